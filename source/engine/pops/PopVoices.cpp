@@ -1,0 +1,8 @@
+#include "engine/pops/PopVoices.h"
+
+namespace troxa
+{
+void PopVoices::prepare (double newSampleRate) { sampleRate = newSampleRate; }
+void PopVoices::trigger (int, float) {}
+void PopVoices::process (float*, float*, int) {}
+} // namespace troxa

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace troxa::test
+{
+/** One plucked note of the test guitar. Times are in seconds from the start of the render. */
+struct Pluck
+{
+    double start = 0.0;
+    double midiNote = 40.0;       // fractional notes are allowed
+    double duration = 1.0;        // the string is muted after this long
+    float amplitude = 0.5f;       // peak of the excitation
+    float pickPosition = 0.2f;    // 0..1 along the string, from the bridge
+    double decaySeconds = 3.0;    // time to fall by 60 dB while it rings
+    double bendSemitones = 0.0;   // bend reached at bendEnd, linear from bendStart
+    double bendStart = 0.0;       // relative to start
+    double bendEnd = 0.0;         // relative to start
+};
+
+/** The sounding pitch of a pluck at time t (seconds from the render start), in MIDI notes. */
+double pluckNoteAt (const Pluck& pluck, double t);
+
+/**
+ * Karplus-Strong strings: a noise burst shaped by the pick position circulates in a
+ * delay loop whose length follows the (bent) pitch, read with cubic interpolation so
+ * that the pitch is exact. Deterministic for a given seed.
+ */
+std::vector<float> renderPlucks (double sampleRate, double totalSeconds, const std::vector<Pluck>& plucks,
+                                 uint32_t seed = 12345);
+
+/** A strummed chord: one pluck per note, each strumDelay after the previous one. */
+std::vector<Pluck> strum (double start, const std::vector<double>& notes, double strumDelay, double duration,
+                          float amplitude = 0.4f);
+
+/** Standard-tuned open strings, low E to high E, as MIDI notes. */
+std::vector<double> openStrings();
+
+/** Mixes src into dst (grown as needed), starting at a sample offset. */
+void mixInto (std::vector<float>& dst, const std::vector<float>& src, size_t offset = 0);
+} // namespace troxa::test

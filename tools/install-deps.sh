@@ -1,0 +1,12 @@
+#!/bin/sh
+# Installs everything TROXA needs to build, test and run on Debian 12 (as root).
+set -e
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends \
+    build-essential cmake pkg-config ccache git \
+    juce-modules-source juce-tools \
+    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev \
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev \
+    libgtest-dev libgmock-dev libbenchmark-dev \
+    xvfb xauth
