@@ -713,10 +713,11 @@ void TroxaAudioProcessor::applyTrackedNoteOn (const troxa::NoteDispatchEvent& ev
 
     auto& slot = mpeSlots[slotIndex];
     const int note = std::clamp (event.midiNote + modes.octaveShift, 0, 127);
+    slot.clear();
+    slot.memberChannel = takeNextMemberChannel();
     slot.voiceId = event.voiceId;
     slot.note = note;
     slot.bendSemitones = event.bendSemitones;
-    slot.memberChannel = takeNextMemberChannel();
 
     if (modes.organActive)
         organ.noteOn (event.voiceId, note, event.velocity, event.bendSemitones);
@@ -745,8 +746,10 @@ void TroxaAudioProcessor::applyTrackedReattack (troxa::MpeSlot& slot, const trox
     if (modes.hornActive && event.velocity >= reattackPedalVelocity && shouldTriggerPedal (Pedal::horn, event.sampleOffset))
         replayPedal (hornPlayer);
 
+    // The re-picked note keeps its channel and its bend: no pitch bend is repeated.
     sendMpeNoteOff (slot, event.sampleOffset);
-    sendMpeNoteOn (slot, event.velocity, event.sampleOffset);
+    troxa::mpe::addNoteOn (midiOut, slot.memberChannel, slot.note, troxa::mpe::velocityToByte (event.velocity),
+                           event.sampleOffset);
 }
 
 bool TroxaAudioProcessor::shouldTriggerPedal (Pedal pedal, int sampleOffset)
