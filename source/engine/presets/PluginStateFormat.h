@@ -14,8 +14,8 @@ inline constexpr const char* statePresetNameProperty = "presetName";
 /** The document of a plug-in state block (binary XML: magic, length, text,
     terminator), or nothing when the block is not one: too short, another magic
     number, a text longer than the block holds (a cut-off block, which the
-    lenient XML parser would otherwise read as a partial state), a parse error
-    or a root tag other than the state's.
+    lenient XML parser would otherwise read as a partial state), a text that is
+    not UTF-8, a parse error or a root tag other than the state's.
 */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
 } // namespace troxa
