@@ -1,5 +1,4 @@
 #include "engine/TroxaAudioProcessor.h"
-#include "support/OfflineDriver.h"
 #include "support/ParameterSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +28,8 @@ juce::MemoryBlock blockFrom (const juce::XmlElement& xml)
 
 void writeHeader (juce::MemoryBlock& block, uint32_t statedLength, uint32_t magic = binaryXmlMagic)
 {
-    const uint32_t header[2] { juce::ByteOrder::swapIfBigEndian (magic), juce::ByteOrder::swapIfBigEndian (statedLength) };
+    const uint32_t header[2] { juce::ByteOrder::swapIfBigEndian (magic),
+                               juce::ByteOrder::swapIfBigEndian (statedLength) };
     block.copyFrom (header, 0, sizeof (header));
 }
 
@@ -50,7 +50,10 @@ struct SavedState
         block = stateOf (source);
     }
 
-    std::unique_ptr<juce::XmlElement> xml() const { return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()); }
+    std::unique_ptr<juce::XmlElement> xml() const
+    {
+        return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    }
 
     TroxaAudioProcessor source;
     troxa::test::ParameterValues values;
@@ -203,6 +206,12 @@ TEST (PluginState, BlocksOfAnyOtherFormChangeNothing)
         { "wrong magic", withHeader (binaryXmlMagic + 1, (uint32_t) saved.block.getSize() - 9) },
         { "zero length", withHeader (binaryXmlMagic, 0) },
         { "length with top bit", withHeader (binaryXmlMagic, 0x80000000u | 100u) },
+        { "text not UTF-8", [&saved]
+          {
+              juce::MemoryBlock block (saved.block);
+              block[block.getSize() / 2] = (char) 0xff;
+              return block;
+          }() },
     };
 
     for (const auto& c : cases)

@@ -28,8 +28,8 @@ juce::File testDataFolder()
     if (const char* fromEnvironment = std::getenv ("TROXA_TEST_DATA"))
         return juce::File (juce::String::fromUTF8 (fromEnvironment));
     // __FILE__ may be relative to the folder the test was compiled in, which is the executable's.
-    const auto executableFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-    return executableFolder.getChildFile (__FILE__).getSiblingFile ("data");
+    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    return executable.getParentDirectory().getChildFile (__FILE__).getSiblingFile ("data");
 }
 
 std::string bytesOf (const juce::File& file)
@@ -228,10 +228,12 @@ TEST_F (PresetManagerTest, NotAPresetFileChangesNothing)
 
     for (const auto& c : cases)
     {
-        const auto file = c.text != nullptr ? writePresetFile ("Foreign", c.text) : folder().getChildFile ("None.troxapreset");
+        const auto file = c.text != nullptr ? writePresetFile ("Foreign", c.text)
+                                            : folder().getChildFile ("None.troxapreset");
 
         EXPECT_FALSE (presets.loadPresetFile (file)) << c.what;
-        EXPECT_EQ (troxa::test::describeDifferences (before, troxa::test::snapshotParameters (processor)), "") << c.what;
+        EXPECT_EQ (troxa::test::describeDifferences (before, troxa::test::snapshotParameters (processor)), "")
+            << c.what;
         EXPECT_EQ (presets.currentPresetName, "Before") << c.what;
         EXPECT_EQ (callbacks, 0) << c.what;
     }
@@ -334,8 +336,10 @@ TEST_F (PresetManagerTest, ValuesThatAreNotNumbersAreSkippedAndOthersClamped)
 
 TEST_F (PresetManagerTest, ValuesSnapToTheParameterStep)
 {
-    ASSERT_TRUE (presets.loadPresetFile (writePresetFile ("Fine", "<TROXAPRESET><PARAM id=\"fartSize\" value=\"3.14159\"/>"
-                                                                  "<PARAM id=\"gateThresh\" value=\"-55.57\"/></TROXAPRESET>")));
+    const auto file = writePresetFile ("Fine",
+                                       "<TROXAPRESET><PARAM id=\"fartSize\" value=\"3.14159\"/>"
+                                       "<PARAM id=\"gateThresh\" value=\"-55.57\"/></TROXAPRESET>");
+    ASSERT_TRUE (presets.loadPresetFile (file));
     EXPECT_NEAR (value ("fartSize"), 3.14, 1.0e-5);
     EXPECT_NEAR (value ("gateThresh"), -55.6, 1.0e-4);
 }

@@ -10,7 +10,8 @@ constexpr const char* homeVariable = "HOME";
 }
 
 TemporaryHome::TemporaryHome()
-    : home (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("troxa-home", {}, false))
+    : home (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                .getNonexistentChildFile ("troxa-home", {}, false))
 {
     home.createDirectory();
 
