@@ -3,6 +3,8 @@
 #include "engine/mpe/MpeMessages.h"
 #include "engine/parameters/ParameterLayout.h"
 #include "engine/presets/FactoryPresets.h"
+#include "engine/presets/PluginStateFormat.h"
+#include "engine/presets/StoredParameterValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -198,10 +200,53 @@ bool TroxaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 }
 
 //==============================================================================
-void TroxaAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void TroxaAudioProcessor::setStateInformation (const void*, int) {}
-void TroxaAudioProcessor::parameterChanged (const juce::String&, float) {}
-void TroxaAudioProcessor::handleAsyncUpdate() {}
+// Plug-in state and the horn/standby interlock
+
+void TroxaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = apvts.copyState();
+    state.setProperty (troxa::statePresetNameProperty, presetManager.currentPresetName, nullptr);
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TroxaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = troxa::readStateXml (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    auto state = juce::ValueTree::fromXml (*xml);
+    troxa::sanitiseStoredValues (state);
+    apvts.replaceState (state);
+    presetManager.currentPresetName = state.getProperty (troxa::statePresetNameProperty,
+                                                         troxa::PresetManager::defaultPresetName).toString();
+}
+
+void TroxaAudioProcessor::parameterChanged (const juce::String&, float)
+{
+    // Called on whatever thread changed the switch; the rule runs on the message thread.
+    triggerAsyncUpdate();
+}
+
+void TroxaAudioProcessor::handleAsyncUpdate()
+{
+    // The horn and the organ amp never play together: switching the horn on
+    // puts the amp in standby, leaving standby with the horn on switches the
+    // horn off. Both at once (a restore, a preset) count as the horn switched on.
+    if (isOn (hornOnValue) && ! isOn (standbyValue))
+    {
+        if (! lastHornOn)
+            setBoolParameter ("standby", true);
+        else if (lastStandby)
+            setBoolParameter ("hornOn", false);
+    }
+
+    lastHornOn = isOn (hornOnValue);
+    lastStandby = isOn (standbyValue);
+}
+
 void TroxaAudioProcessor::loadEmbeddedSamples() {}
 
 void TroxaAudioProcessor::setBoolParameter (const juce::String& parameterID, bool on)
