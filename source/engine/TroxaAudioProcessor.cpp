@@ -1016,7 +1016,10 @@ void TroxaAudioProcessor::publishActiveNotes()
         if (! slot.isFree())
             pitches[count++] = (int) std::clamp (std::lround ((float) slot.note + slot.bendSemitones), 0L, 127L);
 
-    std::sort (pitches, pitches + count);
+    // Eight values at most: an insertion sort.
+    for (int i = 1; i < count; ++i)
+        for (int j = i; j > 0 && pitches[j] < pitches[j - 1]; --j)
+            std::swap (pitches[j], pitches[j - 1]);
 
     uint32_t packed = 0;
     for (int i = 0; i < std::min (count, maxPackedNotes); ++i)
