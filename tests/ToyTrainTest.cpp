@@ -1,4 +1,5 @@
 #include "support/AllocationGuard.h"
+#include "support/OfflineDriver.h"
 #include "support/PluckedString.h"
 #include "support/SignalAnalysis.h"
 #include "support/TestSignals.h"
@@ -295,5 +296,22 @@ TEST (ToyTrain, ProcessingAllocatesNothing)
     train->setParameters (false, 10.0f, 10.0f);
     train->process (left.data(), right.data(), (int) left.size());
     EXPECT_EQ (guard.allocations(), 0);
+}
+
+TEST (ToyTrain, ResumesAtItsSpeedAfterTheDeviceStarts)
+{
+    // The processor hands the train its settings before preparing it, so a restart
+    // does not leave the train standing.
+    TroxaAudioProcessor processor;
+    OfflineDriver::setParameter (processor, "trainOn", 1.0f);
+    OfflineDriver::setParameter (processor, "trainVoltage", 10.0f);
+    OfflineDriver driver (processor);
+    driver.prepare (rate, blockSize);
+    const auto result = driver.runMono (silence (rate, 0.1), blockSize);
+
+    EXPECT_NEAR (processor.toyTrain.displaySpeed.load(), 1.596f, 0.01f);
+    EXPECT_GT (processor.toyTrain.displayAngle.load(), 0.0f);
+    EXPECT_GT (peakOf (spanOf (result.output[0])), 0.0f) << "the motor is heard once its sound has reached the microphone";
+    EXPECT_EQ (result.allocationsAfterFirstBlock, 0);
 }
 } // namespace

@@ -198,6 +198,10 @@ void CabSimulator::designCabFilters (int cab)
 //==============================================================================
 void CabSimulator::process (float* left, float* right, int numSamples)
 {
+    // The work buffers only exist after prepare.
+    if (workBuffers[0].empty())
+        return;
+
     const int request = clampedRequest();
     if (currentCab != request && fadePosition >= 1.0f)
     {
@@ -205,10 +209,6 @@ void CabSimulator::process (float* left, float* right, int numSamples)
         currentCab = request;
         fadePosition = 0.0f;
     }
-
-    // The work buffers only exist after prepare.
-    if (workBuffers[0].empty())
-        return;
 
     for (int start = 0; start < numSamples; start += workBufferLength)
     {
