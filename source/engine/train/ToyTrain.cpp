@@ -1,15 +1,300 @@
 #include "engine/train/ToyTrain.h"
 
+#include "engine/cab/CookbookBiquad.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace troxa
 {
-void ToyTrain::setParameters (bool, float, float) {}
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+constexpr float twoPiF = 6.2831853f;
+
+constexpr double delayMemorySeconds = 0.6;
+constexpr double mixFadeSeconds = 0.05;
+constexpr double speedGlideSeconds = 0.6;
+
+constexpr float speedPerVolt = 0.08f;
+constexpr float speedExponent = 1.3f;
+constexpr float maxPitch = 10.0f;
+constexpr float dopplerPerPitch = 0.3f;
+constexpr float dopplerSmoothing = 0.0005f;
+constexpr float minDopplerDepth = 0.02f;
+
+// The track is the unit circle; the microphone stands inside it near the edge.
+constexpr float micX = -0.774f;
+constexpr float micY = 0.383f;
+constexpr double trackMetres = 5.0;
+constexpr double speedOfSound = 343.0;
+constexpr double delayGuardSamples = 2.0;
+constexpr int delayEndMargin = 4;
+
+constexpr double highPassHz = 260.0;
+constexpr double highPassQ = 0.7;
+constexpr double presenceHz = 1500.0;
+constexpr double presenceQ = 1.2;
+constexpr double presenceDb = 5.0;
+constexpr double lowPassHz = 5200.0;
+constexpr double lowPassNyquistFraction = 0.45;
+constexpr double lowPassQ = 0.8;
+
+constexpr float panSpread = 0.48f;
+constexpr float nearestPanDistance = 0.25f;
+constexpr float panLimit = 0.03f;
+constexpr float distanceScale = 1.25f;
+constexpr float distanceOffset = 0.3f;
+constexpr float maxDistanceGain = 2.2f;
+constexpr float positionSmoothing = 0.002f;
+constexpr float trainLevel = 1.2f;
+constexpr float quarterTurn = 1.5707963f;
+
+constexpr float jointsPerRevolution = 12.0f;
+constexpr float movingSpeed = 0.01f;
+constexpr double maxSecondClackSeconds = 0.25;
+constexpr double wheelbaseSeconds = 0.035;
+constexpr float slowestWheelbaseSpeed = 0.05f;
+
+constexpr float clackSeconds = 0.05f;
+constexpr uint32_t lcgMultiplier = 1664525u;
+constexpr uint32_t lcgIncrement = 1013904223u;
+constexpr float signedDrawScale = 1.0f / 2147483648.0f;
+constexpr float clackNoiseSmoothing = 0.35f;
+constexpr double clackPingHz = 1350.0;
+constexpr float clackLevel = 0.07f;
+constexpr float pingLevel = 0.6f;
+constexpr float pingDecaySeconds = 0.012f;
+constexpr float burstLevel = 0.8f;
+constexpr float burstDecaySeconds = 0.004f;
+
+constexpr double motorHzPerSpeed = 260.0;
+constexpr double motorRestHz = 70.0;
+constexpr float motorPulseWidth = 0.3f;
+constexpr float motorPulseLow = -0.43f;
+constexpr float motorSmoothing = 0.08f;
+constexpr float motorFullSpeed = 3.0f;
+constexpr float motorLevel = 0.012f;
+
+int delayLengthFor (double sampleRate)
+{
+    const int wanted = (int) (delayMemorySeconds * sampleRate);
+    int length = 1;
+    while (length < wanted)
+        length <<= 1;
+    return length;
+}
+
+CookbookShape shapeOf (int type) noexcept
+{
+    return type == 0 ? CookbookShape::highPass : type == 1 ? CookbookShape::lowPass : CookbookShape::peak;
+}
+
+void designInto (TrainBiquad& f, int type, double sampleRate, double frequency, double q, double gainDb)
+{
+    designBiquad (&f.b0, &f.b1, &f.b2, &f.a1, &f.a2, type, sampleRate, frequency, q, gainDb);
+}
+
+constexpr int highPassType = 0;
+constexpr int lowPassType = 1;
+constexpr int peakType = 2;
+} // namespace
+
+void designBiquad (float* b0, float* b1, float* b2, float* a1, float* a2,
+                   int type, double sampleRate, double frequency, double q, double gainDb)
+{
+    const auto c = designCookbook (shapeOf (type), sampleRate, frequency, q, gainDb);
+    *b0 = (float) c.b0;
+    *b1 = (float) c.b1;
+    *b2 = (float) c.b2;
+    *a1 = (float) c.a1;
+    *a2 = (float) c.a2;
+}
+
+//==============================================================================
+void ToyTrain::setParameters (bool shouldBeOn, float voltage, float pitch)
+{
+    on = shouldBeOn;
+    targetSpeed = voltage > 0.0f ? speedPerVolt * std::pow (voltage, speedExponent) : 0.0f;
+    dopplerTarget = std::clamp (pitch, 0.0f, maxPitch) * dopplerPerPitch;
+}
 
 void ToyTrain::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
+    const int length = delayLengthFor (sampleRate);
+    delayLine.assign ((size_t) length, 0.0f);
+    delayMask = length - 1;
+
+    mixStep = (float) (1.0 / (mixFadeSeconds * sampleRate));
+    speedCoefficient = (float) std::exp (-1.0 / (speedGlideSeconds * sampleRate));
+
+    designInto (highPass, highPassType, sampleRate, highPassHz, highPassQ, 0.0);
+    designInto (lowPass, lowPassType, sampleRate, std::min (lowPassNyquistFraction * sampleRate, lowPassHz), lowPassQ, 0.0);
+    designInto (presence, peakType, sampleRate, presenceHz, presenceQ, presenceDb);
+
     reset();
 }
 
-void ToyTrain::reset() {}
-void ToyTrain::process (float*, float*, int) {}
+void ToyTrain::reset()
+{
+    std::fill (delayLine.begin(), delayLine.end(), 0.0f);
+    writeIndex = 0;
+    speed = targetSpeed;
+    dopplerDepth = dopplerTarget;
+    mix = on ? 1.0f : 0.0f;
+    for (auto* f : { &highPass, &presence, &lowPass })
+        f->z1 = f->z2 = 0.0f;
+}
+
+//==============================================================================
+void ToyTrain::process (float* left, float* right, int numSamples)
+{
+    // Nothing to write into before prepare.
+    if (delayLine.empty())
+        return;
+
+    if (! on && mix <= 0.0f)
+    {
+        processIdle (left, right, numSamples);
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        processSample (left[i], right[i]);
+
+    displayAngle.store ((float) angle, std::memory_order_relaxed);
+    displaySpeed.store (speed, std::memory_order_relaxed);
+}
+
+void ToyTrain::processIdle (const float* left, const float* right, int n)
+{
+    // Keeps the recent sound at hand for a later switch-on.
+    for (int i = 0; i < n; ++i)
+    {
+        delayLine[(size_t) writeIndex] = (left[i] + right[i]) * 0.5f;
+        writeIndex = (writeIndex + 1) & delayMask;
+    }
+}
+
+void ToyTrain::processSample (float& left, float& right)
+{
+    speed = (speed - targetSpeed) * speedCoefficient + targetSpeed;
+    dopplerDepth += (dopplerTarget - dopplerDepth) * dopplerSmoothing;
+
+    angle += speed * twoPi / sampleRate;
+    if (angle > twoPi)
+        angle -= twoPi;
+
+    const float wheels = on ? wheelSound() : 0.0f;
+
+    const float trainX = std::cos ((float) angle);
+    const float trainY = std::sin ((float) angle);
+    const float dx = trainX - micX;
+    const float dy = trainY - micY;
+    const float distance = std::sqrt (dx * dx + dy * dy);
+
+    const float l = left, r = right;
+    delayLine[(size_t) writeIndex] = (l + r) * 0.5f + wheels;
+
+    // Sound takes longer from the far side: the changing delay is the Doppler shift.
+    const double secondsPerUnit = trackMetres / (speedOfSound / std::max (dopplerDepth, minDopplerDepth));
+    const double delay = std::min ((double) distance * secondsPerUnit * sampleRate + delayGuardSamples,
+                                   (double) (delayMask + 1 - delayEndMargin));
+    float y = readDelay (delay);
+    writeIndex = (writeIndex + 1) & delayMask;
+
+    y = lowPass.process (presence.process (highPass.process (y)));
+
+    const float panTarget = std::clamp (0.5f + panSpread * dx / std::max (distance, nearestPanDistance), panLimit, 1.0f - panLimit);
+    const float gainTarget = std::min (distanceScale / (distance + distanceOffset), maxDistanceGain);
+    distanceGain += (gainTarget - distanceGain) * positionSmoothing;
+    pan += (panTarget - pan) * positionSmoothing;
+
+    const float level = trainLevel * distanceGain * y;
+    const float trainLeft = level * std::cos (pan * quarterTurn);
+    const float trainRight = level * std::sin (pan * quarterTurn);
+
+    mix = on ? std::min (mix + mixStep, 1.0f) : std::max (mix - mixStep, 0.0f);
+    left = (1.0f - mix) * l + mix * trainLeft;
+    right = (1.0f - mix) * r + mix * trainRight;
+}
+
+float ToyTrain::readDelay (double delaySamples) const
+{
+    // Catmull-Rom through four neighbours around the read position.
+    const double p = (double) writeIndex - delaySamples;
+    const double floored = std::floor (p);
+    const int i = (int) floored;
+    const float t = (float) (p - floored);
+    const float ym1 = delayLine[(size_t) ((i - 1) & delayMask)];
+    const float y0 = delayLine[(size_t) (i & delayMask)];
+    const float y1 = delayLine[(size_t) ((i + 1) & delayMask)];
+    const float y2 = delayLine[(size_t) ((i + 2) & delayMask)];
+    const float c1 = 0.5f * (y1 - ym1);
+    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+    const float c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - ym1);
+    return ((c3 * t + c2) * t + c1) * t + y0;
+}
+
+//==============================================================================
+float ToyTrain::wheelSound()
+{
+    const float s = speed;
+    const int joint = (int) std::floor (angle / twoPi * jointsPerRevolution);
+    if (s > movingSpeed && joint != lastJoint)
+    {
+        startClack();
+        // The second axle crosses the joint a wheelbase later.
+        secondClackCountdown = std::min ((int) (maxSecondClackSeconds * sampleRate),
+                                         (int) (wheelbaseSeconds / std::max (s, slowestWheelbaseSpeed) * sampleRate));
+    }
+    lastJoint = joint;
+
+    if (secondClackCountdown >= 0)
+    {
+        if (secondClackCountdown == 0)
+            startClack();
+        --secondClackCountdown;
+    }
+
+    return clackSample() + motorSample (s);
+}
+
+void ToyTrain::startClack() noexcept
+{
+    clackTime = 0.0f;
+    clackPhase = 0.0f;
+}
+
+float ToyTrain::clackSample()
+{
+    if (clackTime >= clackSeconds)
+        return 0.0f;
+
+    noiseSeed = noiseSeed * lcgMultiplier + lcgIncrement;
+    const float n = (float) (int32_t) noiseSeed * signedDrawScale;
+    clackNoise += (n - clackNoise) * clackNoiseSmoothing;
+    clackPhase += (float) (clackPingHz / sampleRate);
+    if (clackPhase > 1.0f)
+        clackPhase -= 1.0f;
+
+    const float ping = pingLevel * std::sin (twoPiF * clackPhase) * std::exp (-clackTime / pingDecaySeconds);
+    const float burst = burstLevel * (n - clackNoise) * std::exp (-clackTime / burstDecaySeconds);
+    clackTime += (float) (1.0 / sampleRate);
+    return clackLevel * (ping + burst);
+}
+
+float ToyTrain::motorSample (float s)
+{
+    if (s <= movingSpeed)
+        return 0.0f;
+
+    motorPhase += (float) ((motorHzPerSpeed * s + motorRestHz) / sampleRate);
+    if (motorPhase > 1.0f)
+        motorPhase -= 1.0f;
+    const float pulse = motorPhase < motorPulseWidth ? 1.0f : motorPulseLow;
+    motorHum += (pulse - motorHum) * motorSmoothing;
+    return std::min (motorFullSpeed * s, 1.0f) * motorLevel * motorHum;
+}
 } // namespace troxa
