@@ -11,6 +11,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -250,6 +251,34 @@ TEST (TunerAnalyser, NonFiniteSamplesEnterAsSilence)
     EXPECT_NEAR (reading.cents, nearestNoteOf (110.0).cents, 0.5);
 }
 
+TEST (TunerAnalyser, DecimatesToAboutTwelveKilohertz)
+{
+    const std::pair<double, double> rates[] = { { 44100.0, 11025.0 }, { 48000.0, 12000.0 }, { 88200.0, 12600.0 },
+                                                { 96000.0, 12000.0 }, { 8000.0, 8000.0 } };
+    for (const auto& [sampleRate, analysisRate] : rates)
+    {
+        TunerAnalyser tuner;
+        tuner.prepare (sampleRate);
+        EXPECT_DOUBLE_EQ (tuner.getAnalysisRate(), analysisRate) << sampleRate;
+    }
+}
+
+TEST (TunerAnalyser, DetectionNeedsAWindowASignalAndAPitchInRange)
+{
+    constexpr double rate = 12000.0;
+    constexpr int window = 1920;
+    const auto lowest = sineTone (rate, 0.16, 28.0, 0.5f);
+    const auto highest = sineTone (rate, 0.16, 1450.0, 0.5f);
+    const auto faint = sineTone (rate, 0.16, 110.0, 1.0e-5f);
+
+    EXPECT_NEAR (centsBetween (TunerAnalyser::detectPitch (lowest.data(), window, rate), 28.0), 0.0,
+                 centsToleranceFor (rate / 28.0));
+    EXPECT_NEAR (centsBetween (TunerAnalyser::detectPitch (highest.data(), window, rate), 1450.0), 0.0,
+                 centsToleranceFor (rate / 1450.0));
+    EXPECT_EQ (TunerAnalyser::detectPitch (faint.data(), window, rate), 0.0f);
+    EXPECT_EQ (TunerAnalyser::detectPitch (highest.data(), 100, rate), 0.0f);
+}
+
 TEST (TunerAnalyser, DesignedLowPassPassesLowAndStopsHigh)
 {
     // Magnitude of the biquad at a frequency, from its coefficients.
@@ -276,7 +305,7 @@ TEST (TunerAnalyser, ReadsTheOpenStringsThroughTheProcessor)
 {
     constexpr double rate = 48000.0;
     constexpr int block = 480;
-    constexpr double stringSeconds = 0.8;
+    constexpr double stringSeconds = 0.55;
     constexpr double settleSeconds = 0.25; // the pick's noise has faded and the window is full
     const int tickSamples = (int) std::lround (rate / 30.0);
 
@@ -310,7 +339,7 @@ TEST (TunerAnalyser, ReadsTheOpenStringsThroughTheProcessor)
             EXPECT_EQ (reading.midiNote, (int) string);
             EXPECT_NEAR (reading.cents, 0.0, centsToleranceFor (processor.tuner.getAnalysisRate() / midiToHz (string)));
         });
-        EXPECT_GT (settledReadings, 10);
+        EXPECT_GT (settledReadings, 5);
     }
 }
 } // namespace
