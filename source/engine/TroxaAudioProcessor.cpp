@@ -268,8 +268,13 @@ void TroxaAudioProcessor::queuePopEvent (int kind, float x)
 
 void TroxaAudioProcessor::timerCallback()
 {
+    // Until the audio thread has cleared it, the count is the previous run's:
+    // it must not end the new run at once.
+    if (! autoGainMeasuring.load() || autoGainResetRequested.load())
+        return;
+
     const double measuredSeconds = (double) autoGainSampleCount.load() / std::max (currentSampleRate, 1.0);
-    if (autoGainMeasuring.load() && measuredSeconds >= autoGainDurationSeconds)
+    if (measuredSeconds >= autoGainDurationSeconds)
         finishAutoGain();
 }
 
@@ -321,13 +326,16 @@ void TroxaAudioProcessor::finishAutoGain()
 
 void TroxaAudioProcessor::measureAutoGain (int numSamples)
 {
-    if (autoGainResetRequested.exchange (false))
+    // The request is withdrawn only once the old data is gone, so the message
+    // thread never takes a half-cleared histogram for this run's.
+    if (autoGainResetRequested.load())
     {
         for (auto& bin : autoGainHistogram)
             bin.exchange (0);
         autoGainSampleCount.exchange (0);
         autoGainHopPeak = 0.0f;
         autoGainHopCount = 0;
+        autoGainResetRequested.store (false);
     }
 
     if (! autoGainMeasuring.load (std::memory_order_relaxed))
