@@ -279,6 +279,16 @@ TEST_F (OrganVoices, NotesOutsideTheMidiRangeAreIgnored)
     EXPECT_GT (peakOf (spanOf (left, from)), 0.01f);
 }
 
+TEST (OrganUnprepared, RendersNothingBeforeItsTablesExist)
+{
+    OrganSynth organ;
+    organ.noteOn (1, 60, 1.0f, 0.0f);
+    std::vector<float> l (512, 0.0f), r (512, 0.0f);
+    organ.render (l.data(), r.data(), (int) l.size());
+    EXPECT_EQ (peakOf (spanOf (l)), 0.0f);
+    EXPECT_EQ (peakOf (spanOf (r)), 0.0f);
+}
+
 TEST_F (OrganVoices, AllNotesOffReleasesWithoutCutting)
 {
     organ.noteOn (1, 60, 1.0f, 0.0f);

@@ -354,69 +354,105 @@ void OrganSynth::renderVoice (OrganVoice& voice, float* left, float* right, int 
     const auto settings = settingsFor (record);
     VoicePitch pitch;
 
-    for (int j = 0; j < numSamples; ++j)
+    // One stretch per pitch update: first the voice's controls sample by sample, then each
+    // stop over the whole stretch, then the breath and the mix.
+    double swing[pitchUpdateInterval];
+    float level[pitchUpdateInterval];
+
+    for (int start = 0; start < numSamples; start += pitchUpdateInterval)
     {
-        v.pitchDrift *= settings.driftFactor;
-        v.bend = v.targetBend + (v.bend - v.targetBend) * bendGlide;
-        if (! v.held && goof > 0.0f)
-            v.releaseDroop -= settings.sagStep;
+        const int length = std::min (pitchUpdateInterval, numSamples - start);
 
-        if (j % pitchUpdateInterval == 0)
-            updatePitch (v, record, settings, pitch);
-
-        v.wobblePhase += v.wobbleIncrement;
-        if (v.wobblePhase >= wobbleWrap)
-            v.wobblePhase -= wobbleWrap;
-
-        // Single precision is ample for a modulator kept as float.
-        const float vibrato = std::sin ((float) (twoPi * v.vibratoPhase));
-        v.vibratoPhase += settings.vibratoStep;
-        if (v.vibratoPhase >= 1.0)
-            v.vibratoPhase -= 1.0;
-
-        if (! v.held)
-            v.amplitude *= settings.releaseFactor;
-
-        float dip = 1.0f;
-        if (v.dipPhase < 1.0f)
+        for (int j = 0; j < length; ++j)
         {
-            dip = 1.0f - dipDepth * (float) std::sin (pi * v.dipPhase);
-            v.dipPhase += dipStep;
+            glidePitch (v, settings);
+            if (j == 0)
+                updatePitch (v, record, settings, pitch);
+            const float vibrato = advanceModulators (v, settings);
+
+            float dip = 1.0f;
+            if (v.dipPhase < 1.0f)
+            {
+                dip = 1.0f - dipDepth * (float) std::sin (pi * v.dipPhase);
+                v.dipPhase += dipStep;
+            }
+
+            swing[j] = 1.0 + record.vibratoDepth * vibrato;
+            level[j] = v.amplitude * v.velocityGain * (1.0f - (0.5f * vibrato + 0.5f) * settings.tremoloDepth) * dip
+                       * voiceLevel;
         }
 
-        const double swing = 1.0 + record.vibratoDepth * vibrato;
-        float sumLeft = 0.0f, sumRight = 0.0f;
-
+        float sumLeft[pitchUpdateInterval] {}, sumRight[pitchUpdateInterval] {};
         for (int k = 0; k < numLayers; ++k)
+            renderLayer (v, k, settings, pitch, swing, length, sumLeft, sumRight);
+
+        for (int j = 0; j < length; ++j)
         {
-            if (v.layerAttack[k] < 1.0f)
-                v.layerAttack[k] = std::min (1.0f, v.layerAttack[k] + settings.attackStep[k]);
-
-            // Phases never go negative, so the cast truncates.
-            const double position = v.phase[k] * tableLength;
-            const int whole = (int) position;
-            const int index = whole & tableMask;
-            const auto fraction = (float) (position - whole);
-            const float* table = pitch.table[k];
-            const float sample = table[index] + (table[index + 1] - table[index]) * fraction;
-            const float output = smoothstep (v.layerAttack[k]) * sample * settings.layerGain[k];
-            sumLeft += settings.panLeft[k] * output;
-            sumRight += settings.panRight[k] * output;
-
-            v.phase[k] += pitch.phaseStep[k] * swing;
-            if (v.phase[k] >= 1.0)
-                v.phase[k] -= std::floor (v.phase[k]); // a step can exceed a period far above the tables
+            const float burst = nextBurstSample (v, random, pitch.burstCoefficient, settings.burstAmount);
+            left[start + j] += (burst + sumLeft[j]) * level[j];
+            right[start + j] += (burst + sumRight[j]) * level[j];
         }
-
-        const float burst = nextBurstSample (v, random, pitch.burstCoefficient, settings.burstAmount);
-        const float level = v.amplitude * v.velocityGain * (1.0f - (0.5f * vibrato + 0.5f) * settings.tremoloDepth)
-                            * dip * voiceLevel;
-        left[j] += (burst + sumLeft) * level;
-        right[j] += (burst + sumRight) * level;
     }
 
     voice = v;
     randomState = random;
+}
+
+void OrganSynth::glidePitch (OrganVoice& v, const VoiceSettings& settings) const
+{
+    v.pitchDrift *= settings.driftFactor;
+    v.bend = v.targetBend + (v.bend - v.targetBend) * bendGlide;
+    if (! v.held && goof > 0.0f)
+        v.releaseDroop -= settings.sagStep;
+}
+
+float OrganSynth::advanceModulators (OrganVoice& v, const VoiceSettings& settings)
+{
+    v.wobblePhase += v.wobbleIncrement;
+    if (v.wobblePhase >= wobbleWrap)
+        v.wobblePhase -= wobbleWrap;
+
+    // Single precision is ample for a modulator kept as float.
+    const float vibrato = std::sin ((float) (twoPi * v.vibratoPhase));
+    v.vibratoPhase += settings.vibratoStep;
+    if (v.vibratoPhase >= 1.0)
+        v.vibratoPhase -= 1.0;
+
+    if (! v.held)
+        v.amplitude *= settings.releaseFactor;
+    return vibrato;
+}
+
+void OrganSynth::renderLayer (OrganVoice& v, int k, const VoiceSettings& settings, const VoicePitch& pitch,
+                              const double* swing, int length, float* sumLeft, float* sumRight)
+{
+    float attack = v.layerAttack[k];
+    double phase = v.phase[k];
+    const float* table = pitch.table[k];
+    const double step = pitch.phaseStep[k];
+
+    for (int j = 0; j < length; ++j)
+    {
+        if (attack < 1.0f)
+            attack = std::min (1.0f, attack + settings.attackStep[k]);
+
+        // Phases never go negative, so the cast truncates.
+        const double position = phase * tableLength;
+        const int whole = (int) position;
+        const int index = whole & tableMask;
+        const auto fraction = (float) (position - whole);
+        const float sample = table[index] + (table[index + 1] - table[index]) * fraction;
+        const float output = smoothstep (attack) * sample * settings.layerGain[k];
+        sumLeft[j] += settings.panLeft[k] * output;
+        sumRight[j] += settings.panRight[k] * output;
+
+        phase += step * swing[j];
+        if (phase >= 1.0)
+            phase -= std::floor (phase); // a step can exceed a period far above the tables
+    }
+
+    v.layerAttack[k] = attack;
+    v.phase[k] = phase;
 }
 
 float OrganSynth::nextBurstSample (OrganVoice& voice, uint32_t& random, float coefficient, float amount) const

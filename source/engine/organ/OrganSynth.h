@@ -107,6 +107,11 @@ private:
     void updatePitch (const OrganVoice& voice, const OrganInstrument& record, const VoiceSettings& settings,
                       VoicePitch& pitch) const;
     void renderVoice (OrganVoice& voice, float* left, float* right, int numSamples);
+    void glidePitch (OrganVoice& v, const VoiceSettings& settings) const;
+    /** Advances wobble, vibrato and release by a sample; returns the vibrato swing -1..1. */
+    static float advanceModulators (OrganVoice& v, const VoiceSettings& settings);
+    static void renderLayer (OrganVoice& v, int k, const VoiceSettings& settings, const VoicePitch& pitch,
+                             const double* swing, int length, float* sumLeft, float* sumRight);
     float nextBurstSample (OrganVoice& voice, uint32_t& random, float coefficient, float amount) const;
     void freeFinishedVoices();
     void addBlowerHiss (float* left, float* right, int numSamples);
