@@ -1,4 +1,5 @@
 #include "support/OfflineDriver.h"
+#include "support/ScriptedTrackedEvents.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -11,36 +12,6 @@ using namespace troxa::test;
 
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
-
-/** Hands the processor a fixed list of tracked events at absolute sample positions. */
-class ScriptedTracker : public troxa::TrackedEventSource
-{
-public:
-    struct Timed
-    {
-        int64_t sample;
-        troxa::TrackedNoteEvent event;
-    };
-
-    explicit ScriptedTracker (std::vector<Timed> script) : events (std::move (script)) {}
-
-    int produce (int64_t blockStart, int numSamples, troxa::TrackedNoteEvent* out, int capacity) override
-    {
-        int count = 0;
-        for (const auto& timed : events)
-        {
-            if (timed.sample < blockStart || timed.sample >= blockStart + numSamples || count >= capacity)
-                continue;
-            out[count] = timed.event;
-            out[count].sampleOffset = (int) (timed.sample - blockStart);
-            ++count;
-        }
-        return count;
-    }
-
-private:
-    std::vector<Timed> events;
-};
 
 int64_t at (double seconds)
 {
@@ -88,18 +59,11 @@ TEST_P (OrganThroughProcessor, MidiNotePlaysAtItsPitchAndStops)
 
 TEST_P (OrganThroughProcessor, TrackedNoteFollowsItsBend)
 {
-    troxa::TrackedNoteEvent on;
-    on.type = troxa::TrackedNoteEvent::noteOn;
-    on.voiceId = 5;
-    on.midiNote = 52;
-    on.velocity = 0.9f;
-    auto bend = on;
-    bend.type = troxa::TrackedNoteEvent::pitchBend;
-    bend.bendSemitones = 1.0f; // the default bend knob passes tracked bends one to one
-    auto off = on;
-    off.type = troxa::TrackedNoteEvent::noteOff;
-
-    ScriptedTracker tracker ({ { at (0.1), on }, { at (0.6), bend }, { at (1.1), off } });
+    // The default bend knob passes tracked bends one to one.
+    const int voiceId = 5, note = 52;
+    ScriptedTrackedEvents tracker ({ ScriptedTrackedEvents::noteOn (at (0.1), voiceId, note, 0.9f),
+                                     ScriptedTrackedEvents::bend (at (0.6), voiceId, note, 1.0f),
+                                     ScriptedTrackedEvents::noteOff (at (1.1), voiceId, note) });
     processor.setTrackedEventSource (&tracker);
     const auto result = driver.runMono (silence (rate, 1.4), blockSize);
     processor.setTrackedEventSource (nullptr);
