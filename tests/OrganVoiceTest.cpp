@@ -76,18 +76,13 @@ protected:
 };
 
 //==============================================================================
-struct PartialsCase
-{
-    float bend;
-};
-
-class OrganHeldNote : public OrganVoices, public ::testing::WithParamInterface<PartialsCase>
+class OrganHeldNote : public OrganVoices, public ::testing::WithParamInterface<float>
 {
 };
 
 TEST_P (OrganHeldNote, AccordionPartialsSitWhereItsStopsAre)
 {
-    const float bend = GetParam().bend;
+    const float bend = GetParam();
     organ.instrument = accordion;
     organ.noteOn (1, 69, 0.8f, 0.0f);
     render (0.1);
@@ -112,7 +107,7 @@ TEST_P (OrganHeldNote, AccordionPartialsSitWhereItsStopsAre)
     EXPECT_LT (magnitudeAt (held, rate, between), 0.2 * magnitudeAt (held, rate, expected[3] * bendFactor));
 }
 
-INSTANTIATE_TEST_SUITE_P (Bends, OrganHeldNote, ::testing::Values (PartialsCase { 0.0f }, PartialsCase { 1.0f }));
+INSTANTIATE_TEST_SUITE_P (Bends, OrganHeldNote, ::testing::Values (0.0f, 1.0f));
 
 //==============================================================================
 struct ReleaseCase

@@ -14,7 +14,7 @@ constexpr double piccoloFlute[] { 1.0, 0.08, 0.12 };
 constexpr double steamWhistle[] { 1.0, 0.14, 0.06, 0.02 };
 constexpr double tibia[] { 1.0, 0.05, 0.12, 0.0, 0.03 };
 
-constexpr double bright8Exponent = 1.7;
+constexpr double octaveStopExponent = 1.7;
 constexpr double reedExponent = 0.85;
 constexpr double accordionExponent = 0.75;
 constexpr double voxExponent = 1.1;
@@ -53,7 +53,7 @@ double harmonicAmplitude (int profile, int n, double f0)
     switch (profile)
     {
         case 0: return listed (whistleFlue, n);
-        case 1: return 1.0 / std::pow (n, bright8Exponent);
+        case 1: return 1.0 / std::pow (n, octaveStopExponent);
         case 2: return listed (piccoloFlute, n);
         case 3: return formantShaped (reedFormants, reedExponent, n, f0);
         case 4: return listed (steamWhistle, n);
