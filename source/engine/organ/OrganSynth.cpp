@@ -1,19 +1,572 @@
 #include "engine/organ/OrganSynth.h"
 
+#include "engine/organ/OrganMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
 namespace troxa
 {
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double twoPi = 2.0 * pi;
+constexpr double burstPi = 3.14159265;
+
+// Envelope and glide times.
+constexpr double pressureSlewSeconds = 0.05;
+constexpr double chiffDecaySeconds = 0.025;
+constexpr double chiffRiseSeconds = 0.003;
+constexpr double bendGlideSeconds = 0.004;
+constexpr double dipSeconds = 0.03;
+constexpr double releaseFloor = 0.001; // -60 dB at the instrument's release time
+constexpr double goofReleaseStretch = 2.0;
+
+// Note start and re-attack.
+constexpr float minimumVelocityGain = 0.6f;
+constexpr float velocityGainRange = 0.4f;
+constexpr double phaseSpread = 0.5;
+constexpr double phaseOffsetPerLayer = 0.13;
+constexpr float scoopSemitones = 3.0f;
+constexpr float scoopRandomSemitones = 3.0f;
+constexpr double wobbleRateHz = 3.0;
+constexpr double wobbleRandomHz = 2.5;
+constexpr float reattackMinimumAmplitude = 0.5f;
+constexpr float reattackChiffLevel = 0.8f;
+constexpr float reattackScoopSemitones = 2.0f;
+
+// Pitch.
+constexpr int pitchUpdateInterval = 16;
+constexpr double tableNoteTolerance = 0.05;
+constexpr double wobbleWrap = 100.0;
+constexpr double wobbleMainDepth = 0.55;
+constexpr double wobbleSlowDepth = 0.2;
+constexpr double wobbleSlowRatio = 0.37;
+constexpr double goofGlideSeconds = 0.1;
+constexpr double baseGlideSeconds = 0.04;
+constexpr double sagSemitones = 9.0;
+constexpr double sagSeconds = 0.25;
+
+// Level.
+constexpr float pressureSquaredGain = 0.62f;
+constexpr float pressureFloorGain = 0.06f;
+constexpr float burstPressureGain = 0.1f;
+constexpr float burstFloorGain = 0.04f;
+constexpr double burstCutoffRatio = 2.5;
+constexpr double burstMaxCutoff = 0.45;
+constexpr float chiffSilence = 0.0001f;
+constexpr float dipDepth = 0.35f;
+constexpr float voiceLevel = 0.5f;
+constexpr float silentAmplitude = 0.0001f; // -80 dB: the voice is freed
+
+// Blower hiss.
+constexpr float blowerPressureOffset = 0.4f;
+constexpr float blowerMaximumWeight = 1.5f;
+constexpr float blowerLevel = 0.003f;
+constexpr float blowerSmoothing = 0.18f;
+
+constexpr double vibratoClockHz = 6.0;
+
+// Wavetables.
+constexpr double bandLimitRatio = 0.45;
+constexpr double bandLimitMaximum = 16000.0;
+constexpr double harmonicMargin = 1.02; // 34 cents of headroom above each harmonic
+constexpr int maximumHarmonics = 120;
+constexpr double tableRms = 0.5;
+constexpr double silentTableRms = 1e-9;
+constexpr int tableMask = OrganSynth::tableLength - 1;
+
+/** The harmonics of one table: harmonic number and amplitude. */
+using Partials = std::vector<std::pair<int, double>>;
+
+Partials partialsOf (int profile, double fundamental, double bandLimit)
+{
+    Partials partials;
+    if (bandLimit <= harmonicMargin * fundamental)
+        return partials;
+
+    for (int j = 1; j <= maximumHarmonics && j * harmonicMargin * fundamental < bandLimit; ++j)
+        if (const double amplitude = harmonicAmplitude (profile, j, fundamental); amplitude > 0.0)
+            partials.emplace_back (j, amplitude);
+    return partials;
+}
+
+/** One period from its partials at an RMS of 0.5 (silent without partials), and the wrap sample. */
+void synthesiseTable (float* destination, const Partials& partials, const std::vector<double>& sine,
+                      std::vector<double>& work)
+{
+    std::fill (work.begin(), work.end(), 0.0);
+    for (const auto& [harmonic, amplitude] : partials)
+        for (int k = 0; k < OrganSynth::tableLength; ++k)
+            work[(size_t) k] += amplitude * sine[(size_t) ((harmonic * k) & tableMask)];
+
+    double sumOfSquares = 0.0;
+    for (const double x : work)
+        sumOfSquares += x * x;
+    const double rms = std::sqrt (sumOfSquares / OrganSynth::tableLength);
+    const double scale = rms > silentTableRms ? tableRms / rms : 0.0;
+
+    for (int k = 0; k < OrganSynth::tableLength; ++k)
+        destination[k] = (float) (work[(size_t) k] * scale);
+    destination[OrganSynth::tableLength] = destination[0];
+}
+
+/** One step of the linear congruential generator, read as a signed fraction in [-1, 1). */
+float advanceRandom (uint32_t& state)
+{
+    state = state * 1664525u + 1013904223u;
+    return (float) ((double) static_cast<int32_t> (state) * (1.0 / 2147483648.0));
+}
+} // namespace
+
+OrganSynth::OrganSynth()
+{
+    updateCoefficients();
+}
+
 void OrganSynth::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
+    if (wavetables.empty() || tableRate != sampleRate)
+        buildWavetables();
+    updateCoefficients();
     reset();
 }
 
-void OrganSynth::reset() {}
-void OrganSynth::noteOn (int, int, float, float) {}
-void OrganSynth::retrigger (int, float) {}
-void OrganSynth::setBend (int, float) {}
-void OrganSynth::noteOff (int) {}
-void OrganSynth::allNotesOff() {}
-float OrganSynth::getLevel() const { return 0.0f; }
-void OrganSynth::render (float*, float*, int) {}
+void OrganSynth::updateCoefficients()
+{
+    chiffDecay = (float) std::exp (-1.0 / (chiffDecaySeconds * sampleRate));
+    chiffRise = (float) (1.0 / (chiffRiseSeconds * sampleRate));
+    bendGlide = (float) std::exp (-1.0 / (bendGlideSeconds * sampleRate));
+    dipStep = (float) (1.0 / (dipSeconds * sampleRate));
+    pressureSlew = (float) (1.0 / (pressureSlewSeconds * sampleRate));
+}
+
+void OrganSynth::reset()
+{
+    for (auto& voice : voices)
+        voice = OrganVoice {};
+    pressure = pressureTarget;
+    vibratoClock = 0.0;
+    blowerState = 0.0f;
+}
+
+//==============================================================================
+void OrganSynth::noteOn (int voiceId, int midiNote, float velocity, float bend)
+{
+    if (midiNote < 0 || midiNote >= numTableNotes)
+        return;
+
+    if (findVoice (voiceId) != nullptr)
+    {
+        retrigger (voiceId, velocity);
+        return;
+    }
+
+    startVoice (chooseVoice(), voiceId, midiNote, velocity, bend);
+}
+
+OrganVoice& OrganSynth::chooseVoice()
+{
+    for (auto& voice : voices)
+        if (! voice.isSounding())
+            return voice;
+
+    OrganVoice* quietestReleased = nullptr;
+    for (auto& voice : voices)
+        if (! voice.held && (quietestReleased == nullptr || voice.amplitude < quietestReleased->amplitude))
+            quietestReleased = &voice;
+    if (quietestReleased != nullptr)
+        return *quietestReleased;
+
+    OrganVoice* oldest = &voices[0];
+    for (auto& voice : voices)
+        if (voice.startOrder < oldest->startOrder)
+            oldest = &voice;
+    return *oldest;
+}
+
+void OrganSynth::startVoice (OrganVoice& voice, int voiceId, int midiNote, float velocity, float bend)
+{
+    voice = OrganVoice {};
+    voice.voiceId = voiceId;
+    voice.midiNote = midiNote;
+    voice.instrument = std::clamp (instrument, 0, numOrganInstruments - 1);
+    voice.held = true;
+    voice.amplitude = 1.0f;
+    voice.dipPhase = 1.0f;
+    voice.chiffLevel = 1.0f;
+    voice.velocityGain = minimumVelocityGain + velocityGainRange * std::clamp (velocity, 0.0f, 1.0f);
+    voice.targetBend = bend;
+    voice.bend = bend;
+    voice.startOrder = ++noteOnCount;
+
+    for (int k = 0; k < numLayers; ++k)
+        voice.phase[k] = phaseSpread * randomUnit() + phaseOffsetPerLayer * k;
+    voice.pitchDrift = -(scoopSemitones + scoopRandomSemitones * randomUnit()) * goof;
+    voice.wobblePhase = randomUnit();
+    voice.vibratoPhase = vibratoClock;
+    voice.wobbleIncrement = (wobbleRateHz + wobbleRandomHz * randomUnit()) / sampleRate;
+}
+
+void OrganSynth::retrigger (int voiceId, float velocity)
+{
+    auto* voice = findVoice (voiceId);
+    if (voice == nullptr)
+        return;
+
+    voice->held = true;
+    voice->amplitude = std::max (reattackMinimumAmplitude, voice->amplitude);
+    voice->chiffLevel = reattackChiffLevel;
+    voice->chiffRamp = 0.0f;
+    voice->velocityGain = minimumVelocityGain + velocityGainRange * std::clamp (velocity, 0.0f, 1.0f);
+    voice->dipPhase = 0.0f;
+    voice->releaseDroop = 0.0f;
+    if (goof > 0.0f)
+        voice->pitchDrift = std::min (voice->pitchDrift, -reattackScoopSemitones * goof);
+}
+
+void OrganSynth::setBend (int voiceId, float bend)
+{
+    if (auto* voice = findVoice (voiceId))
+        voice->targetBend = bend;
+}
+
+void OrganSynth::noteOff (int voiceId)
+{
+    for (auto& voice : voices)
+        if (voice.voiceId == voiceId && voice.held)
+            voice.held = false;
+}
+
+void OrganSynth::allNotesOff()
+{
+    for (auto& voice : voices)
+        voice.held = false;
+}
+
+OrganVoice* OrganSynth::findVoice (int voiceId)
+{
+    for (auto& voice : voices)
+        if (voice.voiceId == voiceId && voice.isSounding())
+            return &voice;
+    return nullptr;
+}
+
+float OrganSynth::getLevel() const
+{
+    float level = 0.0f;
+    for (const auto& voice : voices)
+        if (voice.isSounding())
+            level += voice.amplitude;
+    return std::min (level, 1.0f);
+}
+
+float OrganSynth::nextRandom()
+{
+    return advanceRandom (randomState);
+}
+
+float OrganSynth::randomUnit()
+{
+    return 0.5f * nextRandom() + 0.5f;
+}
+
+//==============================================================================
+void OrganSynth::render (float* left, float* right, int numSamples)
+{
+    // Not prepared yet: there is nothing to play from.
+    if (wavetables.empty() || numSamples <= 0)
+        return;
+
+    for (auto& voice : voices)
+        if (voice.isSounding())
+            renderVoice (voice, left, right, numSamples);
+
+    freeFinishedVoices();
+    addBlowerHiss (left, right, numSamples);
+
+    const double clock = vibratoClock + vibratoClockHz * numSamples / sampleRate;
+    vibratoClock = clock - std::floor (clock);
+    advancePressure (numSamples);
+}
+
+OrganSynth::VoiceSettings OrganSynth::settingsFor (const OrganInstrument& record) const
+{
+    VoiceSettings settings {};
+    settings.negativeGainScale = pressureSquaredGain * pressure * pressure + pressureFloorGain;
+
+    for (int k = 0; k < numLayers; ++k)
+    {
+        const auto& layer = record.layers[k];
+        settings.attackStep[k] = (float) (1.0 / (sampleRate * layer.attackSeconds));
+        settings.layerGain[k] = layer.gain < 0.0f ? -layer.gain * settings.negativeGainScale : layer.gain;
+        settings.stepRatio[k] = std::pow (2.0, layer.detuneCents / 1200.0) * layer.ratio;
+        settings.panLeft[k] = layer.panLeft;
+        settings.panRight[k] = layer.panRight;
+    }
+    settings.tremoloDepth = record.tremoloDepth;
+
+    settings.releaseFactor = (float) std::exp (std::log (releaseFloor)
+                                               / ((1.0 + goofReleaseStretch * goof) * record.releaseSeconds * sampleRate));
+    settings.vibratoStep = record.vibratoRate / sampleRate;
+    settings.burstAmount = (burstPressureGain * pressure + burstFloorGain) * record.chiffAmount;
+    settings.driftFactor = (float) std::exp (-1.0 / ((goofGlideSeconds * goof + baseGlideSeconds) * sampleRate));
+    settings.sagStep = (float) (sagSemitones * goof / (sagSeconds * sampleRate));
+    return settings;
+}
+
+void OrganSynth::updatePitch (const OrganVoice& voice, const OrganInstrument& record, const VoiceSettings& settings,
+                              VoicePitch& pitch) const
+{
+    const double wobble = wobbleMainDepth * std::sin (twoPi * voice.wobblePhase)
+                          + wobbleSlowDepth * std::sin (twoPi * wobbleSlowRatio * voice.wobblePhase);
+    const float played = (float) voice.midiNote + voice.bend + voice.pitchDrift + voice.releaseDroop
+                         + goof * (float) wobble;
+    const double hz = midiNoteToHz (played);
+
+    for (int k = 0; k < numLayers; ++k)
+    {
+        // Never a table below the played pitch by more than the tables' headroom allows.
+        const double layerNote = footageToSemitones (record.layers[k].ratio) + (double) played - tableNoteTolerance;
+        const int note = (int) std::clamp (std::ceil (layerNote), 0.0, (double) (numTableNotes - 1));
+        if (note != pitch.tableNote[k])
+        {
+            pitch.tableNote[k] = note;
+            pitch.table[k] = getWavetable (voice.instrument, k, note);
+        }
+        pitch.phaseStep[k] = settings.stepRatio[k] * hz / sampleRate;
+    }
+
+    const double cutoff = std::min (burstCutoffRatio * hz, burstMaxCutoff * sampleRate);
+    pitch.burstCoefficient = (float) std::tan (burstPi * cutoff / sampleRate);
+}
+
+void OrganSynth::renderVoice (OrganVoice& voice, float* left, float* right, int numSamples)
+{
+    // Work on copies: the output buffers could alias the members, which would keep every
+    // field of the voice in memory across the loop.
+    OrganVoice v = voice;
+    uint32_t random = randomState;
+    const auto& record = organInstruments[v.instrument];
+    const auto settings = settingsFor (record);
+    VoicePitch pitch;
+
+    // One stretch per pitch update: first the voice's controls sample by sample, then each
+    // stop over the whole stretch, then the breath and the mix.
+    double swing[pitchUpdateInterval];
+    float level[pitchUpdateInterval];
+
+    for (int start = 0; start < numSamples; start += pitchUpdateInterval)
+    {
+        const int length = std::min (pitchUpdateInterval, numSamples - start);
+
+        for (int j = 0; j < length; ++j)
+        {
+            glidePitch (v, settings);
+            if (j == 0)
+                updatePitch (v, record, settings, pitch);
+            const float vibrato = advanceModulators (v, settings);
+
+            float dip = 1.0f;
+            if (v.dipPhase < 1.0f)
+            {
+                dip = 1.0f - dipDepth * (float) std::sin (pi * v.dipPhase);
+                v.dipPhase += dipStep;
+            }
+
+            swing[j] = 1.0 + record.vibratoDepth * vibrato;
+            level[j] = v.amplitude * v.velocityGain * (1.0f - (0.5f * vibrato + 0.5f) * settings.tremoloDepth) * dip
+                       * voiceLevel;
+        }
+
+        float sumLeft[pitchUpdateInterval] {}, sumRight[pitchUpdateInterval] {};
+        for (int k = 0; k < numLayers; ++k)
+            renderLayer (v, k, settings, pitch, swing, length, sumLeft, sumRight);
+
+        for (int j = 0; j < length; ++j)
+        {
+            const float burst = nextBurstSample (v, random, pitch.burstCoefficient, settings.burstAmount);
+            left[start + j] += (burst + sumLeft[j]) * level[j];
+            right[start + j] += (burst + sumRight[j]) * level[j];
+        }
+    }
+
+    voice = v;
+    randomState = random;
+}
+
+void OrganSynth::glidePitch (OrganVoice& v, const VoiceSettings& settings) const
+{
+    v.pitchDrift *= settings.driftFactor;
+    v.bend = v.targetBend + (v.bend - v.targetBend) * bendGlide;
+    if (! v.held && goof > 0.0f)
+        v.releaseDroop -= settings.sagStep;
+}
+
+float OrganSynth::advanceModulators (OrganVoice& v, const VoiceSettings& settings)
+{
+    v.wobblePhase += v.wobbleIncrement;
+    if (v.wobblePhase >= wobbleWrap)
+        v.wobblePhase -= wobbleWrap;
+
+    // Single precision is ample for a modulator kept as float.
+    const float vibrato = std::sin ((float) (twoPi * v.vibratoPhase));
+    v.vibratoPhase += settings.vibratoStep;
+    if (v.vibratoPhase >= 1.0)
+        v.vibratoPhase -= 1.0;
+
+    if (! v.held)
+        v.amplitude *= settings.releaseFactor;
+    return vibrato;
+}
+
+void OrganSynth::renderLayer (OrganVoice& v, int k, const VoiceSettings& settings, const VoicePitch& pitch,
+                              const double* swing, int length, float* sumLeft, float* sumRight)
+{
+    float attack = v.layerAttack[k];
+    double phase = v.phase[k];
+    const float* table = pitch.table[k];
+    const double step = pitch.phaseStep[k];
+
+    for (int j = 0; j < length; ++j)
+    {
+        if (attack < 1.0f)
+            attack = std::min (1.0f, attack + settings.attackStep[k]);
+
+        // Phases never go negative, so the cast truncates.
+        const double position = phase * tableLength;
+        const int whole = (int) position;
+        const int index = whole & tableMask;
+        const auto fraction = (float) (position - whole);
+        const float sample = table[index] + (table[index + 1] - table[index]) * fraction;
+        const float output = smoothstep (attack) * sample * settings.layerGain[k];
+        sumLeft[j] += settings.panLeft[k] * output;
+        sumRight[j] += settings.panRight[k] * output;
+
+        phase += step * swing[j];
+        if (phase >= 1.0)
+            phase -= std::floor (phase); // a step can exceed a period far above the tables
+    }
+
+    v.layerAttack[k] = attack;
+    v.phase[k] = phase;
+}
+
+float OrganSynth::nextBurstSample (OrganVoice& voice, uint32_t& random, float coefficient, float amount) const
+{
+    if (voice.chiffLevel <= chiffSilence || amount <= 0.0f)
+        return 0.0f;
+
+    voice.chiffRamp = std::min (1.0f, voice.chiffRamp + chiffRise);
+    const float noise = advanceRandom (random) * voice.chiffLevel * voice.chiffRamp;
+
+    // Band-pass state-variable filter, trapezoidal, damping 1.
+    const float w = coefficient;
+    const float high = (noise - (w + 1.0f) * voice.chiffBand - voice.chiffLow) / ((w + 1.0f) * w + 1.0f) * w;
+    const float band = high + voice.chiffBand;
+    voice.chiffBand = high + band;
+    voice.chiffLow += 2.0f * w * band;
+    voice.chiffLevel *= chiffDecay;
+    return band * amount;
+}
+
+void OrganSynth::freeFinishedVoices()
+{
+    for (auto& voice : voices)
+    {
+        if (voice.isSounding() && ! voice.held && voice.amplitude < silentAmplitude)
+        {
+            voice.voiceId = -1;
+            voice.midiNote = -1;
+        }
+    }
+}
+
+void OrganSynth::addBlowerHiss (float* left, float* right, int numSamples)
+{
+    float weight = 0.0f;
+    for (const auto& voice : voices)
+        if (voice.isSounding())
+            weight += organInstruments[voice.instrument].blowerNoise * voice.amplitude;
+
+    const float level = (pressure + blowerPressureOffset) * std::min (weight, blowerMaximumWeight) * blowerLevel;
+    if (level <= 0.0f)
+        return;
+
+    uint32_t random = randomState;
+    float state = blowerState;
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const float noise = advanceRandom (random);
+        state += (noise - state) * blowerSmoothing;
+        const float hiss = (noise - state) * level;
+        left[j] += hiss;
+        right[j] += hiss;
+    }
+    randomState = random;
+    blowerState = state;
+}
+
+void OrganSynth::advancePressure (int numSamples)
+{
+    const float largestStep = (float) numSamples * pressureSlew;
+    pressure += std::clamp (pressureTarget - pressure, -largestStep, largestStep);
+}
+
+//==============================================================================
+void OrganSynth::buildWavetables()
+{
+    tableRate = sampleRate;
+    wavetables.assign ((size_t) numTables * tableStride, 0.0f);
+
+    // Single-precision sine values, held as double so the synthesis needs no conversions.
+    std::vector<double> sine (tableLength);
+    for (int k = 0; k < tableLength; ++k)
+        sine[(size_t) k] = (double) (float) std::sin (twoPi * k / tableLength);
+
+    std::vector<double> work (tableLength);
+    const double bandLimit = std::min (bandLimitRatio * sampleRate, bandLimitMaximum);
+
+    // Many tables share a spectrum: the stops of one profile within an instrument, and the
+    // low notes of the fixed spectra, which all keep every harmonic. Each spectrum is
+    // synthesised once and copied, which makes the same tables several times faster.
+    std::map<int, std::pair<Partials, const float*>> lastByProfile;
+
+    for (int i = 0; i < numOrganInstruments; ++i)
+    {
+        for (int note = 0; note < numTableNotes; ++note)
+        {
+            for (int layer = 0; layer < numLayers; ++layer)
+            {
+                const int profile = organInstruments[i].layers[layer].profile;
+                auto partials = partialsOf (profile, midiNoteToHz (note), bandLimit);
+                float* table = wavetables.data() + tableOffset (i, layer, note);
+                auto& last = lastByProfile[profile];
+
+                if (last.second != nullptr && last.first == partials)
+                {
+                    std::copy (last.second, last.second + tableStride, table);
+                }
+                else
+                {
+                    synthesiseTable (table, partials, sine, work);
+                    last = { std::move (partials), table };
+                }
+            }
+        }
+    }
+}
+
+const float* OrganSynth::getWavetable (int instrumentIndex, int layer, int note) const
+{
+    return wavetables.data() + tableOffset (instrumentIndex, layer, std::clamp (note, 0, numTableNotes - 1));
+}
+
+size_t OrganSynth::tableOffset (int instrumentIndex, int layer, int note)
+{
+    return ((size_t) (instrumentIndex * numLayers + layer) * numTableNotes + (size_t) note) * tableStride;
+}
 } // namespace troxa

@@ -1,14 +1,36 @@
 #pragma once
 
+#include "engine/organ/OrganInstrument.h"
+#include "engine/organ/OrganVoice.h"
+
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace troxa
 {
-/** The organ "amp": a twelve-voice wavetable synthesiser with five instruments. */
+/**
+    The organ "amp": a twelve-voice wavetable synthesiser with five instruments.
+
+    Each voice plays its instrument's four stops from band-limited tables (built once per
+    sample rate in prepare), plus a breath burst at its start; the whole organ adds a blower
+    hiss that follows the sounding voices. GOOF scoops, wobbles and sags the pitch.
+*/
 class OrganSynth
 {
 public:
-    void prepare (double sampleRate);
+    static constexpr int numVoices = 12;
+    static constexpr int numLayers = OrganInstrument::numLayers;
+    static constexpr int numTableNotes = 128;
+    static constexpr int tableLength = 1024;
+    /** One period plus a copy of its first sample, so interpolation never wraps. */
+    static constexpr int tableStride = tableLength + 1;
+    static constexpr int numTables = numOrganInstruments * numLayers * numTableNotes;
+
+    OrganSynth();
+
+    /** Builds the tables when the rate changed (this is slow: call it off the per-block path). */
+    void prepare (double newSampleRate);
     void reset();
 
     void noteOn (int voiceId, int midiNote, float velocity, float bend);
@@ -17,16 +39,84 @@ public:
     void noteOff (int voiceId);
     void allNotesOff();
 
+    OrganVoice* findVoice (int voiceId);
+
+    /** Sum of the sounding voices' envelopes, at most 1. */
     float getLevel() const;
 
     /** Adds the organ into the two buffers. */
     void render (float* left, float* right, int numSamples);
 
+    void buildWavetables();
+    const float* getWavetable (int instrumentIndex, int layer, int note) const;
+
+    /** The organ's own noise source: a value in [-1, 1). */
+    float nextRandom();
+
+    double sampleRate = 48000.0;
+    OrganVoice voices[numVoices];
+    uint32_t noteOnCount = 0;
+    std::vector<float> wavetables;
+    double tableRate = 0.0;
     int32_t instrument = 0;
     float pressureTarget = 0.5f;
+    float pressure = 0.5f;
+    float pressureSlew = 0.0f;
     float goof = 0.0f;
+    double vibratoClock = 0.0;
+    float chiffDecay = 0.0f;
+    float chiffRise = 0.0f;
+    float bendGlide = 0.0f;
+    float dipStep = 0.0f;
+    uint32_t randomState = 19088743u;
+    float blowerState = 0.0f;
 
 private:
-    double sampleRate = 48000.0;
+    /** What one render call shares between the samples of a voice. */
+    struct VoiceSettings
+    {
+        float attackStep[numLayers];
+        float layerGain[numLayers];
+        double stepRatio[numLayers];
+        float panLeft[numLayers];
+        float panRight[numLayers];
+        float tremoloDepth;
+        float releaseFactor;
+        double vibratoStep;
+        float negativeGainScale;
+        float burstAmount;
+        float driftFactor;
+        float sagStep;
+    };
+
+    /** The pitch-dependent values of a voice, refreshed every few samples. */
+    struct VoicePitch
+    {
+        const float* table[numLayers] {};
+        int tableNote[numLayers] { -1, -1, -1, -1 };
+        double phaseStep[numLayers] {};
+        float burstCoefficient = 0.0f;
+    };
+
+    void updateCoefficients();
+    OrganVoice& chooseVoice();
+    float randomUnit();
+    void startVoice (OrganVoice& voice, int voiceId, int midiNote, float velocity, float bend);
+
+    VoiceSettings settingsFor (const OrganInstrument& record) const;
+    void updatePitch (const OrganVoice& voice, const OrganInstrument& record, const VoiceSettings& settings,
+                      VoicePitch& pitch) const;
+    void renderVoice (OrganVoice& voice, float* left, float* right, int numSamples);
+    void glidePitch (OrganVoice& v, const VoiceSettings& settings) const;
+    /** Advances wobble, vibrato and release by a sample; returns the vibrato swing -1..1. */
+    static float advanceModulators (OrganVoice& v, const VoiceSettings& settings);
+    static void renderLayer (OrganVoice& v, int k, const VoiceSettings& settings, const VoicePitch& pitch,
+                             const double* swing, int length, float* sumLeft, float* sumRight);
+    float nextBurstSample (OrganVoice& voice, uint32_t& random, float coefficient, float amount) const;
+    void freeFinishedVoices();
+    void addBlowerHiss (float* left, float* right, int numSamples);
+    void advancePressure (int numSamples);
+
+    static size_t tableOffset (int instrumentIndex, int layer, int note);
 };
 } // namespace troxa
