@@ -5,4 +5,4 @@
 # Pass file names (for example fart.wav) to remake only those.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-exec /usr/bin/python3 "$here/samplegen/generate_samples.py" "$@"
+PYTHONDONTWRITEBYTECODE=1 exec /usr/bin/python3 "$here/samplegen/generate_samples.py" "$@"
