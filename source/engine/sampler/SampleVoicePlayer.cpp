@@ -15,6 +15,7 @@ constexpr double releaseFloor = 0.001;  // -60 dB
 constexpr double glideSeconds = 0.004;
 constexpr double endFadeSeconds = 0.005;
 constexpr float silentAmplitude = 0.0001f;
+constexpr int chunkSize = 64;
 
 constexpr float smallSizeBelow = 3.34f; // sizes below this play an octave up
 constexpr float largeSizeFrom = 6.67f;  // sizes from this on play an octave down
@@ -200,80 +201,107 @@ void SampleVoicePlayer::updateToneCoefficient()
     toneCoefficient = (float) (1.0 - std::exp (-twoPi * cutoff / sampleRate));
 }
 
-float SampleVoicePlayer::renderVoiceSample (SampleVoice& voice)
+void SampleVoicePlayer::renderVoice (SampleVoice& voice, float* sumLeft, float* sumRight, int numSamples)
 {
     const auto& sample = samples[(size_t) voice.sampleIndex];
-    const auto& s = sample.samples;
-    const auto last = (int64_t) s.size() - 1;
-    const double p = voice.position;
-    const auto k = (int64_t) p;
+    const float* s = sample.samples.data();
+    const auto last = (int64_t) sample.samples.size() - 1;
+    const double endFadeScale = 1.0 / (endFadeSeconds * sample.sampleRate);
+    const float leftGain = 1.0f - voice.pan, rightGain = voice.pan;
 
-    if (k >= last)
+    // The running state lives in locals: the sums could alias the voice's fields otherwise.
+    double position = voice.position;
+    float fadeIn = voice.fadeIn, amplitude = voice.amplitude, bend = voice.bend;
+    const float release = voice.held ? 1.0f : releaseFactor;
+    float ratioBend = bend;
+    float bendRatio = semitonesToRatio (ratioBend);
+    bool sounding = true;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double p = position;
+        const auto k = (int64_t) p;
+        if (k >= last)
+        {
+            sounding = false;
+            break;
+        }
+
+        // Catmull-Rom interpolation between s[k] and s[k + 1].
+        const float y0 = s[std::max<int64_t> (k - 1, 0)];
+        const float y1 = s[k];
+        const float y2 = s[k + 1];
+        const float y3 = s[std::min<int64_t> (k + 2, last)];
+        const auto t = (float) (p - (double) k);
+        const float y = ((y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3 + (1.5f * (y1 - y2) + 0.5f * (y3 - y0)) * t) * t
+                         + 0.5f * (y2 - y0)) * t
+                        + y1;
+
+        fadeIn = std::min (1.0f, fadeIn + fadeInStep);
+        amplitude *= release;
+
+        bend = voice.targetBend + (bend - voice.targetBend) * glideFactor;
+        if (bend != ratioBend) // the glide settles exactly, so a steady bend costs no exp2
+        {
+            ratioBend = bend;
+            bendRatio = semitonesToRatio (ratioBend);
+        }
+        position += bendRatio * voice.rate;
+
+        // The last few milliseconds of the sample fade out, so a cut-off recording cannot click.
+        const auto endFade = (float) std::min (1.0, ((double) last - p) * endFadeScale);
+        const float v = endFade * fadeIn * y * amplitude * voice.velocityGain;
+        sumLeft[i] += leftGain * v;
+        sumRight[i] += rightGain * v;
+
+        if (amplitude < silentAmplitude)
+        {
+            sounding = false;
+            break;
+        }
+    }
+
+    voice.position = position;
+    voice.fadeIn = fadeIn;
+    voice.amplitude = amplitude;
+    voice.bend = bend;
+    if (! sounding)
     {
         voice.active = false;
         voice.held = false;
-        return 0.0f;
     }
-
-    // Catmull-Rom interpolation between s[k] and s[k + 1].
-    const float y0 = s[(size_t) std::max<int64_t> (k - 1, 0)];
-    const float y1 = s[(size_t) k];
-    const float y2 = s[(size_t) k + 1];
-    const float y3 = s[(size_t) std::min<int64_t> (k + 2, last)];
-    const auto t = (float) (p - (double) k);
-    const float y = ((y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3 + (1.5f * (y1 - y2) + 0.5f * (y3 - y0)) * t) * t
-                     + 0.5f * (y2 - y0)) * t
-                    + y1;
-
-    voice.fadeIn = std::min (1.0f, voice.fadeIn + fadeInStep);
-    if (! voice.held)
-        voice.amplitude *= releaseFactor;
-
-    voice.bend = voice.targetBend + (voice.bend - voice.targetBend) * glideFactor;
-    voice.position += semitonesToRatio (voice.bend) * voice.rate;
-
-    // The last few milliseconds of the sample fade out, so a cut-off recording cannot click.
-    const auto endFade = (float) std::min (1.0, ((double) last - p) / (endFadeSeconds * sample.sampleRate));
-
-    if (voice.amplitude < silentAmplitude)
-    {
-        voice.active = false;
-        voice.held = false;
-    }
-
-    return endFade * voice.fadeIn * y * voice.amplitude * voice.velocityGain;
 }
 
 void SampleVoicePlayer::process (float* left, float* right, int numSamples)
 {
     updateToneCoefficient();
-    const float startGain = outputGain;
     const float endGain = knobToGain (volume);
-    const float gainStep = (endGain - startGain) / (float) std::max (numSamples, 1);
+    const float gainStep = (endGain - outputGain) / (float) std::max (numSamples, 1);
     const float c = toneCoefficient;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Voices render a chunk at a time into sums on the stack, in voice order as if per sample.
+    float sumLeft[chunkSize], sumRight[chunkSize];
+    for (int done = 0; done < numSamples; done += chunkSize)
     {
-        float sumLeft = 0.0f, sumRight = 0.0f;
+        const int n = std::min (chunkSize, numSamples - done);
+        std::fill (sumLeft, sumLeft + n, 0.0f);
+        std::fill (sumRight, sumRight + n, 0.0f);
         for (auto& voice : voices)
+            if (voice.active)
+                renderVoice (voice, sumLeft, sumRight, n);
+
+        for (int i = 0; i < n; ++i)
         {
-            if (! voice.active)
-                continue;
+            // Two one-pole low-passes in series per channel: left in 0 and 1, right in 2 and 3.
+            toneState[0] += (sumLeft[i] - toneState[0]) * c;
+            toneState[1] += (toneState[0] - toneState[1]) * c;
+            toneState[2] += (sumRight[i] - toneState[2]) * c;
+            toneState[3] += (toneState[2] - toneState[3]) * c;
 
-            const float v = renderVoiceSample (voice);
-            sumLeft += (1.0f - voice.pan) * v;
-            sumRight += voice.pan * v;
+            outputGain += gainStep;
+            left[done + i] += outputGain * toneState[1];
+            right[done + i] += outputGain * toneState[3];
         }
-
-        // Two one-pole low-passes in series per channel: left in 0 and 1, right in 2 and 3.
-        toneState[0] += (sumLeft - toneState[0]) * c;
-        toneState[1] += (toneState[0] - toneState[1]) * c;
-        toneState[2] += (sumRight - toneState[2]) * c;
-        toneState[3] += (toneState[2] - toneState[3]) * c;
-
-        outputGain += gainStep;
-        left[i] += outputGain * toneState[1];
-        right[i] += outputGain * toneState[3];
     }
 
     outputGain = endGain;

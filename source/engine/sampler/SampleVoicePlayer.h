@@ -49,7 +49,8 @@ private:
     int chooseSampleIndex();
     uint32_t nextRandom() noexcept;
     void startVoice (SampleVoice& voice, int key, int index, double rate, float bend, float gain, float pan);
-    float renderVoiceSample (SampleVoice& voice);
+    /** Adds up to one chunk of a voice into the channel sums; the voice may end on the way. */
+    void renderVoice (SampleVoice& voice, float* sumLeft, float* sumRight, int numSamples);
     void updateToneCoefficient();
 
     std::vector<LoadedSample> samples;
