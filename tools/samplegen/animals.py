@@ -28,7 +28,7 @@ def voice(sr, n, pitch, formants, seed, duty=0.3, tilt=1.0, jitter=0.01, roughne
     radiated = np.append(filtered[:1], filtered[1:] - brightness * filtered[:-1])
     if hiss > 0.0:
         # Turbulence at the lips and teeth, which the throat's formants would swallow.
-        noise = dsp.bandpass(rng.standard_normal(n), 1200.0, 6500.0, sr) * pulse_gate
+        noise = dsp.bandpass(rng.standard_normal(n), 1200.0, 5000.0, sr, order=4) * pulse_gate
         level = np.sqrt(np.mean(radiated ** 2) / (np.mean(noise ** 2) + 1e-20))
         radiated = radiated + hiss * level * noise
     return radiated
@@ -43,7 +43,7 @@ def bark(sr, n, f0, seed):
                 ([(0.0, 2500.0), (end, 2300.0)], 400.0),
                 ([(0.0, 3600.0), (end, 3500.0)], 600.0)]
     x = voice(sr, n, pitch, formants, seed, duty=0.35, tilt=0.8, jitter=0.04, roughness=0.6, breath=0.35,
-              hiss=0.22)
+              hiss=0.12)
     shape = dsp.envelope([(0.0, 0.0), (0.006, 1.0), (0.05, 0.8), (0.6 * end, 0.35), (end, 0.0)], n, sr)
     return x * shape
 
