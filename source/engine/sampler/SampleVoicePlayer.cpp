@@ -207,12 +207,14 @@ void SampleVoicePlayer::renderVoice (SampleVoice& voice, float* sumLeft, float* 
     const float* s = sample.samples.data();
     const auto last = (int64_t) sample.samples.size() - 1;
     const double endFadeScale = 1.0 / (endFadeSeconds * sample.sampleRate);
+    // Everything lives in locals: the sums could alias the voice's and the player's fields otherwise.
     const float leftGain = 1.0f - voice.pan, rightGain = voice.pan;
-
-    // The running state lives in locals: the sums could alias the voice's fields otherwise.
+    const float targetBend = voice.targetBend, velocityGain = voice.velocityGain;
+    const double rate = voice.rate;
+    const float fadeStep = fadeInStep, glide = glideFactor;
+    const float release = voice.held ? 1.0f : releaseFactor;
     double position = voice.position;
     float fadeIn = voice.fadeIn, amplitude = voice.amplitude, bend = voice.bend;
-    const float release = voice.held ? 1.0f : releaseFactor;
     float ratioBend = bend;
     float bendRatio = semitonesToRatio (ratioBend);
     bool sounding = true;
@@ -237,20 +239,20 @@ void SampleVoicePlayer::renderVoice (SampleVoice& voice, float* sumLeft, float* 
                          + 0.5f * (y2 - y0)) * t
                         + y1;
 
-        fadeIn = std::min (1.0f, fadeIn + fadeInStep);
+        fadeIn = std::min (1.0f, fadeIn + fadeStep);
         amplitude *= release;
 
-        bend = voice.targetBend + (bend - voice.targetBend) * glideFactor;
+        bend = targetBend + (bend - targetBend) * glide;
         if (bend != ratioBend) // the glide settles exactly, so a steady bend costs no exp2
         {
             ratioBend = bend;
             bendRatio = semitonesToRatio (ratioBend);
         }
-        position += bendRatio * voice.rate;
+        position += bendRatio * rate;
 
         // The last few milliseconds of the sample fade out, so a cut-off recording cannot click.
         const auto endFade = (float) std::min (1.0, ((double) last - p) * endFadeScale);
-        const float v = endFade * fadeIn * y * amplitude * voice.velocityGain;
+        const float v = endFade * fadeIn * y * amplitude * velocityGain;
         sumLeft[i] += leftGain * v;
         sumRight[i] += rightGain * v;
 
