@@ -5,6 +5,9 @@
 #include "engine/presets/FactoryPresets.h"
 #include "engine/presets/PluginStateFormat.h"
 #include "engine/presets/StoredParameterValues.h"
+#include "engine/sampler/SampleResources.h"
+
+#include <BinaryData.h>
 
 #include <algorithm>
 #include <cmath>
@@ -247,7 +250,35 @@ void TroxaAudioProcessor::handleAsyncUpdate()
     lastStandby = isOn (standbyValue);
 }
 
-void TroxaAudioProcessor::loadEmbeddedSamples() {}
+void TroxaAudioProcessor::loadEmbeddedSamples()
+{
+    auto wav = [] (const char* data, int size) { return troxa::ResourceBytes { data, (size_t) size }; };
+
+    troxa::SampleResources resources;
+    resources.fart = wav (BinaryData::fart_wav, BinaryData::fart_wavSize);
+    resources.horns = { wav (BinaryData::horn1_wav, BinaryData::horn1_wavSize),
+                        wav (BinaryData::horn2_wav, BinaryData::horn2_wavSize),
+                        wav (BinaryData::horn3_wav, BinaryData::horn3_wavSize),
+                        wav (BinaryData::horn4_wav, BinaryData::horn4_wavSize) };
+    resources.slots = { wav (BinaryData::sb_dog_wav, BinaryData::sb_dog_wavSize),
+                        wav (BinaryData::sb_cat_wav, BinaryData::sb_cat_wavSize),
+                        wav (BinaryData::sb_frog_wav, BinaryData::sb_frog_wavSize),
+                        wav (BinaryData::sb_car_wav, BinaryData::sb_car_wavSize),
+                        wav (BinaryData::sb_drum_wav, BinaryData::sb_drum_wavSize),
+                        wav (BinaryData::sb_duck_wav, BinaryData::sb_duck_wavSize),
+                        wav (BinaryData::sb_music_wav, BinaryData::sb_music_wavSize),
+                        wav (BinaryData::sb_key1_wav, BinaryData::sb_key1_wavSize),
+                        wav (BinaryData::sb_key2_wav, BinaryData::sb_key2_wavSize),
+                        wav (BinaryData::sb_key3_wav, BinaryData::sb_key3_wavSize),
+                        wav (BinaryData::sb_key4_wav, BinaryData::sb_key4_wavSize),
+                        wav (BinaryData::sb_key5_wav, BinaryData::sb_key5_wavSize),
+                        wav (BinaryData::sb_key6_wav, BinaryData::sb_key6_wavSize),
+                        wav (BinaryData::sb_key7_wav, BinaryData::sb_key7_wavSize),
+                        wav (BinaryData::sb_ouch_wav, BinaryData::sb_ouch_wavSize),
+                        wav (BinaryData::fart_wav, BinaryData::fart_wavSize),
+                        wav (BinaryData::sb_boing_wav, BinaryData::sb_boing_wavSize) };
+    resources.loadInto (fartPlayer, hornPlayer, honkPlayer, soundboard);
+}
 
 void TroxaAudioProcessor::setBoolParameter (const juce::String& parameterID, bool on)
 {

@@ -1,0 +1,64 @@
+"""Renders short MIDI phrases with FluidSynth and the General MIDI soundfont
+(Debian packages fluidsynth and fluid-soundfont-gm)."""
+
+import os
+import struct
+import subprocess
+import tempfile
+
+from dsp import read_wav
+
+SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
+TICKS_PER_BEAT = 960
+SECONDS_PER_BEAT = 0.5  # the default tempo of 120 beats per minute
+DRUM_CHANNEL = 9
+
+
+def _variable_length(value):
+    out = [value & 0x7F]
+    value >>= 7
+    while value:
+        out.insert(0, (value & 0x7F) | 0x80)
+        value >>= 7
+    return bytes(out)
+
+
+def _ticks(seconds):
+    return int(round(seconds / SECONDS_PER_BEAT * TICKS_PER_BEAT))
+
+
+def write_midi(path, notes, program=0, channel=0):
+    """notes: (start seconds, duration seconds, MIDI note, velocity 1..127)."""
+    events = []
+    if channel != DRUM_CHANNEL:
+        events.append((0, bytes([0xC0 | channel, program])))
+    for start, duration, note, velocity in notes:
+        events.append((_ticks(start), bytes([0x90 | channel, note, velocity])))
+        events.append((_ticks(start + duration), bytes([0x80 | channel, note, 0])))
+    events.sort(key=lambda e: (e[0], e[1][0] & 0xF0 == 0x90))
+
+    track = bytearray()
+    now = 0
+    for tick, message in events:
+        track += _variable_length(tick - now) + message
+        now = tick
+    track += b"\x00\xff\x2f\x00"
+
+    with open(path, "wb") as f:
+        f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, TICKS_PER_BEAT))
+        f.write(b"MTrk" + struct.pack(">I", len(track)) + track)
+
+
+def render(notes, sr, program=0, channel=0, reverb=False):
+    """Renders the phrase to a mono float array at sample rate sr."""
+    with tempfile.TemporaryDirectory() as tmp:
+        midi_path = os.path.join(tmp, "phrase.mid")
+        wav_path = os.path.join(tmp, "phrase.wav")
+        write_midi(midi_path, notes, program, channel)
+        subprocess.run(["fluidsynth", "-ni", "-q", "-g", "0.5", "-r", str(sr),
+                        "-R", "1" if reverb else "0", "-C", "0",
+                        "-F", wav_path, SOUNDFONT, midi_path],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        audio, rate = read_wav(wav_path)
+    assert rate == sr
+    return audio
