@@ -119,9 +119,16 @@ void Compressor::process (float* samples, int numSamples)
     }
 
     float largestReduction = 0.0f;
+    float makeupAmount = amountRamp.current;
+    float makeupDb = makeupGain (makeupAmount);
     for (int i = 0; i < numSamples; ++i)
     {
         const float a = amountRamp.advance();
+        if (a != makeupAmount)
+        {
+            makeupAmount = a;
+            makeupDb = makeupGain (a);
+        }
 
         const float x = samples[i];
         const float level = std::abs (x);
@@ -133,7 +140,7 @@ void Compressor::process (float* samples, int numSamples)
         const float gainCoefficient = gainDb > targetDb ? gainAttack : gainRelease;
         gainDb = (gainDb - targetDb) * gainCoefficient + targetDb;
 
-        const float totalDb = gainDb + makeupGain (a);
+        const float totalDb = gainDb + makeupDb;
         const float gain = totalDb > silentGainDb ? std::pow (10.0f, totalDb * 0.05f) : 0.0f;
 
         const float mix = onOffRamp.advance();
