@@ -17,13 +17,4 @@ void FormantFilter::setup (double sampleRate, float frequency, float q) noexcept
     g = (float) std::tan (pi * limited / sampleRate);
     k = 1.0f / q;
 }
-
-float FormantFilter::processSample (float x) noexcept
-{
-    const float v = g * (x - (g + k) * bandState - lowState) / (1.0f + g * (g + k));
-    const float band = bandState + v;
-    bandState = band + v;
-    lowState += 2.0f * g * band;
-    return band;
-}
 } // namespace troxa

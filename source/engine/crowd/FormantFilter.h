@@ -10,7 +10,14 @@ public:
     void setup (double sampleRate, float frequency, float q) noexcept;
 
     /** Filters one sample and returns the band-pass output. */
-    float processSample (float x) noexcept;
+    float processSample (float x) noexcept
+    {
+        const float v = g * (x - (g + k) * bandState - lowState) / (1.0f + g * (g + k));
+        const float band = bandState + v;
+        bandState = band + v;
+        lowState += 2.0f * g * band;
+        return band;
+    }
 
     float g = 0.0f;
     float k = 0.2f;

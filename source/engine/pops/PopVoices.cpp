@@ -67,6 +67,12 @@ float noiseFromSeed (uint32_t seed) noexcept
     return (float) (int32_t) seed * noiseScale;
 }
 
+float drawNoise (uint32_t& seed) noexcept
+{
+    seed = nextSeed (seed);
+    return noiseFromSeed (seed);
+}
+
 bool isBalloon (int kind)
 {
     return kind != PopVoices::tnt;
@@ -150,25 +156,24 @@ float PopVoices::tntSample (PopVoice& voice, float t)
     voice.phase += (double) (boomSweepHz * std::exp (-t / boomSweepDecay) + boomLowestHz) / sampleRate;
     const float boom = (float) std::sin (twoPi * voice.phase) * std::exp (-t / boomDecay) * rampUp (t, boomAttack);
 
-    const float crackle = crackleSample (t);
+    const float crackle = crackleAt (t, randomSeed);
     return tntLevel * std::tanh (tntDrive * (flashMix * flash + rumbleMix * rumble + boomMix * boom + crackle));
 }
 
-float PopVoices::crackleSample (float t)
+float PopVoices::crackleAt (float t, uint32_t& seed) noexcept
 {
     if (t <= crackleStart || t >= crackleEnd)
         return 0.0f;
 
     // Sparse single-sample clicks of random sign.
-    if (nextNoise() <= crackleChance)
+    if (drawNoise (seed) <= crackleChance)
         return 0.0f;
-    return crackleLevel * nextNoise() * std::exp (-(t - crackleStart) / crackleDecay);
+    return crackleLevel * drawNoise (seed) * std::exp (-(t - crackleStart) / crackleDecay);
 }
 
 float PopVoices::nextNoise() noexcept
 {
-    randomSeed = nextSeed (randomSeed);
-    return noiseFromSeed (randomSeed);
+    return drawNoise (randomSeed);
 }
 
 float PopVoices::peekNoise() const noexcept

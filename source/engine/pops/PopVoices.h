@@ -25,11 +25,16 @@ public:
 
     const PopVoice& getVoice (int index) const noexcept { return voices[index]; }
 
+    /**
+        A TNT's crackle at time t after the blast: usually 0, now and then a single click;
+        draws from the given generator state only while crackles may sound.
+    */
+    static float crackleAt (float t, uint32_t& seed) noexcept;
+
 private:
     void renderVoice (PopVoice& voice, float* left, float* right, int numSamples);
     float balloonSample (PopVoice& voice, float t);
     float tntSample (PopVoice& voice, float t);
-    float crackleSample (float t);
     float nextNoise() noexcept;
     float peekNoise() const noexcept;
 
