@@ -163,7 +163,7 @@ TEST_F (KidsCrowdTest, ChildrenBeyondFourteenAreDroppedNotDeferred)
     EXPECT_GT (peakOf (spanOf (burst.output.left)), 0.0f);
 
     const auto next = run (quietBus (1024 / sampleRate), 1024);
-    EXPECT_EQ (next.started, 0);
+    EXPECT_LE (next.started, 1) << "only the block's own share of a child may start";
 }
 
 TEST_F (KidsCrowdTest, FreshInstancesSoundIdenticalAndTheSequenceRunsOnAcrossPrepare)

@@ -26,9 +26,6 @@ public:
     /** The automatic make-up gain in dB at amount a. */
     static float makeupGain (float a) noexcept;
 
-    static float thresholdDb (float a) noexcept;
-    static float ratio (float a) noexcept;
-
     float getEnvelope() const noexcept { return envelope; }
     float getGainDb() const noexcept { return gainDb; }
 
@@ -36,6 +33,9 @@ public:
     std::atomic<float> gainReductionDb { 0.0f };
 
 private:
+    static float thresholdDb (float a) noexcept;
+    static float ratio (float a) noexcept;
+
     bool isOffAndSettled() const noexcept;
     float levelInDb() const noexcept;
 

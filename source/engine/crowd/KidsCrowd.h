@@ -30,7 +30,6 @@ public:
 
     const KidVoice& getVoice (int index) const noexcept { return voices[index]; }
     int getNumActiveVoices() const noexcept;
-    float getSmoothedLevel() const noexcept { return smoothedLevel; }
 
     float amount = 0.0f;
     float organLevel = 0.0f;
