@@ -1,7 +1,7 @@
 #include "engine/TroxaAudioProcessor.h"
 #include "support/OfflineDriver.h"
 #include "support/SignalAnalysis.h"
-#include "support/TestTones.h"
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ protected:
 
     std::vector<float> tone (double seconds, double peakDb) const
     {
-        return sineTone (driver.getSampleRate(), seconds, toneHz, gainOfDb (peakDb));
+        return sineWave (driver.getSampleRate(), toneHz, seconds, gainOfDb (peakDb));
     }
 
     void play (const std::vector<float>& signal) { driver.runMono (signal, hostBlock); }

@@ -4,7 +4,7 @@
 #include "support/OfflineDriver.h"
 #include "support/PluckedString.h"
 #include "support/SignalAnalysis.h"
-#include "support/TestTones.h"
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -211,9 +211,9 @@ TEST (TunerAnalyser, FullFifoDropsWithoutBlockingAndFirstReadKeepsTheNewest)
 
     // With nobody reading, the FIFO takes about 2.7 s; the first tone fills most of it,
     // the second the rest, and the third finds it full.
-    const auto first = sineTone (rate, 2.5, 110.0, toneAmplitude);
-    const auto second = sineTone (rate, 1.0, 196.0, toneAmplitude);
-    const auto third = sineTone (rate, 1.0, 329.63, toneAmplitude);
+    const auto first = sineWave (rate, 110.0, 2.5, toneAmplitude);
+    const auto second = sineWave (rate, 196.0, 1.0, toneAmplitude);
+    const auto third = sineWave (rate, 329.63, 1.0, toneAmplitude);
     {
         AllocationGuard guard;
         feed (tuner, first);
@@ -227,7 +227,7 @@ TEST (TunerAnalyser, FullFifoDropsWithoutBlockingAndFirstReadKeepsTheNewest)
     EXPECT_EQ (backlog.midiNote, nearestNoteOf (196.0).midiNote);
 
     // The FIFO was emptied: fresh signal is read at once.
-    feed (tuner, sineTone (rate, toneSeconds, 329.63, toneAmplitude));
+    feed (tuner, sineWave (rate, 329.63, toneSeconds, toneAmplitude));
     const auto fresh = tuner.getReading();
     ASSERT_TRUE (fresh.valid);
     EXPECT_EQ (fresh.midiNote, nearestNoteOf (329.63).midiNote);
@@ -267,9 +267,9 @@ TEST (TunerAnalyser, DetectionNeedsAWindowASignalAndAPitchInRange)
 {
     constexpr double rate = 12000.0;
     constexpr int window = 1920;
-    const auto lowest = sineTone (rate, 0.16, 28.0, 0.5f);
-    const auto highest = sineTone (rate, 0.16, 1450.0, 0.5f);
-    const auto faint = sineTone (rate, 0.16, 110.0, 1.0e-5f);
+    const auto lowest = sineWave (rate, 28.0, 0.16, 0.5f);
+    const auto highest = sineWave (rate, 1450.0, 0.16, 0.5f);
+    const auto faint = sineWave (rate, 110.0, 0.16, 1.0e-5f);
 
     EXPECT_NEAR (centsBetween (TunerAnalyser::detectPitch (lowest.data(), window, rate), 28.0), 0.0,
                  centsToleranceFor (rate / 28.0));

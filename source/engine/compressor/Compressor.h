@@ -1,10 +1,15 @@
 #pragma once
 
+#include "engine/LinearRamp.h"
+
 #include <atomic>
 
 namespace troxa
 {
-/** One-knob compressor on the mono input. */
+/**
+    One-knob compressor on the mono input: the amount sets threshold, ratio and make-up
+    together; a peak detector drives a soft-knee gain computer with smoothed gain.
+*/
 class Compressor
 {
 public:
@@ -15,9 +20,33 @@ public:
     /** Compresses the samples in place and publishes the gain reduction. */
     void process (float* samples, int numSamples);
 
+    /** The static curve: output level in dB for an input level in dB at amount a (0..1). */
+    static float gainComputer (float levelDb, float a) noexcept;
+
+    /** The automatic make-up gain in dB at amount a. */
+    static float makeupGain (float a) noexcept;
+
+    float getEnvelope() const noexcept { return envelope; }
+    float getGainDb() const noexcept { return gainDb; }
+
+    /** Largest gain reduction of the last processed block in dB; read by the editor. */
     std::atomic<float> gainReductionDb { 0.0f };
 
 private:
+    static float thresholdDb (float a) noexcept;
+    static float ratio (float a) noexcept;
+
+    bool isOffAndSettled() const noexcept;
+    float levelInDb() const noexcept;
+
     double sampleRate = 48000.0;
+    float envelope = 0.0f;
+    float gainDb = 0.0f;
+    float detectorAttack = 0.0f;
+    float detectorRelease = 0.0f;
+    float gainAttack = 0.0f;
+    float gainRelease = 0.0f;
+    LinearRamp onOffRamp;
+    LinearRamp amountRamp;
 };
 } // namespace troxa

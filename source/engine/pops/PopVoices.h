@@ -1,18 +1,45 @@
 #pragma once
 
+#include "engine/pops/PopVoice.h"
+
+#include <cstdint>
+
 namespace troxa
 {
 /** Balloon pops and TNT explosions, panned by where they were hit. */
 class PopVoices
 {
 public:
+    static constexpr int numVoices = 6;
+    static constexpr int redBalloon = 0;
+    static constexpr int greenBalloon = 1;
+    static constexpr int tnt = 2;
+
     void prepare (double sampleRate);
+
+    /** Starts a pop of a kind (0, 1 balloons, 2 TNT) at a horizontal position 0..1. */
     void trigger (int kind, float x);
 
     /** Adds every sounding pop into both channels. */
     void process (float* left, float* right, int numSamples);
 
+    const PopVoice& getVoice (int index) const noexcept { return voices[index]; }
+
+    /**
+        A TNT's crackle at time t after the blast: usually 0, now and then a single click;
+        draws from the given generator state only while crackles may sound.
+    */
+    static float crackleAt (float t, uint32_t& seed) noexcept;
+
 private:
+    void renderVoice (PopVoice& voice, float* left, float* right, int numSamples);
+    float balloonSample (PopVoice& voice, float t);
+    float tntSample (PopVoice& voice, float t);
+    float nextNoise() noexcept;
+    float peekNoise() const noexcept;
+
     double sampleRate = 48000.0;
+    PopVoice voices[numVoices];
+    uint32_t randomSeed = 2654435769u;
 };
 } // namespace troxa

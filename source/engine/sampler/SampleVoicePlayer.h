@@ -40,6 +40,9 @@ public:
     const std::vector<LoadedSample>& getSamples() const noexcept { return samples; }
     int getLastSampleIndex() const noexcept { return lastSampleIndex; }
 
+    /** How many voices have been started since construction. */
+    uint32_t getStartedVoiceCount() const noexcept { return noteCount; }
+
     float size = 5.0f;
     float tone = 6.0f;
     float volume = 5.0f;

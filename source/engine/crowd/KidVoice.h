@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/crowd/FormantFilter.h"
+
+namespace troxa
+{
+/** One child's short cry: a sawtooth with noise through three vowel formants. */
+struct KidVoice
+{
+    static constexpr int numFormants = 3;
+
+    bool active = false;
+    int type = 0;
+    double phase = 0.0;
+    float basePitch = 350.0f;
+    float age = 0.0f;
+    float life = 0.6f;
+    float gain = 0.5f;
+    float pan = 0.5f;
+    float detune = 0.0f;
+    FormantFilter formants[numFormants];
+};
+} // namespace troxa
