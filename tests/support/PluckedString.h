@@ -18,15 +18,19 @@ struct Pluck
     double bendSemitones = 0.0;   // bend reached at bendEnd, linear from bendStart
     double bendStart = 0.0;       // relative to start
     double bendEnd = 0.0;         // relative to start
+    float pickNoise = 0.2f;       // share of the random burst in the pick; 1 gives the bare Karplus-Strong burst
+    double pickupRolloffHz = 3500.0; // second-order roll-off of the pickup and cable
 };
 
 /** The sounding pitch of a pluck at time t (seconds from the render start), in MIDI notes. */
 double pluckNoteAt (const Pluck& pluck, double t);
 
 /**
- * Karplus-Strong strings: a noise burst shaped by the pick position circulates in a
- * delay loop whose length follows the (bent) pitch, read with cubic interpolation so
- * that the pitch is exact. Deterministic for a given seed.
+ * Karplus-Strong strings: one period of a pick excitation circulates in a delay loop whose
+ * length follows the (bent) pitch, read with cubic interpolation so that the pitch is exact.
+ * The excitation is a string released from a pick (harmonics falling as 1/n, notched by the
+ * pick position, rolled off by the pickup) mixed with a noise burst notched the same way.
+ * Deterministic for a given seed.
  */
 std::vector<float> renderPlucks (double sampleRate, double totalSeconds, const std::vector<Pluck>& plucks,
                                  uint32_t seed = 12345);
