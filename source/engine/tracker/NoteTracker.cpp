@@ -268,6 +268,12 @@ void NoteTracker::buildFftTables()
         twiddles[(size_t) i] = { std::cos (theta), std::sin (theta) };
     }
 
+    // The factors of each stage in the order its butterflies use them: twiddles[j * fftSize / size].
+    stageTwiddles.clear();
+    for (int size = 2; size <= half; size *= 2)
+        for (int j = 0; j < size / 2; ++j)
+            stageTwiddles.push_back (twiddles[(size_t) (j * (fftSize / size))]);
+
     const int bits = fftOrder - 1;
     bitReverse.resize ((size_t) half);
     for (int i = 0; i < half; ++i)
@@ -317,6 +323,9 @@ void NoteTracker::buildHarmonicTaps()
         }
     }
     harmonicOffsets[f0Grid.size()] = (int32_t) harmonicTaps.size();
+    tapValues.assign (harmonicTaps.size(), 0.0f);
+    binChanged.assign ((size_t) maxBin + 2, 0);
+    changedBefore.assign ((size_t) maxBin + 3, 0);
 }
 
 void NoteTracker::reset()
@@ -450,21 +459,30 @@ void NoteTracker::performFFT()
             std::swap (z[i], z[j]);
     }
 
+    // Each stage reads its factors from a contiguous copy of the table, so that the butterflies
+    // of a block run over three plain arrays and vectorise.
+    const float* stageFactors = reinterpret_cast<const float*> (stageTwiddles.data());
+    auto* data = reinterpret_cast<float*> (z);
     for (int size = 2; size <= half; size *= 2)
     {
         const int halfSize = size / 2;
-        const int stride = fftSize / size;
         for (int start = 0; start < half; start += size)
         {
+            float* a = data + 2 * start;
+            float* b = a + 2 * halfSize;
             for (int j = 0; j < halfSize; ++j)
             {
-                auto& a = z[start + j];
-                auto& b = z[start + j + halfSize];
-                const auto t = multiply (b, twiddles[(size_t) (j * stride)]);
-                b = a - t;
-                a = a + t;
+                const float wr = stageFactors[2 * j], wi = stageFactors[2 * j + 1];
+                const float br = b[2 * j], bi = b[2 * j + 1];
+                const float tr = br * wr - bi * wi;
+                const float ti = br * wi + bi * wr;
+                b[2 * j] = a[2 * j] - tr;
+                b[2 * j + 1] = a[2 * j + 1] - ti;
+                a[2 * j] += tr;
+                a[2 * j + 1] += ti;
             }
         }
+        stageFactors += 2 * halfSize;
     }
 
     // Split the half-length transform into the spectrum of the real frame.
@@ -503,7 +521,7 @@ int NoteTracker::findCandidates (PitchCandidate* out, int maxCount)
     float reference = 0.0f;
     while (count < maxCount)
     {
-        computeSalience();
+        computeSalience (count > 0);
         const int o = pickPlausibleGridPoint();
         if (o < 0)
             break;
@@ -545,7 +563,10 @@ void NoteTracker::loadFrame()
 void NoteTracker::computeMagnitudes()
 {
     for (int k = 0; k <= maxBin + 1; ++k)
-        magnitude[(size_t) k] = std::abs (fftOutput[(size_t) k]);
+    {
+        const auto x = fftOutput[(size_t) k];
+        magnitude[(size_t) k] = std::sqrt (x.real() * x.real() + x.imag() * x.imag());
+    }
 
     std::fill (cumulativePower.begin(), cumulativePower.end(), 0.0);
     for (int k = 1; k <= maxBin + 1; ++k)
@@ -581,13 +602,21 @@ float NoteTracker::measureFlatness() const
     if (last < first)
         return 0.0f;
 
-    double logSum = 0.0, sum = 0.0;
+    // The logarithm of a product of a few bins at a time: one logarithm instead of eight.
+    constexpr int productLength = 8;
+    double logSum = 0.0, sum = 0.0, product = 1.0;
     for (int i = first; i <= last; ++i)
     {
         const double m = (double) magnitude[(size_t) i] + 1.0e-12;
-        logSum += std::log (m);
+        product *= m;
         sum += m;
+        if ((i - first) % productLength == productLength - 1)
+        {
+            logSum += std::log (product);
+            product = 1.0;
+        }
     }
+    logSum += std::log (product);
     const int count = last - first + 1;
     return (float) (std::exp (logSum / count) / (sum / count));
 }
@@ -596,20 +625,46 @@ float NoteTracker::bandValue (const float* spectrum, int first, int last, int bi
 {
     if (first > last)
         return spectrum[bin] + (spectrum[bin + 1] - spectrum[bin]) * fraction;
-    return *std::max_element (spectrum + first, spectrum + last + 1);
+    // Four running maxima break the dependency chain of one; the wide windows of high harmonics
+    // make this the innermost loop of the search.
+    float m0 = spectrum[first], m1 = m0, m2 = m0, m3 = m0;
+    int i = first + 1;
+    for (; i + 3 <= last; i += 4)
+    {
+        m0 = std::max (m0, spectrum[i]);
+        m1 = std::max (m1, spectrum[i + 1]);
+        m2 = std::max (m2, spectrum[i + 2]);
+        m3 = std::max (m3, spectrum[i + 3]);
+    }
+    for (; i <= last; ++i)
+        m0 = std::max (m0, spectrum[i]);
+    return std::max (std::max (m0, m1), std::max (m2, m3));
 }
 
-void NoteTracker::computeSalience()
+void NoteTracker::computeSalience (bool onlyChangedBins)
 {
+    // After a cancellation only the taps that read a cancelled bin need reading again.
+    if (onlyChangedBins)
+        for (int i = 0; i <= maxBin + 1; ++i)
+            changedBefore[(size_t) i + 1] = changedBefore[(size_t) i] + (binChanged[(size_t) i] ? 1 : 0);
+
     const auto* spectrum = whitened.data();
+    for (size_t t = 0; t < harmonicTaps.size(); ++t)
+    {
+        const auto& tap = harmonicTaps[t];
+        const bool interpolated = tap.firstBin > tap.lastBin;
+        const int first = interpolated ? tap.bin : tap.firstBin;
+        const int last = interpolated ? tap.bin + 1 : tap.lastBin;
+        if (! onlyChangedBins || changedBefore[(size_t) last + 1] > changedBefore[(size_t) first])
+            tapValues[t] = tap.weight * bandValue (spectrum, tap.firstBin, tap.lastBin, tap.bin, tap.fraction);
+    }
+    std::fill (binChanged.begin(), binChanged.end(), (uint8_t) 0);
+
     for (size_t g = 0; g < f0Grid.size(); ++g)
     {
         float sum = 0.0f;
         for (int t = harmonicOffsets[g]; t < harmonicOffsets[g + 1]; ++t)
-        {
-            const auto& tap = harmonicTaps[(size_t) t];
-            sum += tap.weight * bandValue (spectrum, tap.firstBin, tap.lastBin, tap.bin, tap.fraction);
-        }
+            sum += tapValues[(size_t) t];
         salience[g] = sum;
     }
 }
@@ -819,7 +874,10 @@ void NoteTracker::cancelCandidate (float frequency)
         const float keep = 1.0f - std::min (expected, v) / v;
         const int p = peakBins[k - 1];
         for (int i = std::max (1, p - halfWidth); i <= std::min (p + halfWidth, maxBin); ++i)
+        {
             whitened[(size_t) i] *= keep;
+            binChanged[(size_t) i] = 1;
+        }
     }
 }
 

@@ -146,7 +146,7 @@ private:
     void computeMagnitudes();
     void whitenSpectrum();
     float measureFlatness() const;
-    void computeSalience();
+    void computeSalience (bool onlyChangedBins);
     int pickPlausibleGridPoint();
     float flatSalience (float frequency) const;
     float missingFundamental (float frequency, float gridSalience) const;
@@ -207,6 +207,7 @@ private:
     std::vector<std::complex<float>> fftInput;
     std::vector<std::complex<float>> fftOutput;
     std::vector<std::complex<float>> twiddles;
+    std::vector<std::complex<float>> stageTwiddles;
     std::vector<float> frame;
     std::vector<int32_t> bitReverse;
     int32_t hopSize = 72;
@@ -217,6 +218,9 @@ private:
     std::vector<float> salience;
     std::vector<HarmonicTap> harmonicTaps;
     std::vector<int32_t> harmonicOffsets;
+    std::vector<float> tapValues;        // weighted value of every tap, kept between searches of one hop
+    std::vector<uint8_t> binChanged;     // bins a cancellation changed since the last salience pass
+    std::vector<int32_t> changedBefore;  // count of changed bins below each bin
     std::vector<float> yinRing;
     std::vector<float> yinLinear;
     std::vector<float> yinCurve;
