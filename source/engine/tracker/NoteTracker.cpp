@@ -986,13 +986,16 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
             if (! isWithin (candidates[i].frequency, f, monoMatchSemitones))
                 candidates[i].used = true;
 
+    // A confirmed candidate takes the single pitch. In the first hops of a note the frame cannot
+    // resolve the partial yet and the candidate may be a point on its skirt a third of a semitone
+    // away; half of that error would be learnt as the string's tuning and kept for the note's life.
     bool merged = false;
     for (int i = 0; i < numCandidates; ++i)
     {
         if (isWithin (candidates[i].frequency, f, monoMatchSemitones))
         {
             candidates[i].confirmed = true;
-            candidates[i].frequency = 0.5f * (candidates[i].frequency + f);
+            candidates[i].frequency = f;
             merged = true;
         }
     }
