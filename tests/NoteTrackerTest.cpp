@@ -1,6 +1,6 @@
 #include "engine/tracker/NoteTracker.h"
+#include "support/AllocationGuard.h"
 #include "support/PluckedString.h"
-#include "support/SignalAnalysis.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -306,9 +306,15 @@ TEST (NoteTracker, FastSlideOnAnOldNoteBecomesNewNotes)
         EXPECT_TRUE (handedOver) << "note " << on.event.midiNote;
     }
 
-    // Settled on the new fret after the slide.
-    const auto end = soundingAtEnd (ofType (events, TrackedNoteEvent::noteOn));
-    ASSERT_EQ (end.size(), ons.size());
+    // Settled on the new fret, in tune, before the mute.
+    EventList beforeMute;
+    for (const auto& e : events)
+        if (run.seconds (e.sample) < p.start + p.duration)
+            beforeMute.push_back (e);
+    const auto sounding = soundingAtEnd (beforeMute);
+    ASSERT_EQ (sounding.size(), 1u);
+    EXPECT_EQ (sounding.begin()->second.first, 57);
+    EXPECT_LT (std::abs (sounding.begin()->second.second), 0.05f);
 }
 
 TEST (NoteTracker, RepickGivesOneReattackAndNoNewNote)
@@ -486,6 +492,29 @@ TEST (NoteTracker, ReleaseAllEndsEveryNoteFirstAndResetForgetsQuietly)
                                   TrackedNoteEvent::noteOn);
     ASSERT_EQ (laterOns.size(), 1u);
     EXPECT_GT (laterOns[0].event.voiceId, firstOns.back().event.voiceId);
+}
+
+TEST (NoteTracker, ProcessAllocatesNothing)
+{
+    Pluck bent = pluck (0.05, 50.0, 0.4);
+    bent.bendSemitones = 1.0;
+    bent.bendStart = 0.1;
+    bent.bendEnd = 0.2;
+    const auto input = troxa::test::renderPlucks (rate, 0.8, { bent, pluck (0.1, 57.0, 0.5), pluck (0.1, 62.0, 0.5) });
+    std::vector<TrackedNoteEvent> events (256);
+
+    NoteTracker tracker;
+    tracker.prepare (rate);
+    tracker.thresholdDb = thresholdDb;
+    int produced = 0;
+    troxa::test::AllocationGuard guard;
+    for (size_t start = 0; start + 256 <= input.size(); start += 256)
+    {
+        tracker.releaseAllRequested = start == 256 * 100;
+        produced += tracker.process (input.data() + start, 256, events.data(), (int) events.size());
+    }
+    EXPECT_EQ (guard.allocations(), 0);
+    EXPECT_GT (produced, 5);
 }
 
 TEST (NoteTracker, FullEventArrayDropsEventsButKeepsTracking)
