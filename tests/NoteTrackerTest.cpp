@@ -132,6 +132,14 @@ Pluck pluck (double start, double note, double duration, float amplitude = 0.4f)
     return p;
 }
 
+Pluck bent (Pluck p, double semitones, double from, double to)
+{
+    p.bendSemitones = semitones;
+    p.bendStart = from;
+    p.bendEnd = to;
+    return p;
+}
+
 /** A humming mains lead: 50 or 60 Hz and its first eight harmonics, at a peak level in dB. */
 std::vector<float> hum (double seconds, double hz, double peakDb)
 {
@@ -154,12 +162,8 @@ std::vector<float> hum (double seconds, double hz, double peakDb)
 TEST (NoteTracker, BlockSizeDoesNotChangeTheEvents)
 {
     // A pick, a bend, a dyad over it, a mute and a re-pick: every kind of event.
-    Pluck bent = pluck (0.05, 55.0, 0.5);
-    bent.bendSemitones = 1.0;
-    bent.bendStart = 0.15;
-    bent.bendEnd = 0.3;
     const auto input = troxa::test::renderPlucks (
-        rate, 1.2, { bent, pluck (0.3, 64.0, 0.4), pluck (0.3, 67.0, 0.4), pluck (0.8, 55.0, 0.3) });
+        rate, 1.2, { bent (pluck (0.05, 55.0, 0.5), 1.0, 0.15, 0.3), pluck (0.3, 64.0, 0.4), pluck (0.3, 67.0, 0.4), pluck (0.8, 55.0, 0.3) });
 
     const auto reference = TrackerRun().feed (input, 256);
     ASSERT_GE (ofType (reference, TrackedNoteEvent::noteOn).size(), 3u);
@@ -235,10 +239,7 @@ TEST (NoteTracker, QuarterToneBendIsReportedWithinThreeCents)
     const BendCase cases[] = { { 64.0, 64 }, { 55.3, 55 } };
     for (const auto& c : cases)
     {
-        Pluck p = pluck (0.05, c.note, 0.7);
-        p.bendSemitones = 0.5;
-        p.bendStart = 0.2;
-        p.bendEnd = 0.35;
+        const Pluck p = bent (pluck (0.05, c.note, 0.7), 0.5, 0.2, 0.35);
 
         TrackerRun run;
         const auto events = run.feed (troxa::test::renderPlucks (rate, 0.8, { p }));
@@ -261,10 +262,7 @@ TEST (NoteTracker, QuarterToneBendIsReportedWithinThreeCents)
 
 TEST (NoteTracker, TwoSemitoneBendStaysOneNote)
 {
-    Pluck p = pluck (0.05, 59.0, 0.7);
-    p.bendSemitones = 2.0;
-    p.bendStart = 0.2;
-    p.bendEnd = 0.35;
+    const Pluck p = bent (pluck (0.05, 59.0, 0.7), 2.0, 0.2, 0.35);
 
     TrackerRun run;
     const auto events = run.feed (troxa::test::renderPlucks (rate, 0.8, { p }));
@@ -281,10 +279,7 @@ TEST (NoteTracker, TwoSemitoneBendStaysOneNote)
 TEST (NoteTracker, FastSlideOnAnOldNoteBecomesNewNotes)
 {
     // Two frets up in 40 ms, well after the first eight hops of the note.
-    Pluck p = pluck (0.05, 55.0, 0.6);
-    p.bendSemitones = 2.0;
-    p.bendStart = 0.2;
-    p.bendEnd = 0.24;
+    const Pluck p = bent (pluck (0.05, 55.0, 0.6), 2.0, 0.2, 0.24);
 
     TrackerRun run;
     const auto events = run.feed (troxa::test::renderPlucks (rate, 0.7, { p }));
@@ -402,7 +397,7 @@ TEST (NoteTracker, DyadsOfTwoDifferentNotesAreBothFound)
     // Thirds, fourths, fifths and sixths, the second string 15 ms after the first.
     const double dyads[][2] = { { 45.0, 52.0 }, { 50.0, 54.0 }, { 52.0, 59.0 }, { 55.0, 60.0 },
                                 { 57.0, 64.0 }, { 59.0, 62.0 }, { 60.0, 64.0 }, { 62.0, 71.0 } };
-    int ghosts = 0;
+    int found = 0, ghosts = 0;
     for (const auto& dyad : dyads)
     {
         const auto events = TrackerRun().feed (
@@ -411,10 +406,16 @@ TEST (NoteTracker, DyadsOfTwoDifferentNotesAreBothFound)
 
         const auto ons = notesOf (ofType (events, TrackedNoteEvent::noteOn));
         for (const double note : dyad)
-            EXPECT_EQ (std::count (ons.begin(), ons.end(), (int) note), 1) << dyad[0] << " + " << dyad[1] << ": " << note;
+        {
+            const auto times = std::count (ons.begin(), ons.end(), (int) note);
+            EXPECT_EQ (times, 1) << dyad[0] << " + " << dyad[1] << ": " << note;
+            found += times > 0 ? 1 : 0;
+        }
         ghosts += (int) std::count_if (ons.begin(), ons.end(), [&] (int n) { return n != (int) dyad[0] && n != (int) dyad[1]; });
     }
-    std::cout << "[ FIGURE   ] dyads: 16 of 16 notes found, " << ghosts << " ghost notes in 8 dyads\n";
+    std::cout << "[ FIGURE   ] dyads: " << found << " of " << 2 * std::size (dyads) << " notes found, " << ghosts
+              << " ghost notes in " << std::size (dyads) << " dyads\n";
+    ::testing::Test::RecordProperty ("dyadRecall", found);
     ::testing::Test::RecordProperty ("dyadGhostNotes", ghosts);
 }
 
@@ -496,11 +497,7 @@ TEST (NoteTracker, ReleaseAllEndsEveryNoteFirstAndResetForgetsQuietly)
 
 TEST (NoteTracker, ProcessAllocatesNothing)
 {
-    Pluck bent = pluck (0.05, 50.0, 0.4);
-    bent.bendSemitones = 1.0;
-    bent.bendStart = 0.1;
-    bent.bendEnd = 0.2;
-    const auto input = troxa::test::renderPlucks (rate, 0.8, { bent, pluck (0.1, 57.0, 0.5), pluck (0.1, 62.0, 0.5) });
+    const auto input = troxa::test::renderPlucks (rate, 0.8, { bent (pluck (0.05, 50.0, 0.4), 1.0, 0.1, 0.2), pluck (0.1, 57.0, 0.5), pluck (0.1, 62.0, 0.5) });
     std::vector<TrackedNoteEvent> events (256);
 
     NoteTracker tracker;

@@ -170,24 +170,16 @@ int nextPowerOfTwo (int atLeast)
     return size;
 }
 
-NoteTracker::BiquadCoefficients makeHighPass (double sampleRate, double hz)
+/** Audio EQ Cookbook high-pass or low-pass, computed in double; alpha = sin(w) / alphaDivisor. */
+NoteTracker::BiquadCoefficients makeCookbookFilter (double sampleRate, double hz, double alphaDivisor, bool isHighPass)
 {
     const double w = 2.0 * pi * hz / sampleRate;
-    const double alpha = std::sin (w) / highPassAlphaDivisor;
+    const double alpha = std::sin (w) / alphaDivisor;
     const double a0 = 1.0 + alpha;
-    const double cw = std::cos (w);
-    return { (float) ((1.0 + cw) / 2.0 / a0), (float) (-(1.0 + cw) / a0), (float) ((1.0 + cw) / 2.0 / a0),
-             (float) (-2.0 * cw / a0), (float) ((1.0 - alpha) / a0) };
-}
-
-NoteTracker::BiquadCoefficients makeLowPass (double sampleRate, double hz, double q)
-{
-    const double w = 2.0 * pi * hz / sampleRate;
-    const double alpha = std::sin (w) / (2.0 * q);
-    const double a0 = 1.0 + alpha;
-    const double cw = std::cos (w);
-    return { (float) ((1.0 - cw) / 2.0 / a0), (float) ((1.0 - cw) / a0), (float) ((1.0 - cw) / 2.0 / a0),
-             (float) (-2.0 * cw / a0), (float) ((1.0 - alpha) / a0) };
+    const double sign = isHighPass ? -1.0 : 1.0;
+    const double edge = 1.0 - sign * std::cos (w); // 1 + cos w for the high-pass, 1 - cos w for the low-pass
+    return { (float) (edge / 2.0 / a0), (float) (sign * edge / a0), (float) (edge / 2.0 / a0),
+             (float) (-2.0 * std::cos (w) / a0), (float) ((1.0 - alpha) / a0) };
 }
 
 std::complex<float> multiply (std::complex<float> a, std::complex<float> b) noexcept
@@ -248,10 +240,10 @@ void NoteTracker::prepare (double newSampleRate)
 
 void NoteTracker::buildFilters()
 {
-    highPass = makeHighPass (sampleRate, highPassHz);
+    highPass = makeCookbookFilter (sampleRate, highPassHz, highPassAlphaDivisor, true);
     const double cutoff = std::min (lowPassRateFraction * analysisRate, lowPassMaxHz);
-    lowPassA = makeLowPass (sampleRate, cutoff, lowPassQA);
-    lowPassB = makeLowPass (sampleRate, cutoff, lowPassQB);
+    lowPassA = makeCookbookFilter (sampleRate, cutoff, 2.0 * lowPassQA, false);
+    lowPassB = makeCookbookFilter (sampleRate, cutoff, 2.0 * lowPassQB, false);
 }
 
 void NoteTracker::buildFftTables()
