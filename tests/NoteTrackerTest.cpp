@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -512,6 +513,19 @@ TEST (NoteTracker, ProcessAllocatesNothing)
     }
     EXPECT_EQ (guard.allocations(), 0);
     EXPECT_GT (produced, 5);
+}
+
+TEST (NoteTracker, NonFiniteSamplesDoNotStopTracking)
+{
+    auto input = troxa::test::renderPlucks (rate, 0.8, { pluck (0.3, 60.0, 0.3) });
+    input[1000] = std::numeric_limits<float>::quiet_NaN();
+    input[1001] = std::numeric_limits<float>::infinity();
+    input[1002] = -std::numeric_limits<float>::infinity();
+
+    const auto events = TrackerRun().feed (input);
+    expectWellFormed (events);
+    EXPECT_EQ (notesOf (ofType (events, TrackedNoteEvent::noteOn)), std::vector<int> { 60 });
+    EXPECT_EQ (ofType (events, TrackedNoteEvent::noteOff).size(), 1u);
 }
 
 TEST (NoteTracker, FullEventArrayDropsEventsButKeepsTracking)

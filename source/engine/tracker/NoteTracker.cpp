@@ -366,7 +366,9 @@ int NoteTracker::process (const float* samples, int numSamples, TrackedNoteEvent
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float h = runBiquad (highPass, highPassState, samples[i]);
+        // One non-finite sample would leave every filter state NaN, and tracking dead, for good.
+        const float x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
+        const float h = runBiquad (highPass, highPassState, x);
         detectOnset (h, onsetLevel, holdLength);
         const float y = runBiquad (lowPassB, lowPassBState, runBiquad (lowPassA, lowPassAState, h));
 
