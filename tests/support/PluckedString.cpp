@@ -94,6 +94,10 @@ private:
     /** A string released from the pick, seen by a pickup: harmonics sin(n pi beta) / n, rolled off. */
     void addPickShape (size_t period)
     {
+        std::vector<double> sineTable (period);
+        for (size_t m = 0; m < period; ++m)
+            sineTable[m] = std::sin (2.0 * pi * (double) m / (double) period);
+
         std::vector<float> shape (period, 0.0f);
         const double fundamental = sampleRate / (double) period;
         for (size_t n = 1; n <= period / 2; ++n)
@@ -101,8 +105,8 @@ private:
             const double ratio = (double) n * fundamental / pluck.pickupRolloffHz;
             const double gain = std::sin ((double) n * pi * pluck.pickPosition) / (double) n
                                 / std::sqrt (1.0 + ratio * ratio * ratio * ratio);
-            for (size_t i = 0; i < period; ++i)
-                shape[i] += (float) (gain * std::sin (2.0 * pi * (double) (n * i % period) / (double) period));
+            for (size_t i = 0, phase = 0; i < period; ++i, phase = (phase + n) % period)
+                shape[i] += (float) (gain * sineTable[phase]);
         }
         normalise (shape, 1.0f - pluck.pickNoise);
         for (size_t i = 0; i < period; ++i)
