@@ -67,8 +67,8 @@ constexpr float missingFundamentalShare = 0.45f;
 constexpr float missingFundamentalOffsets[] = { -0.25f, -0.125f, 0.0f, 0.125f, 0.25f };
 
 // Peaks, plausibility, refinement and cancellation
-constexpr float fundamentalTolerance = 0.015f;
-constexpr float harmonicTolerance = 0.012f;
+constexpr float fundamentalPeakTolerance = 0.015f;
+constexpr float harmonicPeakTolerance = 0.012f;
 constexpr int plausibilityHarmonics = 6;
 constexpr float weakFundamentalRatio = 0.1f;
 constexpr float lowFundamentalHz = 80.0f;
@@ -92,9 +92,9 @@ constexpr float monoOctaveCheckRatio = 0.3f;
 constexpr float monoSureConfidence = 0.9f;
 constexpr float monoConfidence = 0.85f;
 constexpr float monoMatchSemitones = 0.6f;
-constexpr float monoHarmonicTolerance = 0.4f;
+constexpr float monoHarmonicSemitones = 0.4f;
 constexpr float insertedStrengthRatio = 1.05f;
-constexpr float harmonicTolerance035 = 0.35f;
+constexpr float noteHarmonicSemitones = 0.35f;
 constexpr float harmonicDominance = 1.6f;
 constexpr int onsetConfirmHops = 9;
 constexpr float attackRiseDb = 1.5f;
@@ -780,11 +780,11 @@ bool NoteTracker::isPlausibleFundamental (float frequency, bool dipTest) const
 {
     const auto* spectrum = magnitude.data();
     float refined = frequency;
-    const float a = findSpectralPeak (spectrum, frequency, fundamentalTolerance, &refined);
+    const float a = findSpectralPeak (spectrum, frequency, fundamentalPeakTolerance, &refined);
     float strongest = a;
     const int count = harmonicCount (frequency, plausibilityHarmonics);
     for (int i = 2; i <= count; ++i)
-        strongest = std::max (strongest, findSpectralPeak (spectrum, (float) i * frequency, harmonicTolerance, nullptr));
+        strongest = std::max (strongest, findSpectralPeak (spectrum, (float) i * frequency, harmonicPeakTolerance, nullptr));
 
     if (a < weakFundamentalRatio * strongest)
         return false;
@@ -798,7 +798,7 @@ bool NoteTracker::isPlausibleFundamental (float frequency, bool dipTest) const
     for (int j = 2; j <= std::min (supportingHarmonics, count); ++j)
     {
         float harmonicFrequency = 0.0f;
-        const float v = findSpectralPeak (spectrum, (float) j * refined, harmonicTolerance, &harmonicFrequency);
+        const float v = findSpectralPeak (spectrum, (float) j * refined, harmonicPeakTolerance, &harmonicFrequency);
         if (v >= supportingHarmonicRatio * strongest && standsOut (harmonicFrequency, v, false))
             return true;
     }
@@ -966,8 +966,8 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     // The estimate may have locked onto the octave below a weak fundamental. Its period then held
     // two cycles of the pitch, so something else sounds with it (a fifth above, typically): it
     // confirms the pitch but is no single pitch that may silence the other candidates.
-    const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalTolerance, nullptr);
-    const float atOctave = findSpectralPeak (magnitude.data(), 2.0f * f, harmonicTolerance, nullptr);
+    const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, nullptr);
+    const float atOctave = findSpectralPeak (magnitude.data(), 2.0f * f, harmonicPeakTolerance, nullptr);
     const bool doubled = atPitch < monoOctaveCheckRatio * atOctave && 2.0f * f <= (float) highestPitchHz;
     if (doubled)
         f *= 2.0f;
@@ -997,7 +997,7 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
         return numCandidates;
 
     for (int i = 0; i < numCandidates; ++i)
-        if (isHarmonicOf (candidates[i].frequency, f, monoHarmonicTolerance))
+        if (isHarmonicOf (candidates[i].frequency, f, monoHarmonicSemitones))
             candidates[i].used = true;
 
     if (numCandidates >= maxCandidates)
@@ -1014,12 +1014,12 @@ bool NoteTracker::isCommonPeriod (const PitchCandidate* candidates, int numCandi
     // Two notes a third or a fourth apart repeat together at a period far below both. Its
     // fundamental is missing while the "harmonic" that is really a note stands far above it;
     // the smeared spectrum of an attack can still pass the plausibility test.
-    const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalTolerance, nullptr);
+    const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, nullptr);
     for (int i = 0; i < numCandidates; ++i)
     {
         const float frequency = candidates[i].frequency;
-        if (isHarmonicOf (frequency, f, monoHarmonicTolerance)
-            && atPitch < monoOctaveCheckRatio * findSpectralPeak (magnitude.data(), frequency, fundamentalTolerance, nullptr))
+        if (isHarmonicOf (frequency, f, monoHarmonicSemitones)
+            && atPitch < monoOctaveCheckRatio * findSpectralPeak (magnitude.data(), frequency, fundamentalPeakTolerance, nullptr))
             return true;
     }
     return false;
@@ -1035,7 +1035,7 @@ void NoteTracker::rejectHarmonicCandidates (PitchCandidate* candidates, int numC
             const auto& lower = candidates[j];
             if (i == j || upper.used || lower.used || lower.frequency >= upper.frequency)
                 continue;
-            if (isHarmonicOf (upper.frequency, lower.frequency, harmonicTolerance035)
+            if (isHarmonicOf (upper.frequency, lower.frequency, noteHarmonicSemitones)
                 && upper.strength < harmonicDominance * lower.strength)
                 upper.used = true;
         }
@@ -1233,7 +1233,7 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     // A young note that was only a harmonic of the new one goes.
     for (int other = 0; other < numSlots; ++other)
         if (other != k && slots[other].active && ! started[other] && slots[other].age <= youngHarmonicAge
-            && isHarmonicOf (slots[other].frequency, slot.frequency, harmonicTolerance035))
+            && isHarmonicOf (slots[other].frequency, slot.frequency, noteHarmonicSemitones))
             emitNoteOff (slots[other], sink);
 
     *entry = {};
@@ -1248,7 +1248,7 @@ bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
         if (! slot.active)
             continue;
         // Right after a confirmed attack a strong harmonic may be a new note.
-        if (isHarmonicOf (candidate.frequency, slot.frequency, harmonicTolerance035)
+        if (isHarmonicOf (candidate.frequency, slot.frequency, noteHarmonicSemitones)
             && (! justAttacked || candidate.strength < harmonicNewNoteStrength * slot.strength))
             return true;
         if (note == slot.midiNote && isWithin (candidate.frequency, slot.frequency, sameNoteSemitones))
@@ -1278,7 +1278,7 @@ bool NoteTracker::isHarmonicOfLowerPending (const PendingNote& entry) const
 {
     for (const auto& other : pendingNotes)
         if (&other != &entry && other.hops != 0 && other.frequency < entry.frequency
-            && isHarmonicOf (entry.frequency, other.frequency, harmonicTolerance035))
+            && isHarmonicOf (entry.frequency, other.frequency, noteHarmonicSemitones))
             return true;
     return false;
 }
