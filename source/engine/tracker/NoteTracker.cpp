@@ -972,7 +972,12 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     if (doubled)
         f *= 2.0f;
 
-    if (! isPlausibleFundamental (f, false) || levelDb <= thresholdDb || isCommonPeriod (candidates, numCandidates, f))
+    if (! isPlausibleFundamental (f, false) || levelDb <= thresholdDb)
+        return numCandidates;
+
+    const bool matchesCandidate = std::any_of (candidates, candidates + numCandidates, [f] (const PitchCandidate& c)
+                                               { return isWithin (c.frequency, f, monoMatchSemitones); });
+    if (! matchesCandidate && isCommonPeriod (candidates, numCandidates, f))
         return numCandidates;
 
     if (confidence > monoSureConfidence && ! doubled)
