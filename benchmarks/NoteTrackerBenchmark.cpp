@@ -63,7 +63,7 @@ const std::vector<float>& minuteOfGuitar()
                 }
             }
         }
-        return troxa::test::renderPlucks (benchmarkRate, passageSeconds, plucks);
+        return troxa::test::renderPlucks (benchmarkRate, passageSeconds, troxa::test::asGuitar (plucks));
     }();
     return passage;
 }

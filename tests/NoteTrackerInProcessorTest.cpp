@@ -20,7 +20,7 @@ TEST (NoteTrackerInProcessor, PickedNotesLeaveAsMidiNotes)
     troxa::test::Pluck second = first;
     second.start = 0.6;
     second.midiNote = 64.0;
-    const auto result = driver.runMono (troxa::test::renderPlucks (rate, 1.1, { first, second }), 256);
+    const auto result = driver.runMono (troxa::test::renderPlucks (rate, 1.1, troxa::test::asGuitar ({ first, second })), 256);
 
     std::vector<std::pair<int64_t, int>> ons, offs;
     for (const auto& m : result.midi)

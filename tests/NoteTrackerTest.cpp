@@ -133,6 +133,12 @@ Pluck pluck (double start, double note, double duration, float amplitude = 0.4f)
     return p;
 }
 
+/** Plucks picked as on a guitar, rendered at the test rate unless another is given. */
+std::vector<float> guitar (double seconds, const std::vector<Pluck>& plucks, double sampleRate = rate)
+{
+    return troxa::test::renderPlucks (sampleRate, seconds, troxa::test::asGuitar (plucks));
+}
+
 Pluck bent (Pluck p, double semitones, double from, double to)
 {
     p.bendSemitones = semitones;
@@ -163,8 +169,8 @@ std::vector<float> hum (double seconds, double hz, double peakDb)
 TEST (NoteTracker, BlockSizeDoesNotChangeTheEvents)
 {
     // A pick, a bend, a dyad over it, a mute and a re-pick: every kind of event.
-    const auto input = troxa::test::renderPlucks (
-        rate, 1.2, { bent (pluck (0.05, 55.0, 0.5), 1.0, 0.15, 0.3), pluck (0.3, 64.0, 0.4), pluck (0.3, 67.0, 0.4), pluck (0.8, 55.0, 0.3) });
+    const auto input = guitar (
+        1.2, { bent (pluck (0.05, 55.0, 0.5), 1.0, 0.15, 0.3), pluck (0.3, 64.0, 0.4), pluck (0.3, 67.0, 0.4), pluck (0.8, 55.0, 0.3) });
 
     const auto reference = TrackerRun().feed (input, 256);
     ASSERT_GE (ofType (reference, TrackedNoteEvent::noteOn).size(), 3u);
@@ -208,7 +214,7 @@ TEST (NoteTracker, SinglePlucksFromLowToHighE)
         {
             SCOPED_TRACE (::testing::Message() << "note " << c.note << ", pick at +" << phase * 1000.0 << " ms");
             TrackerRun run;
-            const auto events = run.feed (troxa::test::renderPlucks (rate, 0.4, { pluck (start + phase, c.note, ringing) }));
+            const auto events = run.feed (guitar (0.4, { pluck (start + phase, c.note, ringing) }));
             expectWellFormed (events);
 
             const auto ons = ofType (events, TrackedNoteEvent::noteOn);
@@ -243,7 +249,7 @@ TEST (NoteTracker, QuarterToneBendIsReportedWithinThreeCents)
         const Pluck p = bent (pluck (0.05, c.note, 0.7), 0.5, 0.2, 0.35);
 
         TrackerRun run;
-        const auto events = run.feed (troxa::test::renderPlucks (rate, 0.8, { p }));
+        const auto events = run.feed (guitar (0.8, { p }));
         expectWellFormed (events);
 
         const auto ons = ofType (events, TrackedNoteEvent::noteOn);
@@ -266,7 +272,7 @@ TEST (NoteTracker, TwoSemitoneBendStaysOneNote)
     const Pluck p = bent (pluck (0.05, 59.0, 0.7), 2.0, 0.2, 0.35);
 
     TrackerRun run;
-    const auto events = run.feed (troxa::test::renderPlucks (rate, 0.8, { p }));
+    const auto events = run.feed (guitar (0.8, { p }));
     expectWellFormed (events);
 
     ASSERT_EQ (ofType (events, TrackedNoteEvent::noteOn).size(), 1u);
@@ -283,7 +289,7 @@ TEST (NoteTracker, FastSlideOnAnOldNoteBecomesNewNotes)
     const Pluck p = bent (pluck (0.05, 55.0, 0.6), 2.0, 0.2, 0.24);
 
     TrackerRun run;
-    const auto events = run.feed (troxa::test::renderPlucks (rate, 0.7, { p }));
+    const auto events = run.feed (guitar (0.7, { p }));
     expectWellFormed (events);
 
     const auto ons = ofType (events, TrackedNoteEvent::noteOn);
@@ -317,7 +323,7 @@ TEST (NoteTracker, RepickGivesOneReattackAndNoNewNote)
 {
     constexpr double repick = 0.45;
     TrackerRun run;
-    const auto events = run.feed (troxa::test::renderPlucks (rate, 0.8, { pluck (0.05, 52.0, repick - 0.05, 0.3f),
+    const auto events = run.feed (guitar (0.8, { pluck (0.05, 52.0, repick - 0.05, 0.3f),
                                                                           pluck (repick, 52.0, 0.3, 0.5f) }));
     expectWellFormed (events);
 
@@ -346,7 +352,7 @@ TEST (NoteTracker, MuteEndsTheNoteWithinAboutThirtyMilliseconds)
     for (const auto& c : cases)
     {
         TrackerRun run;
-        const auto events = run.feed (troxa::test::renderPlucks (rate, 0.5, { pluck (start, c.note, ringing, c.amplitude) }));
+        const auto events = run.feed (guitar (0.5, { pluck (start, c.note, ringing, c.amplitude) }));
         expectWellFormed (events);
 
         const auto offs = ofType (events, TrackedNoteEvent::noteOff);
@@ -368,7 +374,7 @@ TEST (NoteTracker, SilenceAndHumUnderTheThresholdGiveNoEvents)
 
         // A note over the hum is the only note.
         auto played = buzz;
-        troxa::test::mixInto (played, troxa::test::renderPlucks (rate, 0.6, { pluck (0.2, 57.0, 0.3) }));
+        troxa::test::mixInto (played, guitar (0.6, { pluck (0.2, 57.0, 0.3) }));
         const auto events = TrackerRun().feed (played);
         expectWellFormed (events);
         EXPECT_EQ (notesOf (ofType (events, TrackedNoteEvent::noteOn)), std::vector<int> { 57 }) << mains;
@@ -382,7 +388,7 @@ TEST (NoteTracker, PicksStartedTogetherBothSound)
     for (const auto& dyad : dyads)
     {
         TrackerRun run;
-        const auto events = run.feed (troxa::test::renderPlucks (rate, 0.5, troxa::test::strum (0.05, { dyad[0], dyad[1] }, 0.0, 0.3)));
+        const auto events = run.feed (guitar (0.5, troxa::test::strum (0.05, { dyad[0], dyad[1] }, 0.0, 0.3)));
         expectWellFormed (events);
 
         auto ons = notesOf (ofType (events, TrackedNoteEvent::noteOn));
@@ -402,7 +408,7 @@ TEST (NoteTracker, DyadsOfTwoDifferentNotesAreBothFound)
     for (const auto& dyad : dyads)
     {
         const auto events = TrackerRun().feed (
-            troxa::test::renderPlucks (rate, 0.5, troxa::test::strum (0.05, { dyad[0], dyad[1] }, 0.015, 0.35)));
+            guitar (0.5, troxa::test::strum (0.05, { dyad[0], dyad[1] }, 0.015, 0.35)));
         expectWellFormed (events);
 
         const auto ons = notesOf (ofType (events, TrackedNoteEvent::noteOn));
@@ -428,7 +434,7 @@ TEST (NoteTracker, StrummedChordFigures)
     int played = 0, found = 0, ghosts = 0;
     for (const auto& chord : chords)
     {
-        const auto events = TrackerRun().feed (troxa::test::renderPlucks (rate, 0.8, troxa::test::strum (0.05, chord, 0.015, 0.6)));
+        const auto events = TrackerRun().feed (guitar (0.8, troxa::test::strum (0.05, chord, 0.015, 0.6)));
         expectWellFormed (events);
 
         const auto ons = notesOf (ofType (events, TrackedNoteEvent::noteOn));
@@ -450,7 +456,7 @@ TEST (NoteTracker, EveryRateTracksTheSamePick)
     for (const double sampleRate : { 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
     {
         TrackerRun run (sampleRate);
-        const auto events = run.feed (troxa::test::renderPlucks (sampleRate, 0.4, { pluck (0.05, 57.0, 0.25) }));
+        const auto events = run.feed (guitar (0.4, { pluck (0.05, 57.0, 0.25) }, sampleRate));
         expectWellFormed (events);
 
         const auto ons = ofType (events, TrackedNoteEvent::noteOn);
@@ -463,7 +469,7 @@ TEST (NoteTracker, EveryRateTracksTheSamePick)
 
 TEST (NoteTracker, ReleaseAllEndsEveryNoteFirstAndResetForgetsQuietly)
 {
-    const auto strum = troxa::test::renderPlucks (rate, 0.6, troxa::test::strum (0.05, { 52.0, 56.0 }, 0.01, 0.55));
+    const auto strum = guitar (0.6, troxa::test::strum (0.05, { 52.0, 56.0 }, 0.01, 0.55));
     const std::vector<float> firstPart (strum.begin(), strum.begin() + (long) (0.3 * rate));
     const std::vector<float> rest (strum.begin() + (long) (0.3 * rate), strum.end());
 
@@ -490,7 +496,7 @@ TEST (NoteTracker, ReleaseAllEndsEveryNoteFirstAndResetForgetsQuietly)
     second.tracker.reset();
     const auto afterReset = second.feed (std::vector<float> ((size_t) (0.2 * rate), 0.0f));
     EXPECT_TRUE (afterReset.empty());
-    const auto laterOns = ofType (second.feed (troxa::test::renderPlucks (rate, 0.3, { pluck (0.05, 64.0, 0.2) })),
+    const auto laterOns = ofType (second.feed (guitar (0.3, { pluck (0.05, 64.0, 0.2) })),
                                   TrackedNoteEvent::noteOn);
     ASSERT_EQ (laterOns.size(), 1u);
     EXPECT_GT (laterOns[0].event.voiceId, firstOns.back().event.voiceId);
@@ -498,7 +504,7 @@ TEST (NoteTracker, ReleaseAllEndsEveryNoteFirstAndResetForgetsQuietly)
 
 TEST (NoteTracker, ProcessAllocatesNothing)
 {
-    const auto input = troxa::test::renderPlucks (rate, 0.8, { bent (pluck (0.05, 50.0, 0.4), 1.0, 0.1, 0.2), pluck (0.1, 57.0, 0.5), pluck (0.1, 62.0, 0.5) });
+    const auto input = guitar (0.8, { bent (pluck (0.05, 50.0, 0.4), 1.0, 0.1, 0.2), pluck (0.1, 57.0, 0.5), pluck (0.1, 62.0, 0.5) });
     std::vector<TrackedNoteEvent> events (256);
 
     NoteTracker tracker;
@@ -517,7 +523,7 @@ TEST (NoteTracker, ProcessAllocatesNothing)
 
 TEST (NoteTracker, NonFiniteSamplesDoNotStopTracking)
 {
-    auto input = troxa::test::renderPlucks (rate, 0.8, { pluck (0.3, 60.0, 0.3) });
+    auto input = guitar (0.8, { pluck (0.3, 60.0, 0.3) });
     input[1000] = std::numeric_limits<float>::quiet_NaN();
     input[1001] = std::numeric_limits<float>::infinity();
     input[1002] = -std::numeric_limits<float>::infinity();
@@ -530,7 +536,7 @@ TEST (NoteTracker, NonFiniteSamplesDoNotStopTracking)
 
 TEST (NoteTracker, FullEventArrayDropsEventsButKeepsTracking)
 {
-    const auto input = troxa::test::renderPlucks (rate, 0.6, { pluck (0.05, 60.0, 0.4) });
+    const auto input = guitar (0.6, { pluck (0.05, 60.0, 0.4) });
     const std::vector<float> attack (input.begin(), input.begin() + (long) (0.2 * rate));
     const std::vector<float> rest (input.begin() + (long) (0.2 * rate), input.end());
 

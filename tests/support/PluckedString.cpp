@@ -191,6 +191,13 @@ std::vector<float> renderPlucks (double sampleRate, double totalSeconds, const s
     return out;
 }
 
+std::vector<Pluck> asGuitar (std::vector<Pluck> plucks, float pickNoise)
+{
+    for (auto& p : plucks)
+        p.pickNoise = pickNoise;
+    return plucks;
+}
+
 std::vector<Pluck> strum (double start, const std::vector<double>& notes, double strumDelay, double duration,
                           float amplitude)
 {
