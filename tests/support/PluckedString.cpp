@@ -7,6 +7,7 @@ namespace troxa::test
 {
 namespace
 {
+constexpr double pi = 3.14159265358979323846;
 constexpr double muteSeconds = 0.008;
 constexpr double loopFilterDelay = 0.5; // the two-point average delays by half a sample
 
@@ -77,14 +78,58 @@ private:
         // Picking at a point along the string cancels the harmonics with a node there.
         const auto pickDelay = (size_t) std::round (pluck.pickPosition * (float) period);
         excitation.assign (period, 0.0f);
-        float peak = 0.0f;
         for (size_t i = 0; i < period; ++i)
-        {
             excitation[i] = burst[i] - (i >= pickDelay && pickDelay > 0 ? burst[i - pickDelay] : 0.0f);
-            peak = std::max (peak, std::abs (excitation[i]));
+
+        if (pluck.pickNoise < 1.0f)
+        {
+            // A pickup passes no DC: the notched burst alone would leave an offset that thumps.
+            removeMean (excitation);
+            normalise (excitation, pluck.pickNoise);
+            addPickShape (period);
         }
-        for (auto& s : excitation)
-            s *= pluck.amplitude / std::max (peak, 1.0e-6f);
+        normalise (excitation, pluck.amplitude);
+    }
+
+    /** A string released from the pick, seen by a pickup: harmonics sin(n pi beta) / n, rolled off. */
+    void addPickShape (size_t period)
+    {
+        std::vector<double> sineTable (period);
+        for (size_t m = 0; m < period; ++m)
+            sineTable[m] = std::sin (2.0 * pi * (double) m / (double) period);
+
+        std::vector<float> shape (period, 0.0f);
+        const double fundamental = sampleRate / (double) period;
+        for (size_t n = 1; n <= period / 2; ++n)
+        {
+            const double ratio = (double) n * fundamental / pluck.pickupRolloffHz;
+            const double gain = std::sin ((double) n * pi * pluck.pickPosition) / (double) n
+                                / std::sqrt (1.0 + ratio * ratio * ratio * ratio);
+            for (size_t i = 0, phase = 0; i < period; ++i, phase = (phase + n) % period)
+                shape[i] += (float) (gain * sineTable[phase]);
+        }
+        normalise (shape, 1.0f - pluck.pickNoise);
+        for (size_t i = 0; i < period; ++i)
+            excitation[i] += shape[i];
+    }
+
+    static void removeMean (std::vector<float>& signal)
+    {
+        double sum = 0.0;
+        for (auto s : signal)
+            sum += s;
+        const auto mean = (float) (sum / (double) signal.size());
+        for (auto& s : signal)
+            s -= mean;
+    }
+
+    static void normalise (std::vector<float>& signal, float peakLevel)
+    {
+        float peak = 0.0f;
+        for (auto s : signal)
+            peak = std::max (peak, std::abs (s));
+        for (auto& s : signal)
+            s *= peakLevel / std::max (peak, 1.0e-6f);
     }
 
     float readCubic (double delay) const
@@ -144,6 +189,13 @@ std::vector<float> renderPlucks (double sampleRate, double totalSeconds, const s
         }
     }
     return out;
+}
+
+std::vector<Pluck> asGuitar (std::vector<Pluck> plucks, float pickNoise)
+{
+    for (auto& p : plucks)
+        p.pickNoise = pickNoise;
+    return plucks;
 }
 
 std::vector<Pluck> strum (double start, const std::vector<double>& notes, double strumDelay, double duration,

@@ -1,21 +1,1376 @@
 #include "engine/tracker/NoteTracker.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace troxa
 {
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// Front end
+constexpr double targetAnalysisRate = 24000.0;
+constexpr double highPassHz = 45.0;
+constexpr double highPassAlphaDivisor = 1.414;
+constexpr double lowPassQA = 0.5412;
+constexpr double lowPassQB = 1.3066;
+constexpr double lowPassRateFraction = 0.42;
+constexpr double lowPassMaxHz = 9000.0;
+constexpr int preparedFrameLength = 2048;
+constexpr int preparedFftOrder = 13;
+constexpr double highestAnalysedHz = 6500.0;
+constexpr int maxBinLimit = 4086;
+constexpr double hopSeconds = 0.004;
+constexpr int minHopSize = 16;
+constexpr double windowRiseFraction = 0.72;
+constexpr double lowestPitchHz = 60.0;
+constexpr double highestPitchHz = 1400.0;
+constexpr double gridLowRatio = 0.13636364;  // 60 Hz over 440 Hz
+constexpr double gridHighRatio = 3.1818182;  // 1400 Hz over 440 Hz
+constexpr float gridStepSemitones = 0.25f;
+constexpr int maxGridHarmonics = 12;
+constexpr float tapLowSpread = 0.993f;
+constexpr float tapHighSpread = 1.007f;
+constexpr float weightOffsetHz = 52.0f;
+constexpr float weightRolloffHz = 320.0f;
+constexpr double fastReleaseSeconds = 0.02;
+constexpr double slowSmoothingSeconds = 0.12;
+constexpr double slopeReferenceHz = 1000.0;
+
+// Onset detector
+constexpr float onsetMarginDb = 3.0f;
+constexpr double onsetHoldSeconds = 0.05;
+constexpr float onsetRiseRatio = 2.0f;
+constexpr float onsetRiseFloor = 1.0e-5f;
+constexpr float onsetRearmRatio = 1.4f;
+
+// Velocity law
+constexpr float velocityAtThreshold = 0.35f;
+constexpr float velocitySpan = 0.65f;
+constexpr float fullVelocityLevelDb = -12.0f;
+constexpr float minVelocityRangeDb = 6.0f;
+constexpr float minVelocity = 0.3f;
+
+// Candidate search
+constexpr int levelSamples = 256;
+constexpr double sinePeakFactor = 1.41;
+constexpr double localLevelOctaveFraction = 1.0 / 6.0;
+constexpr float whiteningFloorFraction = 0.02f;
+constexpr float whiteningExponent = -0.67f;
+constexpr double flatnessLowHz = 60.0;
+constexpr double flatnessHighHz = 3000.0;
+constexpr float gateMarginDb = 9.0f;
+constexpr int maxPicks = 12;
+constexpr int implausibleNeighbours = 2;
+constexpr float missingFundamentalShare = 0.45f;
+constexpr float missingFundamentalOffsets[] = { -0.25f, -0.125f, 0.0f, 0.125f, 0.25f };
+
+// Peaks, plausibility, refinement and cancellation
+constexpr float fundamentalPeakTolerance = 0.015f;
+constexpr float harmonicPeakTolerance = 0.012f;
+constexpr int plausibilityHarmonics = 6;
+constexpr float weakFundamentalRatio = 0.1f;
+constexpr float lowFundamentalHz = 80.0f;
+constexpr float dipRatio = 0.5f;
+constexpr float supportingHarmonicRatio = 0.3f;
+constexpr int supportingHarmonics = 3;
+constexpr float refineTolerances[] = { 0.016f, 0.007f };
+constexpr int refineHarmonics = 8;
+constexpr float refinePeakShare = 0.12f;
+constexpr int cancelHarmonics = 16;
+constexpr float cancelSpread = 0.01f;
+constexpr float cancelExcessRatio = 1.3f;
+
+// Single-pitch estimate
+constexpr float yinThreshold = 0.15f;
+constexpr double yinDecayRatio = 0.35;
+constexpr double yinWindowFraction = 0.4;
+
+// Note decisions
+constexpr float monoOctaveCheckRatio = 0.3f;
+constexpr float monoSureConfidence = 0.9f;
+constexpr float monoConfidence = 0.85f;
+constexpr float monoMatchSemitones = 0.6f;
+constexpr float monoHarmonicSemitones = 0.4f;
+constexpr float insertedStrengthRatio = 1.05f;
+constexpr float noteHarmonicSemitones = 0.35f;
+constexpr float harmonicDominance = 1.6f;
+constexpr int onsetConfirmHops = 9;
+constexpr float attackRiseDb = 1.5f;
+constexpr int learningAge = 4;
+constexpr int bendOnlyAge = 7;
+constexpr float youngTolerance = 1.6f;
+constexpr float matureTolerance = 0.75f;
+constexpr float frequencyHold = 0.25f;
+constexpr float fretJumpSemitones = 0.7f;
+constexpr float onFretSemitones = 0.3f;
+constexpr int fretJumpAge = 5;
+constexpr float bendResolution = 0.025f;
+constexpr float bendVelocity = 0.8f;
+constexpr float peakLevelFallDb = 0.4f;
+constexpr float levelDropDb = 10.0f;
+constexpr int harmonicNewNoteHops = 10;
+constexpr float harmonicNewNoteStrength = 0.9f;
+constexpr float sameNoteSemitones = 1.5f;
+constexpr float pendingMatchSemitones = 0.5f;
+constexpr float fadingRatio = 0.97f;
+constexpr int confirmedHopsNeeded = 2;
+constexpr int lowHopsNeeded = 3;
+constexpr int highHopsNeeded = 6;
+constexpr float lowPitchLimit = 69.5f;
+constexpr int restartGuardHops = 25;
+constexpr int harmonicWaitHops = 8;
+constexpr float sameStringSemitones = 5.5f;
+constexpr int youngHarmonicAge = 20;
+constexpr int reattackDelayHops = 6;
+constexpr int missesToEnd = 8;
+constexpr int missesToEndWhenQuiet = 2;
+constexpr int32_t maxVoiceId = 1000000;
+
+float semitonesBetween (float a, float b) noexcept
+{
+    return std::abs (12.0f * std::log2 (a / b));
+}
+
+bool isWithin (float a, float b, float semitones) noexcept
+{
+    return semitonesBetween (a, b) < semitones;
+}
+
+float pitchOf (float frequency) noexcept
+{
+    return 12.0f * std::log2 (frequency / 440.0f) + 69.0f;
+}
+
+/** True when the higher frequency a lies near the 2nd to 6th harmonic of b. */
+bool isHarmonicOf (float a, float b, float tolerance) noexcept
+{
+    if (b <= 0.0f)
+        return false;
+    const float r = std::round (a / b);
+    return r >= 2.0f && r <= 6.0f && isWithin (a, r * b, tolerance);
+}
+
+int clampNote (float pitch) noexcept
+{
+    return (int) std::clamp (std::lround (pitch), 0L, 127L);
+}
+
+float toDb (double level) noexcept
+{
+    return (float) (20.0 * std::log10 (std::max (level, 1.0e-7)));
+}
+
+int nextPowerOfTwo (int atLeast)
+{
+    int size = 1;
+    while (size < atLeast)
+        size *= 2;
+    return size;
+}
+
+/** Audio EQ Cookbook high-pass or low-pass, computed in double; alpha = sin(w) / alphaDivisor. */
+NoteTracker::BiquadCoefficients makeCookbookFilter (double sampleRate, double hz, double alphaDivisor, bool isHighPass)
+{
+    const double w = 2.0 * pi * hz / sampleRate;
+    const double alpha = std::sin (w) / alphaDivisor;
+    const double a0 = 1.0 + alpha;
+    const double sign = isHighPass ? -1.0 : 1.0;
+    const double edge = 1.0 - sign * std::cos (w); // 1 + cos w for the high-pass, 1 - cos w for the low-pass
+    return { (float) (edge / 2.0 / a0), (float) (sign * edge / a0), (float) (edge / 2.0 / a0),
+             (float) (-2.0 * std::cos (w) / a0), (float) ((1.0 - alpha) / a0) };
+}
+
+std::complex<float> multiply (std::complex<float> a, std::complex<float> b) noexcept
+{
+    // Plain arithmetic: the library operator checks for infinities on every call.
+    return { a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real() };
+}
+} // namespace
+
+//==============================================================================
 void NoteTracker::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
+    decimation = (int32_t) std::lround (sampleRate / targetAnalysisRate);
+    if (decimation < 2)
+        decimation = 1;
+    analysisRate = sampleRate / decimation;
+
+    buildFilters();
+
+    frameLength = preparedFrameLength;
+    fftOrder = preparedFftOrder;
+    fftSize = 1 << fftOrder;
+    binWidth = (float) (analysisRate / fftSize);
+    maxBin = std::min ((int32_t) (highestAnalysedHz / binWidth), maxBinLimit);
+    hopSize = std::max ((int32_t) std::lround (hopSeconds * analysisRate), minHopSize);
+
+    window.resize ((size_t) frameLength);
+    const int rise = (int) (windowRiseFraction * frameLength);
+    for (int i = 0; i < frameLength; ++i)
+        window[(size_t) i] = i < rise ? (float) (0.5 - 0.5 * std::cos (pi * i / rise))
+                                      : (float) (0.5 + 0.5 * std::cos (pi * (i - rise) / (frameLength - rise)));
+
+    ring.assign ((size_t) nextPowerOfTwo (2 * frameLength), 0.0f);
+    ringMask = (int32_t) ring.size() - 1;
+
+    buildFftTables();
+
+    const double halfRate = analysisRate * 0.5;
+    const int longestPeriod = (int) std::ceil (halfRate / lowestPitchHz);
+    yinMaxLag = longestPeriod + 2;
+    yinMinLag = std::max (2, (int) std::floor (halfRate / highestPitchHz));
+    yinWindow = (int32_t) std::ceil (yinWindowFraction * yinMaxLag);
+    yinRing.assign ((size_t) nextPowerOfTwo (2 * yinWindow + 2 * longestPeriod + 4), 0.0f);
+    yinRingMask = (int32_t) yinRing.size() - 1;
+    yinLinear.assign ((size_t) (yinWindow + yinMaxLag + 2), 0.0f);
+    yinCurve.assign ((size_t) (yinMaxLag + 2), 0.0f);
+
+    buildPitchGrid();
+    buildHarmonicTaps();
+
+    fastRelease = (float) std::exp (-1.0 / (fastReleaseSeconds * sampleRate));
+    slowSmoothing = (float) std::exp (-1.0 / (slowSmoothingSeconds * sampleRate));
+    slopeScale = (float) (sampleRate / (2.0 * pi * slopeReferenceHz));
+
     reset();
+}
+
+void NoteTracker::buildFilters()
+{
+    highPass = makeCookbookFilter (sampleRate, highPassHz, highPassAlphaDivisor, true);
+    const double cutoff = std::min (lowPassRateFraction * analysisRate, lowPassMaxHz);
+    lowPassA = makeCookbookFilter (sampleRate, cutoff, 2.0 * lowPassQA, false);
+    lowPassB = makeCookbookFilter (sampleRate, cutoff, 2.0 * lowPassQB, false);
+}
+
+void NoteTracker::buildFftTables()
+{
+    const int half = fftSize / 2;
+    fftInput.assign ((size_t) half, {});
+    fftOutput.assign ((size_t) half, {});
+    frame.assign ((size_t) frameLength, 0.0f);
+
+    twiddles.resize ((size_t) half);
+    for (int i = 0; i < half; ++i)
+    {
+        const auto theta = (float) (-2.0 * pi * i / fftSize);
+        twiddles[(size_t) i] = { std::cos (theta), std::sin (theta) };
+    }
+
+    // The factors of each stage in the order its butterflies use them: twiddles[j * fftSize / size].
+    stageTwiddles.clear();
+    for (int size = 2; size <= half; size *= 2)
+        for (int j = 0; j < size / 2; ++j)
+            stageTwiddles.push_back (twiddles[(size_t) (j * (fftSize / size))]);
+
+    const int bits = fftOrder - 1;
+    bitReverse.resize ((size_t) half);
+    for (int i = 0; i < half; ++i)
+    {
+        int reversed = 0;
+        for (int b = 0; b < bits; ++b)
+            if ((i >> b) & 1)
+                reversed |= 1 << (bits - 1 - b);
+        bitReverse[(size_t) i] = reversed;
+    }
+
+    magnitude.assign ((size_t) half, 0.0f);
+    whitened.assign ((size_t) half, 0.0f);
+    localRms.assign ((size_t) half, 0.0f);
+    cumulativePower.assign ((size_t) maxBin + 3, 0.0);
+}
+
+void NoteTracker::buildPitchGrid()
+{
+    f0Grid.clear();
+    const auto lowest = (float) (69.0 + 12.0 * std::log2 (gridLowRatio));
+    const auto highest = (float) (69.0 + 12.0 * std::log2 (gridHighRatio));
+    for (float p = lowest; p <= highest; p += gridStepSemitones)
+        f0Grid.push_back (440.0f * std::pow (2.0f, (p - 69.0f) / 12.0f));
+    salience.assign (f0Grid.size(), 0.0f);
+}
+
+void NoteTracker::buildHarmonicTaps()
+{
+    harmonicTaps.clear();
+    harmonicOffsets.assign (f0Grid.size() + 1, 0);
+    for (size_t g = 0; g < f0Grid.size(); ++g)
+    {
+        const float f0 = f0Grid[g];
+        harmonicOffsets[g] = (int32_t) harmonicTaps.size();
+        const int count = harmonicCount (f0, maxGridHarmonics);
+        for (int j = 1; j <= count; ++j)
+        {
+            const float u = (float) j * f0 / binWidth;
+            HarmonicTap tap;
+            tap.firstBin = std::max (1, (int) std::ceil (tapLowSpread * u));
+            tap.lastBin = std::min ((int) std::floor (tapHighSpread * u), maxBin);
+            tap.bin = std::min ((int) u, maxBin - 1);
+            tap.fraction = u - (float) tap.bin;
+            tap.weight = (f0 + weightOffsetHz) / ((float) j * f0 + weightRolloffHz);
+            harmonicTaps.push_back (tap);
+        }
+    }
+    harmonicOffsets[f0Grid.size()] = (int32_t) harmonicTaps.size();
+    tapValues.assign (harmonicTaps.size(), 0.0f);
+    binChanged.assign ((size_t) maxBin + 2, 0);
+    changedBefore.assign ((size_t) maxBin + 3, 0);
 }
 
 void NoteTracker::reset()
 {
-    releaseAllRequested = false;
+    for (auto* state : { highPassState, lowPassAState, lowPassBState })
+        state[0] = state[1] = 0.0f;
+    std::fill (ring.begin(), ring.end(), 0.0f);
+    std::fill (yinRing.begin(), yinRing.end(), 0.0f);
+    ringWrite = yinRingWrite = decimationCounter = hopCounter = 0;
+    pairSum = 0.0f;
+    pairPhase = false;
+    for (auto& slot : slots)
+        slot = {};
+    for (auto& pending : pendingNotes)
+        pending = {};
+    previousSample = fastEnvelope = slowEnvelope = 0.0f;
+    onsetDetected = false;
+    onsetArmed = true;
+    onsetHold = onsetWindow = 0;
+    onsetLevelDb = levelDb = peakLevelDb = -120.0f;
+    reattackPending = releaseAllRequested = false;
+    hopIndex = 1000;
+    reattackHop = lastNoteOnHop = -1000;
+    std::fill (std::begin (lastReleaseHop), std::end (lastReleaseHop), -1000);
 }
 
-int NoteTracker::process (const float*, int, TrackedNoteEvent*, int)
+//==============================================================================
+int NoteTracker::process (const float* samples, int numSamples, TrackedNoteEvent* events, int capacity)
 {
-    releaseAllRequested = false;
-    return 0;
+    int count = 0;
+    if (releaseAllRequested)
+    {
+        releaseAllRequested = false;
+        EventSink sink { events, capacity, count, 0 };
+        for (auto& slot : slots)
+            emitNoteOff (slot, sink);
+        for (auto& pending : pendingNotes)
+            pending = {};
+    }
+
+    if (ring.empty())
+        return count; // not prepared yet
+
+    const auto onsetLevel = std::pow (10.0f, (thresholdDb + onsetMarginDb) / 20.0f);
+    const auto holdLength = (int) (onsetHoldSeconds * sampleRate);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // One non-finite sample would leave every filter state NaN, and tracking dead, for good.
+        const float x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
+        const float h = runBiquad (highPass, highPassState, x);
+        detectOnset (h, onsetLevel, holdLength);
+        const float y = runBiquad (lowPassB, lowPassBState, runBiquad (lowPassA, lowPassAState, h));
+
+        if (++decimationCounter < decimation)
+            continue;
+        decimationCounter = 0;
+        pushAnalysisSample (y);
+
+        if (++hopCounter >= hopSize)
+        {
+            hopCounter = 0;
+            analyseFrame (i, events, capacity, count);
+        }
+    }
+    return count;
+}
+
+float NoteTracker::runBiquad (const BiquadCoefficients& c, float* state, float x) noexcept
+{
+    const float y = c.b0 * x + state[0];
+    state[0] = c.b1 * x - c.a1 * y + state[1];
+    state[1] = c.b2 * x - c.a2 * y;
+    return y;
+}
+
+void NoteTracker::detectOnset (float highPassed, float onsetLevel, int holdLength) noexcept
+{
+    const float slope = std::abs (highPassed - previousSample) * slopeScale;
+    previousSample = highPassed;
+    fastEnvelope = slope > fastEnvelope ? slope : fastEnvelope * fastRelease;
+    slowEnvelope = (1.0f - slowSmoothing) * fastEnvelope + slowSmoothing * slowEnvelope;
+
+    if (onsetHold > 0)
+    {
+        --onsetHold;
+    }
+    else if (! onsetArmed)
+    {
+        onsetArmed = fastEnvelope < onsetRearmRatio * slowEnvelope;
+    }
+    else if (fastEnvelope > onsetLevel && fastEnvelope > onsetRiseRatio * slowEnvelope + onsetRiseFloor)
+    {
+        onsetDetected = true;
+        onsetArmed = false;
+        onsetHold = holdLength;
+    }
+}
+
+void NoteTracker::pushAnalysisSample (float y) noexcept
+{
+    ring[(size_t) ringWrite] = y;
+    ringWrite = (ringWrite + 1) & ringMask;
+
+    // The single-pitch stream averages each pair of analysis samples.
+    pairSum += y;
+    if (pairPhase)
+    {
+        yinRing[(size_t) yinRingWrite] = pairSum * 0.5f;
+        yinRingWrite = (yinRingWrite + 1) & yinRingMask;
+        pairSum = 0.0f;
+    }
+    pairPhase = ! pairPhase;
+}
+
+float NoteTracker::velocityForLevel() const noexcept
+{
+    const float v = (levelDb - thresholdDb) * velocitySpan / std::max (fullVelocityLevelDb - thresholdDb, minVelocityRangeDb)
+                    + velocityAtThreshold;
+    return std::clamp (v, minVelocity, 1.0f);
+}
+
+//==============================================================================
+void NoteTracker::performFFT()
+{
+    const int half = fftSize / 2;
+    auto* z = fftInput.data();
+
+    for (int i = 0; i < half; ++i)
+    {
+        const int j = bitReverse[(size_t) i];
+        if (i < j)
+            std::swap (z[i], z[j]);
+    }
+
+    // Each stage reads its factors from a contiguous copy of the table, so that the butterflies
+    // of a block run over three plain arrays and vectorise.
+    const float* stageFactors = reinterpret_cast<const float*> (stageTwiddles.data());
+    auto* data = reinterpret_cast<float*> (z);
+    for (int size = 2; size <= half; size *= 2)
+    {
+        const int halfSize = size / 2;
+        for (int start = 0; start < half; start += size)
+        {
+            float* a = data + 2 * start;
+            float* b = a + 2 * halfSize;
+            for (int j = 0; j < halfSize; ++j)
+            {
+                const float wr = stageFactors[2 * j], wi = stageFactors[2 * j + 1];
+                const float br = b[2 * j], bi = b[2 * j + 1];
+                const float tr = br * wr - bi * wi;
+                const float ti = br * wi + bi * wr;
+                b[2 * j] = a[2 * j] - tr;
+                b[2 * j + 1] = a[2 * j + 1] - ti;
+                a[2 * j] += tr;
+                a[2 * j + 1] += ti;
+            }
+        }
+        stageFactors += 2 * halfSize;
+    }
+
+    // Split the half-length transform into the spectrum of the real frame.
+    const int lastBin = std::min (maxBin + 2, half - 1);
+    for (int k = 0; k <= lastBin; ++k)
+    {
+        const auto zk = z[k];
+        const auto zm = std::conj (z[(half - k) % half]);
+        const auto even = (zk + zm) * 0.5f;
+        const auto odd = multiply (twiddles[(size_t) k], (zk - zm) * 0.5f);
+        fftOutput[(size_t) k] = even + std::complex<float> (odd.imag(), -odd.real());
+    }
+}
+
+//==============================================================================
+int NoteTracker::findCandidates (PitchCandidate* out, int maxCount)
+{
+    loadFrame();
+    performFFT();
+    computeMagnitudes();
+    whitenSpectrum();
+    spectralFlatness = measureFlatness();
+
+    if (levelDb < thresholdDb - gateMarginDb || spectralFlatness > maxFlatness)
+        return 0;
+
+    double whitenedSum = 0.0;
+    for (int i = 1; i <= maxBin; ++i)
+        whitenedSum += whitened[(size_t) i];
+    const auto meanWhitened = (float) (whitenedSum / maxBin);
+
+    if (maxCount <= 0)
+        return 0;
+
+    int count = 0;
+    float reference = 0.0f;
+    while (count < maxCount)
+    {
+        computeSalience (count > 0);
+        const int o = pickPlausibleGridPoint();
+        if (o < 0)
+            break;
+
+        const float t = f0Grid[(size_t) o];
+        const float r = salience[(size_t) o];
+        const float norm = r / std::max (meanWhitened * flatSalience (t), 1.0e-9f);
+        if (norm < minSalience || (count > 0 && r < relativeSalience * reference))
+            break;
+        if (count == 0)
+            reference = r;
+
+        const float fundamental = refineFundamental (missingFundamental (t, r));
+        out[count++] = { fundamental, r, false, false };
+        cancelCandidate (fundamental);
+    }
+    return count;
+}
+
+void NoteTracker::loadFrame()
+{
+    double sumOfSquares = 0.0;
+    for (int i = 0; i < frameLength; ++i)
+    {
+        const float x = ring[(size_t) ((ringWrite - frameLength + i) & ringMask)];
+        frame[(size_t) i] = x * window[(size_t) i];
+        if (i >= frameLength - levelSamples)
+            sumOfSquares += (double) x * x;
+    }
+
+    const int pairs = frameLength / 2;
+    for (int k = 0; k < pairs; ++k)
+        fftInput[(size_t) k] = { frame[(size_t) (2 * k)], frame[(size_t) (2 * k + 1)] };
+    std::fill (fftInput.begin() + pairs, fftInput.end(), std::complex<float>());
+
+    levelDb = toDb (sinePeakFactor * std::sqrt (sumOfSquares / levelSamples));
+}
+
+void NoteTracker::computeMagnitudes()
+{
+    for (int k = 0; k <= maxBin + 1; ++k)
+    {
+        const auto x = fftOutput[(size_t) k];
+        magnitude[(size_t) k] = std::sqrt (x.real() * x.real() + x.imag() * x.imag());
+    }
+
+    std::fill (cumulativePower.begin(), cumulativePower.end(), 0.0);
+    for (int k = 1; k <= maxBin + 1; ++k)
+        cumulativePower[(size_t) k + 1] = cumulativePower[(size_t) k] + (double) magnitude[(size_t) k] * magnitude[(size_t) k];
+}
+
+void NoteTracker::whitenSpectrum()
+{
+    // The local level spans a sixth of an octave, and at least 12 bins, to each side.
+    const double q = std::pow (2.0, localLevelOctaveFraction);
+    const int reach = 3 * fftSize / frameLength;
+    float largest = 0.0f;
+    for (int i = 1; i <= maxBin; ++i)
+    {
+        const int last = std::min (maxBin, std::max ((int) (i * q) + 1, i + reach));
+        const int first = std::max (1, std::min (i - reach, (int) (i / q)));
+        const double power = cumulativePower[(size_t) last + 1] - cumulativePower[(size_t) first];
+        localRms[(size_t) i] = (float) std::sqrt (std::max (0.0, power) / (last - first + 1));
+        largest = std::max (largest, localRms[(size_t) i]);
+    }
+
+    const float floor = std::max (1.0e-9f, whiteningFloorFraction * largest);
+    whitened[0] = 0.0f;
+    whitened[(size_t) maxBin + 1] = 0.0f;
+    for (int i = 1; i <= maxBin; ++i)
+        whitened[(size_t) i] = magnitude[(size_t) i] * std::pow (std::max (floor, localRms[(size_t) i]), whiteningExponent);
+}
+
+float NoteTracker::measureFlatness() const
+{
+    const int first = std::max (1, (int) (flatnessLowHz / binWidth));
+    const int last = std::min (maxBin, (int) (flatnessHighHz / binWidth));
+    if (last < first)
+        return 0.0f;
+
+    // The logarithm of a product of a few bins at a time: one logarithm instead of eight.
+    constexpr int productLength = 8;
+    double logSum = 0.0, sum = 0.0, product = 1.0;
+    for (int i = first; i <= last; ++i)
+    {
+        const double m = (double) magnitude[(size_t) i] + 1.0e-12;
+        product *= m;
+        sum += m;
+        if ((i - first) % productLength == productLength - 1)
+        {
+            logSum += std::log (product);
+            product = 1.0;
+        }
+    }
+    logSum += std::log (product);
+    const int count = last - first + 1;
+    return (float) (std::exp (logSum / count) / (sum / count));
+}
+
+float NoteTracker::bandValue (const float* spectrum, int first, int last, int bin, float fraction) const noexcept
+{
+    if (first > last)
+        return spectrum[bin] + (spectrum[bin + 1] - spectrum[bin]) * fraction;
+    // Four running maxima break the dependency chain of one; the wide windows of high harmonics
+    // make this the innermost loop of the search.
+    float m0 = spectrum[first], m1 = m0, m2 = m0, m3 = m0;
+    int i = first + 1;
+    for (; i + 3 <= last; i += 4)
+    {
+        m0 = std::max (m0, spectrum[i]);
+        m1 = std::max (m1, spectrum[i + 1]);
+        m2 = std::max (m2, spectrum[i + 2]);
+        m3 = std::max (m3, spectrum[i + 3]);
+    }
+    for (; i <= last; ++i)
+        m0 = std::max (m0, spectrum[i]);
+    return std::max (std::max (m0, m1), std::max (m2, m3));
+}
+
+void NoteTracker::computeSalience (bool onlyChangedBins)
+{
+    // After a cancellation only the taps that read a cancelled bin need reading again.
+    if (onlyChangedBins)
+        for (int i = 0; i <= maxBin + 1; ++i)
+            changedBefore[(size_t) i + 1] = changedBefore[(size_t) i] + (binChanged[(size_t) i] ? 1 : 0);
+
+    const auto* spectrum = whitened.data();
+    for (size_t t = 0; t < harmonicTaps.size(); ++t)
+    {
+        const auto& tap = harmonicTaps[t];
+        const bool interpolated = tap.firstBin > tap.lastBin;
+        const int first = interpolated ? tap.bin : tap.firstBin;
+        const int last = interpolated ? tap.bin + 1 : tap.lastBin;
+        if (! onlyChangedBins || changedBefore[(size_t) last + 1] > changedBefore[(size_t) first])
+            tapValues[t] = tap.weight * bandValue (spectrum, tap.firstBin, tap.lastBin, tap.bin, tap.fraction);
+    }
+    std::fill (binChanged.begin(), binChanged.end(), (uint8_t) 0);
+
+    for (size_t g = 0; g < f0Grid.size(); ++g)
+    {
+        float sum = 0.0f;
+        for (int t = harmonicOffsets[g]; t < harmonicOffsets[g + 1]; ++t)
+            sum += tapValues[(size_t) t];
+        salience[g] = sum;
+    }
+}
+
+int NoteTracker::pickPlausibleGridPoint()
+{
+    const int last = (int) salience.size() - 1;
+    for (int pick = 0; pick < maxPicks; ++pick)
+    {
+        const auto o = (int) (std::max_element (salience.begin(), salience.end()) - salience.begin());
+        if (salience[(size_t) o] <= 0.0f)
+            return -1;
+        if (isPlausibleFundamental (f0Grid[(size_t) o], true))
+            return o;
+        for (int g = std::max (0, o - implausibleNeighbours); g <= std::min (o + implausibleNeighbours, last); ++g)
+            salience[(size_t) g] = 0.0f;
+    }
+    return -1;
+}
+
+int NoteTracker::harmonicCount (float frequency, int limit) const noexcept
+{
+    return std::min (limit, (int) ((float) maxBin * binWidth / frequency));
+}
+
+float NoteTracker::flatSalience (float frequency) const
+{
+    // The salience a flat whitened spectrum of level 1 would give.
+    float sum = 0.0f;
+    const int n = harmonicCount (frequency, maxGridHarmonics);
+    for (int k = 1; k <= n; ++k)
+        sum += (frequency + weightOffsetHz) / ((float) k * frequency + weightRolloffHz);
+    return sum;
+}
+
+float NoteTracker::missingFundamental (float frequency, float gridSalience) const
+{
+    for (const int divisor : { 3, 2 })
+    {
+        const float base = frequency / (float) divisor;
+        if (base < (float) lowestPitchHz)
+            continue;
+
+        float best = 0.0f, bestFrequency = base;
+        for (const float offset : missingFundamentalOffsets)
+        {
+            const float x = std::pow (2.0f, offset / 12.0f) * base;
+            const float value = harmonicSalience (x, whitened.data(), divisor);
+            if (value > best)
+            {
+                best = value;
+                bestFrequency = x;
+            }
+        }
+        if (best > missingFundamentalShare * gridSalience && isPlausibleFundamental (bestFrequency, true))
+            return bestFrequency;
+    }
+    return frequency;
+}
+
+float NoteTracker::harmonicSalience (float frequency, const float* spectrum, int skipMultiple) const
+{
+    float sum = 0.0f;
+    const int n = harmonicCount (frequency, maxGridHarmonics);
+    for (int i = 1; i <= n; ++i)
+    {
+        if (skipMultiple >= 2 && i % skipMultiple == 0)
+            continue;
+        const float u = (float) i * frequency / binWidth;
+        const int first = std::max (1, (int) std::ceil (tapLowSpread * u));
+        const int last = std::min (maxBin, (int) std::floor (tapHighSpread * u));
+        const int bin = std::min ((int) u, maxBin - 1);
+        const float weight = (frequency + weightOffsetHz) / ((float) i * frequency + weightRolloffHz);
+        sum += weight * bandValue (spectrum, first, last, bin, u - (float) bin);
+    }
+    return sum;
+}
+
+float NoteTracker::findSpectralPeak (const float* spectrum, float frequency, float tolerance, float* refined) const
+{
+    int first = std::max (1, (int) std::floor ((1.0f - tolerance) * frequency / binWidth));
+    const int last = std::min (maxBin, std::max (first, (int) std::ceil ((1.0f + tolerance) * frequency / binWidth)));
+    first = std::min (first, last); // a frequency beyond the analysed range reads the top bin
+
+    const auto k = (int) (std::max_element (spectrum + first, spectrum + last + 1) - spectrum);
+    if (refined != nullptr)
+    {
+        float delta = 0.0f;
+        if (k > 1 && k < maxBin)
+        {
+            const float a = std::log (spectrum[k - 1] + 1.0e-9f);
+            const float b = std::log (spectrum[k] + 1.0e-9f);
+            const float c = std::log (spectrum[k + 1] + 1.0e-9f);
+            const float d = a - 2.0f * b + c;
+            if (d < -1.0e-9f)
+                delta = std::clamp (0.5f * (a - c) / d, -0.5f, 0.5f);
+        }
+        *refined = ((float) k + delta) * binWidth;
+    }
+    return spectrum[k];
+}
+
+bool NoteTracker::standsOut (float frequency, float value, bool bothSides) const
+{
+    const int h = 2 * fftSize / frameLength;
+    const auto k = (int) std::lround (frequency / binWidth);
+    auto minimumOver = [this] (int first, int last)
+    {
+        if (first > last)
+            return 1.0e30f;
+        return *std::min_element (magnitude.begin() + first, magnitude.begin() + last + 1);
+    };
+    const float left = minimumOver (std::max (1, k - 2 * h), std::min (k - h, maxBin));
+    const float right = minimumOver (std::max (1, k + h), std::min (k + 2 * h, maxBin));
+    return dipRatio * value > (bothSides ? std::max (left, right) : std::min (left, right));
+}
+
+bool NoteTracker::isPlausibleFundamental (float frequency, bool dipTest) const
+{
+    const auto* spectrum = magnitude.data();
+    float refined = frequency;
+    const float a = findSpectralPeak (spectrum, frequency, fundamentalPeakTolerance, &refined);
+    float strongest = a;
+    const int count = harmonicCount (frequency, plausibilityHarmonics);
+    for (int i = 2; i <= count; ++i)
+        strongest = std::max (strongest, findSpectralPeak (spectrum, (float) i * frequency, harmonicPeakTolerance, nullptr));
+
+    if (a < weakFundamentalRatio * strongest)
+        return false;
+    if (! dipTest)
+        return true;
+    if (refined < lowFundamentalHz)
+        return standsOut (refined, a, true);
+    if (standsOut (refined, a, false))
+        return true;
+
+    for (int j = 2; j <= std::min (supportingHarmonics, count); ++j)
+    {
+        float harmonicFrequency = 0.0f;
+        const float v = findSpectralPeak (spectrum, (float) j * refined, harmonicPeakTolerance, &harmonicFrequency);
+        if (v >= supportingHarmonicRatio * strongest && standsOut (harmonicFrequency, v, false))
+            return true;
+    }
+    return false;
+}
+
+float NoteTracker::refineFundamental (float frequency) const
+{
+    float x = frequency;
+    for (const float tolerance : refineTolerances)
+    {
+        const int n = harmonicCount (x, refineHarmonics);
+        float peaks[refineHarmonics] = {};
+        float peakFrequencies[refineHarmonics] = {};
+        float largest = 0.0f;
+        for (int k = 1; k <= n; ++k)
+        {
+            peaks[k - 1] = findSpectralPeak (magnitude.data(), (float) k * x, tolerance, &peakFrequencies[k - 1]);
+            largest = std::max (largest, peaks[k - 1]);
+        }
+
+        double weightedSum = 0.0, weights = 0.0;
+        for (int k = 1; k <= n; ++k)
+        {
+            const float a = peaks[k - 1];
+            const float f = peakFrequencies[k - 1];
+            if (a > refinePeakShare * largest && std::abs (f / ((float) k * x) - 1.0f) < tolerance)
+            {
+                const double w = (double) a * a * k;
+                weightedSum += w * f / k;
+                weights += w;
+            }
+        }
+        if (weights > 0.0)
+            x = (float) (weightedSum / weights);
+    }
+    return x;
+}
+
+void NoteTracker::cancelCandidate (float frequency)
+{
+    const int n = harmonicCount (frequency, cancelHarmonics);
+    if (n < 1)
+        return;
+
+    int peakBins[cancelHarmonics] = {};
+    float peakValues[cancelHarmonics] = {};
+    for (int k = 1; k <= n; ++k)
+    {
+        const float centre = (float) k * frequency / binWidth;
+        const int last = std::min (maxBin, (int) std::ceil ((1.0f + cancelSpread) * centre));
+        const int first = std::min (last, std::max (1, (int) std::floor ((1.0f - cancelSpread) * centre)));
+        const auto* peak = std::max_element (whitened.data() + first, whitened.data() + last + 1);
+        peakBins[k - 1] = (int) (peak - whitened.data());
+        peakValues[k - 1] = *peak;
+    }
+
+    // Clear the fundamental; a harmonic that stands above its neighbours keeps the excess.
+    const int halfWidth = 3 * fftSize / frameLength / 2 + 1;
+    for (int k = 1; k <= n; ++k)
+    {
+        const float v = peakValues[k - 1];
+        if (v <= 0.0f)
+            continue;
+        const float next = k < n ? peakValues[k] : v;
+        const float expected = k == 1 ? v : cancelExcessRatio * (peakValues[k - 2] + v + next) / 3.0f;
+        const float keep = 1.0f - std::min (expected, v) / v;
+        const int p = peakBins[k - 1];
+        for (int i = std::max (1, p - halfWidth); i <= std::min (p + halfWidth, maxBin); ++i)
+        {
+            whitened[(size_t) i] *= keep;
+            binChanged[(size_t) i] = 1;
+        }
+    }
+}
+
+//==============================================================================
+float NoteTracker::estimateMonoPitch (float& confidence)
+{
+    confidence = 0.0f;
+    const int total = yinWindow + yinMaxLag;
+    for (int i = 0; i < total; ++i)
+        yinLinear[(size_t) i] = yinRing[(size_t) ((yinRingWrite - total + i) & yinRingMask)];
+    const float* x = yinLinear.data() + yinMaxLag;
+
+    yinCurve[0] = 1.0f;
+    double runningSum = 0.0;
+    for (int k = 1; k <= yinMaxLag; ++k)
+    {
+        float d = 0.0f;
+        for (int l = 0; l < yinWindow; ++l)
+        {
+            const float diff = x[l] - x[l - k];
+            d += diff * diff;
+        }
+        runningSum += d;
+        yinCurve[(size_t) k] = runningSum > 0.0 ? (float) (k * (double) d / runningSum) : 1.0f;
+    }
+
+    int lag = -1;
+    for (int k = yinMinLag; k <= yinMaxLag - 1; ++k)
+    {
+        if (yinCurve[(size_t) k] < yinThreshold)
+        {
+            lag = k;
+            break;
+        }
+    }
+    if (lag < 0)
+        return 0.0f;
+    // The bottom of the whole dip: on a long period a ripple can make a shallow local minimum in
+    // front of the true one, and stopping there jitters the pitch by a sixth of a semitone.
+    for (int k = lag + 1; k <= yinMaxLag - 1 && yinCurve[(size_t) k] < yinThreshold; ++k)
+        if (yinCurve[(size_t) k] < yinCurve[(size_t) lag])
+            lag = k;
+
+    // A periodicity whose earlier cycle was much weaker is an attack, not a tone.
+    double lagged = 0.0, current = 0.0;
+    for (int i = 0; i < yinWindow; ++i)
+    {
+        lagged += (double) x[i - lag] * x[i - lag];
+        current += (double) x[i] * x[i];
+    }
+    if (lagged < yinDecayRatio * current)
+        return 0.0f;
+
+    const float before = yinCurve[(size_t) lag - 1], at = yinCurve[(size_t) lag], after = yinCurve[(size_t) lag + 1];
+    const float d = before - 2.0f * at + after;
+    const float delta = std::abs (d) > 1.0e-9f ? std::clamp (0.5f * (before - after) / d, -0.5f, 0.5f) : 0.0f;
+
+    confidence = std::clamp (1.0f - at, 0.0f, 1.0f);
+    return (float) (0.5 * analysisRate / (lag + delta));
+}
+
+//==============================================================================
+void NoteTracker::analyseFrame (int sampleOffset, TrackedNoteEvent* events, int capacity, int& count)
+{
+    EventSink sink { events, capacity, count, sampleOffset };
+    ++hopIndex;
+
+    PitchCandidate candidates[maxCandidates];
+    int numCandidates = findCandidates (candidates, std::min (maxCandidates, maxVoices + 2));
+    float confidence = 0.0f;
+    const float monoPitch = estimateMonoPitch (confidence);
+    numCandidates = reconcileWithMonoPitch (candidates, numCandidates, monoPitch, confidence);
+    rejectHarmonicCandidates (candidates, numCandidates);
+    confirmAttack();
+    followSlots (candidates, numCandidates, sink);
+
+    bool fresh[numSlots];
+    for (int k = 0; k < numSlots; ++k)
+        fresh[k] = slots[k].active && slots[k].misses == 0;
+
+    startNewNotes (candidates, numCandidates, fresh, sink);
+    clearUnseenPendingNotes();
+    sendReattacks (fresh, sink);
+    endVanishedNotes (sink);
+}
+
+int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCandidates, float f, float confidence)
+{
+    if (confidence <= monoConfidence || f < (float) lowestPitchHz)
+        return numCandidates;
+
+    // The estimate may have locked onto the octave below a weak fundamental. Its period then held
+    // two cycles of the pitch, so something else sounds with it (a fifth above, typically): it
+    // confirms the pitch but is no single pitch that may silence the other candidates.
+    const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, nullptr);
+    const float atOctave = findSpectralPeak (magnitude.data(), 2.0f * f, harmonicPeakTolerance, nullptr);
+    const bool doubled = atPitch < monoOctaveCheckRatio * atOctave && 2.0f * f <= (float) highestPitchHz;
+    if (doubled)
+        f *= 2.0f;
+
+    if (! isPlausibleFundamental (f, false) || levelDb <= thresholdDb)
+        return numCandidates;
+
+    const bool matchesCandidate = std::any_of (candidates, candidates + numCandidates, [f] (const PitchCandidate& c)
+                                               { return isWithin (c.frequency, f, monoMatchSemitones); });
+    if (! matchesCandidate && isCommonPeriod (candidates, numCandidates, f))
+        return numCandidates;
+
+    if (confidence > monoSureConfidence && ! doubled)
+        for (int i = 0; i < numCandidates; ++i)
+            if (! isWithin (candidates[i].frequency, f, monoMatchSemitones))
+                candidates[i].used = true;
+
+    // A confirmed candidate takes the single pitch. In the first hops of a note the frame cannot
+    // resolve the partial yet and the candidate may be a point on its skirt a third of a semitone
+    // away; half of that error would be learnt as the string's tuning and kept for the note's life.
+    bool merged = false;
+    for (int i = 0; i < numCandidates; ++i)
+    {
+        if (isWithin (candidates[i].frequency, f, monoMatchSemitones))
+        {
+            candidates[i].confirmed = true;
+            candidates[i].frequency = f;
+            merged = true;
+        }
+    }
+    if (merged)
+        return numCandidates;
+
+    for (int i = 0; i < numCandidates; ++i)
+        if (isHarmonicOf (candidates[i].frequency, f, monoHarmonicSemitones))
+            candidates[i].used = true;
+
+    if (numCandidates >= maxCandidates)
+        return numCandidates;
+
+    const float strength = numCandidates > 0 ? insertedStrengthRatio * candidates[0].strength : insertedStrengthRatio;
+    std::copy_backward (candidates, candidates + numCandidates, candidates + numCandidates + 1);
+    candidates[0] = { f, strength, false, true };
+    return numCandidates + 1;
+}
+
+bool NoteTracker::isCommonPeriod (const PitchCandidate* candidates, int numCandidates, float f) const
+{
+    // Two notes a third or a fourth apart repeat together at a period far below both. Its
+    // fundamental is missing while the "harmonic" that is really a note stands far above it;
+    // the smeared spectrum of an attack can still pass the plausibility test.
+    const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, nullptr);
+    for (int i = 0; i < numCandidates; ++i)
+    {
+        const float frequency = candidates[i].frequency;
+        if (isHarmonicOf (frequency, f, monoHarmonicSemitones)
+            && atPitch < monoOctaveCheckRatio * findSpectralPeak (magnitude.data(), frequency, fundamentalPeakTolerance, nullptr))
+            return true;
+    }
+    return false;
+}
+
+void NoteTracker::rejectHarmonicCandidates (PitchCandidate* candidates, int numCandidates)
+{
+    for (int i = 0; i < numCandidates; ++i)
+    {
+        for (int j = 0; j < numCandidates; ++j)
+        {
+            auto& upper = candidates[i];
+            const auto& lower = candidates[j];
+            if (i == j || upper.used || lower.used || lower.frequency >= upper.frequency)
+                continue;
+            if (isHarmonicOf (upper.frequency, lower.frequency, noteHarmonicSemitones)
+                && upper.strength < harmonicDominance * lower.strength)
+                upper.used = true;
+        }
+    }
+}
+
+void NoteTracker::confirmAttack()
+{
+    if (onsetDetected)
+    {
+        onsetDetected = false;
+        onsetLevelDb = levelDb;
+        onsetWindow = onsetConfirmHops;
+    }
+    if (onsetWindow > 0)
+    {
+        --onsetWindow;
+        if (levelDb > onsetLevelDb + attackRiseDb)
+        {
+            reattackPending = true;
+            reattackHop = hopIndex;
+            onsetWindow = 0;
+        }
+    }
+}
+
+void NoteTracker::followSlots (PitchCandidate* candidates, int numCandidates, EventSink& sink)
+{
+    bool taken[numSlots] = {};
+    for (int pass = 0; pass < numSlots; ++pass)
+    {
+        int strongest = -1;
+        for (int k = 0; k < numSlots; ++k)
+            if (slots[k].active && ! taken[k] && (strongest < 0 || slots[k].strength > slots[strongest].strength))
+                strongest = k;
+        if (strongest < 0)
+            return;
+        taken[strongest] = true;
+        followSlot (slots[strongest], candidates, numCandidates, sink);
+    }
+}
+
+void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, EventSink& sink)
+{
+    const float tolerance = slot.age > learningAge ? matureTolerance : youngTolerance;
+    int match = -1;
+    float nearest = tolerance;
+    for (int i = 0; i < numCandidates; ++i)
+    {
+        const float distance = semitonesBetween (candidates[i].frequency, slot.frequency);
+        if (! candidates[i].used && distance < nearest)
+        {
+            nearest = distance;
+            match = i;
+        }
+    }
+    if (match < 0)
+    {
+        ++slot.misses;
+        return;
+    }
+
+    auto& candidate = candidates[match];
+    candidate.used = true;
+    slot.misses = 0;
+    slot.strength = candidate.strength;
+    slot.frequency = frequencyHold * slot.frequency + (1.0f - frequencyHold) * candidate.frequency;
+    ++slot.age;
+    const float p = pitchOf (slot.frequency);
+    float& history = slot.pitchHistory[slot.age % NoteSlot::historyLength];
+    const float q = history;
+    history = p;
+
+    if (slot.age <= learningAge)
+    {
+        // Learn how far this string sits from equal temperament; bend in whole semitones meanwhile.
+        slot.tuningOffset = (p - std::round (p) + (float) (slot.age - 1) * slot.tuningOffset) / (float) slot.age;
+        slot.bend = std::round (p - (float) slot.midiNote - slot.tuningOffset);
+    }
+    else if (slot.age <= bendOnlyAge)
+    {
+        slot.bend = p - (float) slot.midiNote - slot.tuningOffset;
+    }
+    else if (std::abs (p - q) > fretJumpSemitones && std::abs (p - std::round (p)) < onFretSemitones
+             && std::abs (std::round (p) - std::round (q)) >= 1.0f)
+    {
+        restartAtFret (slot, p, sink);
+        return;
+    }
+    else
+    {
+        slot.bend = p - (float) slot.midiNote - slot.tuningOffset;
+    }
+
+    if (std::abs (slot.bend - slot.sentBend) > bendResolution)
+    {
+        slot.sentBend = slot.bend;
+        appendEvent (sink, TrackedNoteEvent::pitchBend, slot, bendVelocity);
+    }
+}
+
+void NoteTracker::restartAtFret (NoteSlot& slot, float pitch, EventSink& sink)
+{
+    const float velocity = velocityForLevel();
+    emitNoteOff (slot, sink);
+    fillSlot (slot, clampNote (pitch), slot.frequency, slot.strength, pitch, fretJumpAge, 0.0f);
+    appendEvent (sink, TrackedNoteEvent::noteOn, slot, velocity);
+}
+
+void NoteTracker::startNewNotes (PitchCandidate* candidates, int numCandidates, bool* fresh, EventSink& sink)
+{
+    for (auto& pending : pendingNotes)
+        pending.seen = false;
+    peakLevelDb = std::max (peakLevelDb - peakLevelFallDb, levelDb);
+    const bool levelDropped = levelDb < peakLevelDb - levelDropDb;
+
+    if (numCandidates == 0 || levelDb <= thresholdDb)
+        return;
+
+    bool started[numSlots] = {};
+    for (int i = 0; i < numCandidates; ++i)
+        if (! candidates[i].used)
+            considerCandidate (candidates[i], levelDropped, fresh, started, sink);
+}
+
+void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool levelDropped, bool* fresh, bool* started,
+                                     EventSink& sink)
+{
+    if (isKnownNote (candidate))
+        return;
+    auto* entry = pendingEntryFor (candidate);
+    if (entry == nullptr)
+        return;
+
+    entry->seen = true;
+    entry->frequency = 0.5f * (candidate.frequency + entry->frequency);
+    if (entry->hops > 0 && candidate.strength < fadingRatio * entry->strength)
+        entry->fading = true;
+    entry->strength = candidate.strength;
+
+    ++entry->hops;
+    if (entry->confirmed || candidate.confirmed)
+    {
+        entry->confirmed = true;
+    }
+    else if (entry->fading || levelDropped)
+    {
+        *entry = {};
+        return;
+    }
+
+    const float pitch = pitchOf (entry->frequency);
+    const int note = clampNote (pitch);
+    int hopsNeeded = confirmedHopsNeeded;
+    if (! entry->confirmed)
+    {
+        // A pitch that has just ended is not restarted by its own ringing unless the single pitch agrees.
+        if (hopIndex - lastReleaseHop[note] < restartGuardHops)
+        {
+            *entry = {};
+            return;
+        }
+        hopsNeeded = pitch < lowPitchLimit ? lowHopsNeeded : highHopsNeeded;
+    }
+    if (entry->hops < hopsNeeded)
+        return;
+    if (entry->hops < harmonicWaitHops && isHarmonicOfLowerPending (*entry))
+        return;
+
+    if (! makeRoom (fresh, sink))
+    {
+        entry->hops = 0;
+        return;
+    }
+
+    // A new note on the same string replaces the old one.
+    for (int k = 0; k < numSlots; ++k)
+        if (slots[k].active && ! fresh[k] && isWithin (slots[k].frequency, entry->frequency, sameStringSemitones))
+            emitNoteOff (slots[k], sink);
+
+    const auto* freeSlot = std::find_if (std::begin (slots), std::end (slots), [] (const NoteSlot& s) { return ! s.active; });
+    if (freeSlot == std::end (slots))
+    {
+        *entry = {};
+        return;
+    }
+    const auto k = (int) (freeSlot - slots);
+    auto& slot = slots[k];
+    fillSlot (slot, note, entry->frequency, entry->strength, pitch, 1, pitch - (float) note);
+    fresh[k] = true; // a note started in this hop must not be ended in it
+    started[k] = true;
+    lastNoteOnHop = hopIndex;
+    appendEvent (sink, TrackedNoteEvent::noteOn, slot, velocityForLevel());
+
+    // A young note that was only a harmonic of the new one goes.
+    for (int other = 0; other < numSlots; ++other)
+        if (other != k && slots[other].active && ! started[other] && slots[other].age <= youngHarmonicAge
+            && isHarmonicOf (slots[other].frequency, slot.frequency, noteHarmonicSemitones))
+            emitNoteOff (slots[other], sink);
+
+    *entry = {};
+}
+
+bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
+{
+    const bool justAttacked = hopIndex - reattackHop < harmonicNewNoteHops;
+    const int note = (int) std::lround (pitchOf (candidate.frequency));
+    for (const auto& slot : slots)
+    {
+        if (! slot.active)
+            continue;
+        // Right after a confirmed attack a strong harmonic may be a new note.
+        if (isHarmonicOf (candidate.frequency, slot.frequency, noteHarmonicSemitones)
+            && (! justAttacked || candidate.strength < harmonicNewNoteStrength * slot.strength))
+            return true;
+        if (note == slot.midiNote && isWithin (candidate.frequency, slot.frequency, sameNoteSemitones))
+            return true;
+    }
+    return false;
+}
+
+NoteTracker::PendingNote* NoteTracker::pendingEntryFor (const PitchCandidate& candidate)
+{
+    for (auto& pending : pendingNotes)
+        if (pending.hops > 0 && isWithin (pending.frequency, candidate.frequency, pendingMatchSemitones))
+            return &pending;
+
+    for (auto& pending : pendingNotes)
+    {
+        if (pending.hops == 0)
+        {
+            pending.frequency = candidate.frequency;
+            return &pending;
+        }
+    }
+    return nullptr;
+}
+
+bool NoteTracker::isHarmonicOfLowerPending (const PendingNote& entry) const
+{
+    for (const auto& other : pendingNotes)
+        if (&other != &entry && other.hops != 0 && other.frequency < entry.frequency
+            && isHarmonicOf (entry.frequency, other.frequency, noteHarmonicSemitones))
+            return true;
+    return false;
+}
+
+bool NoteTracker::makeRoom (const bool* fresh, EventSink& sink)
+{
+    int activeCount = 0, weakest = -1;
+    for (int k = 0; k < numSlots; ++k)
+    {
+        if (! slots[k].active)
+            continue;
+        ++activeCount;
+        if (! fresh[k] && (weakest < 0 || slots[k].strength < slots[weakest].strength))
+            weakest = k;
+    }
+    if (activeCount < maxVoices)
+        return true;
+    if (weakest < 0)
+        return false;
+    emitNoteOff (slots[weakest], sink);
+    return true;
+}
+
+void NoteTracker::clearUnseenPendingNotes()
+{
+    for (auto& pending : pendingNotes)
+        if (! pending.seen)
+            pending = {};
+}
+
+void NoteTracker::sendReattacks (const bool* fresh, EventSink& sink)
+{
+    if (! reattackPending || hopIndex - reattackHop < reattackDelayHops)
+        return;
+    reattackPending = false;
+    if (lastNoteOnHop >= reattackHop)
+        return;
+
+    for (int k = 0; k < numSlots; ++k)
+        if (fresh[k] && slots[k].active && slots[k].age > learningAge)
+            appendEvent (sink, TrackedNoteEvent::reattack, slots[k], velocityForLevel());
+}
+
+void NoteTracker::endVanishedNotes (EventSink& sink)
+{
+    const bool quiet = levelDb < thresholdDb - gateMarginDb;
+    for (auto& slot : slots)
+        if (slot.active && (slot.misses >= missesToEnd || (quiet && slot.misses >= missesToEndWhenQuiet)))
+            emitNoteOff (slot, sink);
+}
+
+//==============================================================================
+void NoteTracker::fillSlot (NoteSlot& slot, int note, float frequency, float strength, float pitch, int age, float tuning)
+{
+    slot = {};
+    slot.active = true;
+    slot.voiceId = takeVoiceId();
+    slot.midiNote = note;
+    slot.frequency = frequency;
+    slot.strength = strength;
+    slot.age = age;
+    slot.tuningOffset = tuning;
+    std::fill (std::begin (slot.pitchHistory), std::end (slot.pitchHistory), pitch);
+}
+
+int32_t NoteTracker::takeVoiceId() noexcept
+{
+    const int32_t id = nextVoiceId++;
+    if (nextVoiceId > maxVoiceId)
+        nextVoiceId = 1;
+    return id;
+}
+
+void NoteTracker::emitNoteOff (NoteSlot& slot, EventSink& sink)
+{
+    if (! slot.active)
+        return;
+    appendEvent (sink, TrackedNoteEvent::noteOff, slot, 0.0f);
+    slot.active = false;
+    lastReleaseHop[clampNote ((float) slot.midiNote + slot.bend)] = hopIndex;
+}
+
+void NoteTracker::appendEvent (EventSink& sink, int32_t type, const NoteSlot& slot, float velocity) noexcept
+{
+    if (sink.count >= sink.capacity)
+        return;
+    const float bend = type == TrackedNoteEvent::noteOn ? 0.0f : slot.bend;
+    sink.events[sink.count++] = { type, slot.voiceId, slot.midiNote, bend, velocity, sink.sampleOffset };
 }
 } // namespace troxa

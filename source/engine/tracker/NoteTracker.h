@@ -2,22 +2,260 @@
 
 #include "engine/tracker/TrackedNoteEvent.h"
 
+#include <complex>
+#include <cstdint>
+#include <vector>
+
 namespace troxa
 {
-/** Polyphonic note tracker: finds picked notes and their bends in a guitar signal. */
+/**
+    Polyphonic note tracker: finds picked notes and their bends in a guitar signal.
+
+    The input is high-passed, low-passed and decimated to an analysis rate of about 24 kHz.
+    Every 4 ms (one hop) the newest 2048 analysis samples are transformed; a whitened spectrum
+    is searched for fundamentals between 60 and 1400 Hz, a YIN estimate on a half-rate stream
+    confirms or adds the strongest pitch, and six note slots follow what is sounding. A slope
+    detector on the full-rate signal catches pick attacks for re-attack events.
+*/
 class NoteTracker
 {
 public:
+    /** Five coefficients of a biquad with a0 normalised to 1. */
+    struct BiquadCoefficients
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    };
+
+    /** One harmonic of one candidate fundamental: where to read it in the spectrum and its weight. */
+    struct HarmonicTap
+    {
+        int32_t firstBin = 1;
+        int32_t lastBin = 0;
+        int32_t bin = 0;
+        float fraction = 0.0f;
+        float weight = 0.0f;
+    };
+
+    /** One tracked note. */
+    struct NoteSlot
+    {
+        static constexpr int historyLength = 6;
+
+        bool active = false;
+        int32_t voiceId = 0;
+        int32_t midiNote = 0;
+        float frequency = 0.0f;
+        float tuningOffset = 0.0f;
+        float bend = 0.0f;
+        float sentBend = 0.0f;
+        float strength = 0.0f;
+        int32_t age = 0;
+        int32_t misses = 0;
+        float pitchHistory[historyLength] = {};
+    };
+
+    /** A candidate waiting to become a note; all-zero means free. */
+    struct PendingNote
+    {
+        float frequency = 0.0f;
+        float strength = 0.0f;
+        int32_t hops = 0;
+        bool seen = false;
+        bool confirmed = false;
+        bool fading = false;
+    };
+
+    /** A fundamental found in the current hop. */
+    struct PitchCandidate
+    {
+        float frequency = 0.0f;
+        float strength = 0.0f;
+        bool used = false;
+        bool confirmed = false;
+    };
+
+    static constexpr int numSlots = 6;
+    static constexpr int numPendingNotes = 12;
+    static constexpr int maxCandidates = 8;
+
+    /** Builds every table for the rate (allocates), then resets. */
     void prepare (double sampleRate);
+
+    /** Forgets all signal history and all notes without emitting events. */
     void reset();
 
     /** Tracks one block; returns the number of events written to events[0..]. */
     int process (const float* samples, int numSamples, TrackedNoteEvent* events, int capacity);
 
+    /** Velocity for a note-on or re-attack from the current frame level and the threshold. */
+    float velocityForLevel() const noexcept;
+
+    /** Real spectrum of the packed frame in the FFT input, up to just above the highest analysed bin. */
+    void performFFT();
+
+    /** Searches the newest frame for up to maxCount fundamentals, strongest first; updates the level. */
+    int findCandidates (PitchCandidate* out, int maxCount);
+
+    /** Single-pitch estimate on the half-rate stream; 0 Hz and confidence 0 when there is none. */
+    float estimateMonoPitch (float& confidence);
+
+    int getDecimation() const noexcept { return decimation; }
+    double getAnalysisRate() const noexcept { return analysisRate; }
+    float getBinWidth() const noexcept { return binWidth; }
+    int getMaxBin() const noexcept { return maxBin; }
+    int getHopSize() const noexcept { return hopSize; }
+    int getFrameLength() const noexcept { return frameLength; }
+    int getFftSize() const noexcept { return fftSize; }
+    int getYinMaxLag() const noexcept { return yinMaxLag; }
+    int getYinMinLag() const noexcept { return yinMinLag; }
+    int getYinWindow() const noexcept { return yinWindow; }
+    const std::vector<float>& getPitchGrid() const noexcept { return f0Grid; }
+    float getLevelDb() const noexcept { return levelDb; }
+    float getSpectralFlatness() const noexcept { return spectralFlatness; }
+
+    /** The frame packed as pairs (even sample real, odd imaginary); transformed in place. */
+    std::vector<std::complex<float>>& getFftInput() noexcept { return fftInput; }
+    const std::vector<std::complex<float>>& getFftOutput() const noexcept { return fftOutput; }
+
+    /** Sensitivity threshold in dB, set by the caller before every block. */
     float thresholdDb = -50.0f;
+
+    /** When set, the next process call ends every note first. */
     bool releaseAllRequested = false;
 
 private:
+    /** Where the events of one hop go. */
+    struct EventSink
+    {
+        TrackedNoteEvent* events;
+        int capacity;
+        int& count;
+        int sampleOffset;
+    };
+
+    static float runBiquad (const BiquadCoefficients& c, float* state, float x) noexcept;
+    void buildFilters();
+    void buildFftTables();
+    void buildPitchGrid();
+    void buildHarmonicTaps();
+
+    void detectOnset (float highPassed, float onsetLevel, int holdLength) noexcept;
+    void pushAnalysisSample (float y) noexcept;
+
+    void loadFrame();
+    void computeMagnitudes();
+    void whitenSpectrum();
+    float measureFlatness() const;
+    void computeSalience (bool onlyChangedBins);
+    int pickPlausibleGridPoint();
+    float flatSalience (float frequency) const;
+    float missingFundamental (float frequency, float gridSalience) const;
+    float bandValue (const float* spectrum, int first, int last, int bin, float fraction) const noexcept;
+    int harmonicCount (float frequency, int limit) const noexcept;
+    float findSpectralPeak (const float* spectrum, float frequency, float tolerance, float* refined) const;
+    bool standsOut (float frequency, float value, bool bothSides) const;
+    bool isPlausibleFundamental (float frequency, bool dipTest) const;
+    float harmonicSalience (float frequency, const float* spectrum, int skipMultiple) const;
+    float refineFundamental (float frequency) const;
+    void cancelCandidate (float frequency);
+
+    void analyseFrame (int sampleOffset, TrackedNoteEvent* events, int capacity, int& count);
+    int reconcileWithMonoPitch (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence);
+    bool isCommonPeriod (const PitchCandidate* candidates, int numCandidates, float frequency) const;
+    static void rejectHarmonicCandidates (PitchCandidate* candidates, int numCandidates);
+    void confirmAttack();
+    void followSlots (PitchCandidate* candidates, int numCandidates, EventSink& sink);
+    void followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, EventSink& sink);
+    void restartAtFret (NoteSlot& slot, float pitch, EventSink& sink);
+    void startNewNotes (PitchCandidate* candidates, int numCandidates, bool* fresh, EventSink& sink);
+    void considerCandidate (const PitchCandidate& candidate, bool levelDropped, bool* fresh, bool* started,
+                            EventSink& sink);
+    bool isKnownNote (const PitchCandidate& candidate) const;
+    PendingNote* pendingEntryFor (const PitchCandidate& candidate);
+    bool isHarmonicOfLowerPending (const PendingNote& entry) const;
+    bool makeRoom (const bool* fresh, EventSink& sink);
+    void clearUnseenPendingNotes();
+    void sendReattacks (const bool* fresh, EventSink& sink);
+    void endVanishedNotes (EventSink& sink);
+
+    void fillSlot (NoteSlot& slot, int note, float frequency, float strength, float pitch, int age, float tuning);
+    int32_t takeVoiceId() noexcept;
+    void emitNoteOff (NoteSlot& slot, EventSink& sink);
+    static void appendEvent (EventSink& sink, int32_t type, const NoteSlot& slot, float velocity) noexcept;
+
     double sampleRate = 48000.0;
+    double analysisRate = 24000.0;
+    int32_t decimation = 2;
+    int32_t decimationCounter = 0;
+    BiquadCoefficients highPass;
+    float highPassState[2] = {};
+    BiquadCoefficients lowPassA;
+    float lowPassAState[2] = {};
+    BiquadCoefficients lowPassB;
+    float lowPassBState[2] = {};
+    std::vector<float> ring;
+    int32_t ringMask = 0;
+    int32_t ringWrite = 0;
+    int32_t frameLength = 1024;
+    int32_t fftSize = 4096;
+    int32_t fftOrder = 12;
+    std::vector<float> window;
+    std::vector<float> magnitude;
+    std::vector<float> whitened;
+    std::vector<float> localRms;
+    std::vector<double> cumulativePower;
+    std::vector<std::complex<float>> fftInput;
+    std::vector<std::complex<float>> fftOutput;
+    std::vector<std::complex<float>> twiddles;
+    std::vector<std::complex<float>> stageTwiddles;
+    std::vector<float> frame;
+    std::vector<int32_t> bitReverse;
+    int32_t hopSize = 72;
+    int32_t hopCounter = 0;
+    float binWidth = 5.86f;
+    int32_t maxBin = 1000;
+    std::vector<float> f0Grid;
+    std::vector<float> salience;
+    std::vector<HarmonicTap> harmonicTaps;
+    std::vector<int32_t> harmonicOffsets;
+    std::vector<float> tapValues;        // weighted value of every tap, kept between searches of one hop
+    std::vector<uint8_t> binChanged;     // bins a cancellation changed since the last salience pass
+    std::vector<int32_t> changedBefore;  // count of changed bins below each bin
+    std::vector<float> yinRing;
+    std::vector<float> yinLinear;
+    std::vector<float> yinCurve;
+    int32_t yinRingMask = 0;
+    int32_t yinRingWrite = 0;
+    int32_t yinMaxLag = 200;
+    int32_t yinMinLag = 8;
+    int32_t yinWindow = 120;
+    float pairSum = 0.0f;
+    bool pairPhase = false;
+    NoteSlot slots[numSlots];
+    PendingNote pendingNotes[numPendingNotes];
+    int32_t nextVoiceId = 1;
+    int32_t maxVoices = numSlots;
+    float fastEnvelope = 0.0f;
+    float slowEnvelope = 0.0f;
+    float fastRelease = 0.999f;
+    float slowSmoothing = 0.9999f;
+    float previousSample = 0.0f;
+    float slopeScale = 1.0f;
+    bool onsetDetected = false;
+    bool onsetArmed = true;
+    int32_t onsetHold = 0;
+    int32_t onsetWindow = 0;
+    float onsetLevelDb = -120.0f;
+    bool reattackPending = false;
+    float minSalience = 2.0f;
+    float relativeSalience = 0.3f;
+    float spectralFlatness = 0.0f;
+    float maxFlatness = 0.72f;
+    float levelDb = -120.0f;
+    int32_t hopIndex = 1000;
+    float peakLevelDb = -120.0f;
+    int32_t reattackHop = -1000;
+    int32_t lastNoteOnHop = -1000;
+    int32_t lastReleaseHop[128] = {};
 };
 } // namespace troxa
