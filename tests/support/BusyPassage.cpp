@@ -83,7 +83,7 @@ std::vector<float> busyGuitar (double sampleRate, double seconds, uint32_t seed)
                 break;
         }
     }
-    return renderPlucks (sampleRate, seconds, plucks, seed);
+    return renderPlucks (sampleRate, seconds, asGuitar (plucks), seed);
 }
 
 std::vector<TimedMidi> midiNoteEverySecond (double sampleRate, double seconds)
