@@ -1,0 +1,83 @@
+#include "support/BusyPassage.h"
+#include "support/OfflineDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+using namespace troxa::test;
+
+// The audio thread runs blocks while this thread does what the editor does: clicks,
+// tuner, auto gain, presets and every meter. Built with the thread sanitizer, any data
+// race between the two shows up here.
+TEST (Concurrency, EditorAndAudioThreadShareOnlyWhatIsMeantToBeShared)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 128;
+    TroxaAudioProcessor processor;
+    OfflineDriver::setParameter (processor, "fartOn", 1.0f);
+    OfflineDriver::setParameter (processor, "trainOn", 1.0f);
+    OfflineDriver::setParameter (processor, "kids", 5.0f);
+    processor.setRateAndBufferSizeDetails (rate, block);
+    processor.prepareToPlay (rate, block);
+
+    const auto guitar = busyGuitar (rate, 2.0);
+    std::atomic<bool> running { true };
+    std::atomic<int> blocksDone { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        midi.ensureSize (8192);
+        size_t position = 0;
+        while (running.load())
+        {
+            if (position + block > guitar.size())
+                position = 0;
+            buffer.copyFrom (0, 0, guitar.data() + position, block);
+            buffer.copyFrom (1, 0, guitar.data() + position, block);
+            midi.clear();
+            processor.processBlock (buffer, midi);
+            position += block;
+            blocksDone.fetch_add (1);
+        }
+    });
+
+    float sink = 0.0f;
+    for (int i = 0; i < 400; ++i)
+    {
+        processor.honkRequests.fetch_add (1);
+        processor.soundboard.trigger (i % 17);
+        processor.queuePopEvent (i % 3, (float) (i % 10) / 9.0f);
+        processor.tunerEnabled.store (i % 50 < 10);
+        if (processor.tunerEnabled.load())
+            sink += processor.tuner.getReading().frequency;
+        if (i % 40 == 0)
+            processor.startAutoGain();
+        if (i % 40 == 30)
+            processor.finishAutoGain();
+        if (i % 25 == 0)
+            processor.presetManager.loadFactoryPreset ((i / 25) % 6);
+
+        sink += processor.inputLevel.load() + processor.outputLevel.load() + processor.cabLevel.load()
+                + processor.pedalActivity[0].load() + processor.pedalActivity[1].load()
+                + processor.compressor.gainReductionDb.load() + processor.toyTrain.displayAngle.load()
+                + processor.toyTrain.displaySpeed.load() + processor.soundboard.level.load()
+                + processor.soundboard.meters[i % 17].load() + (float) processor.activeNotesPacked.load()
+                + (processor.gate.isOpen.load() ? 1.0f : 0.0f) + (float) processor.autoGainSampleCount.load();
+
+        processor.handleUpdateNowIfNeeded();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    running.store (false);
+    audio.join();
+    EXPECT_GT (blocksDone.load(), 0);
+    EXPECT_TRUE (std::isfinite (sink));
+}
+} // namespace
