@@ -200,3 +200,82 @@ TEST_F (AudioBlockTest, NonFiniteInputIsTreatedAsSilence)
     EXPECT_TRUE (std::isfinite (processor.inputLevel.load()));
 }
 } // namespace
+
+namespace
+{
+using namespace troxa::test;
+
+std::vector<TimedMidi> heldOrganNote()
+{
+    return { { 0, juce::MidiMessage::noteOn (1, 57, (uint8_t) 110) } };
+}
+
+TEST_F (AudioBlockTest, TunerMutesTheShowWithinTenMillisecondsButNotTheSoundboard)
+{
+    driver.prepare (rate, 240, 1, 2);
+    driver.runMono (silence (rate, 0.3), 240, heldOrganNote());
+    const int fade = (int) std::lround (0.01 * rate);
+
+    processor.tunerEnabled.store (true);
+    const auto muting = driver.runMono (silence (rate, 0.1), 240);
+    const auto& left = muting.output[0];
+    EXPECT_GT (peakOf (spanOf (left, 0, 48)), 0.01f);
+    EXPECT_EQ (peakOf (spanOf (left, (size_t) fade + 2)), 0.0f);
+    EXPECT_LT (largestStep (spanOf (left)), 0.05f) << "the mute fades, it does not cut";
+
+    // A soundboard press during tuning is heard; so is the dry guitar when bypassed.
+    processor.soundboard.trigger (7);
+    const auto pressed = driver.runMono (silence (rate, 0.1), 240);
+    EXPECT_GT (peakOf (spanOf (pressed.output[0])), 0.05f);
+
+    set ("bypass", 1.0f);
+    const auto dry = driver.runMono (std::vector<float> (4800, 0.3f), 240);
+    EXPECT_FLOAT_EQ (dry.output[1].back(), 0.3f);
+    set ("bypass", 0.0f);
+
+    processor.tunerEnabled.store (false);
+    const auto back = driver.runMono (silence (rate, 0.1), 240);
+    EXPECT_GT (peakOf (spanOf (back.output[0], (size_t) fade + 960)), 0.01f);
+}
+
+TEST_F (AudioBlockTest, MonoOutputIsTheMeanOfTheWetSides)
+{
+    auto render = [] (int outputs)
+    {
+        TroxaAudioProcessor fresh;
+        OfflineDriver freshDriver (fresh);
+        freshDriver.prepare (rate, 256, 1, outputs);
+        fresh.queuePopEvent (0, 0.0f); // a pop hard left makes the sides differ
+        return freshDriver.runMono (silence (rate, 0.3), 256, heldOrganNote()).output;
+    };
+
+    const auto stereo = render (2);
+    const auto mono = render (1);
+    ASSERT_EQ (mono.size(), 1u);
+    EXPECT_GT (largestStep (spanOf (stereo[0])), 0.0f);
+    EXPECT_NE (stereo[0], stereo[1]);
+    for (size_t i = 0; i < mono[0].size(); ++i)
+        ASSERT_FLOAT_EQ (mono[0][i], (stereo[0][i] + stereo[1][i]) * 0.5f) << i;
+}
+
+TEST_F (AudioBlockTest, PlayingGoesOnAfterABlockOfNonFiniteInput)
+{
+    driver.prepare (rate, 256, 1, 2);
+    std::vector<float> broken (256, std::numeric_limits<float>::quiet_NaN());
+    broken[7] = std::numeric_limits<float>::infinity();
+    const auto first = driver.runMono (broken, 256);
+    EXPECT_TRUE (allFiniteAndNormal (spanOf (first.output[0])));
+
+    Pluck pluck;
+    pluck.start = 0.05;
+    pluck.midiNote = 57.0;
+    pluck.duration = 0.8;
+    const auto guitar = renderPlucks (rate, 1.0, asGuitar ({ pluck }));
+    const auto after = driver.runMono (guitar, 256);
+    EXPECT_TRUE (allFiniteAndNormal (spanOf (after.output[0])));
+    // The organ answers the pick at its pitch.
+    const auto played = secondsOf (after.output[0], rate, 0.3, 0.4);
+    EXPECT_GT (rmsOf (played), 0.01f);
+    EXPECT_NEAR (hzToMidi (yinPitch (played, rate, 80.0, 1000.0)), 57.0, 0.3);
+}
+} // namespace
