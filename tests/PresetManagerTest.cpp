@@ -25,11 +25,7 @@ juce::File presetFolderIn (const juce::File& home)
 
 juce::File testDataFolder()
 {
-    if (const char* fromEnvironment = std::getenv ("TROXA_TEST_DATA"))
-        return juce::File (juce::String::fromUTF8 (fromEnvironment));
-    // __FILE__ may be relative to the folder the test was compiled in, which is the executable's.
-    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    return executable.getParentDirectory().getChildFile (__FILE__).getSiblingFile ("data");
+    return juce::File (TROXA_TEST_DATA_DIR);
 }
 
 std::string bytesOf (const juce::File& file)

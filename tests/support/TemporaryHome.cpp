@@ -11,8 +11,9 @@ constexpr const char* homeVariable = "HOME";
 
 TemporaryHome::TemporaryHome()
     : home (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                .getNonexistentChildFile ("troxa-home", {}, false))
+                .getNonexistentChildFile ("troxa-home-" + juce::String (juce::Random::getSystemRandom().nextInt64()), {}, false))
 {
+    // Test processes run side by side: a random name keeps their homes apart.
     home.createDirectory();
 
     if (const char* previous = std::getenv (homeVariable))
