@@ -1,5 +1,6 @@
 #include "engine/organ/OrganSynth.h"
 
+#include "engine/BlockMath.h"
 #include "engine/organ/OrganMath.h"
 
 #include <algorithm>
@@ -363,22 +364,32 @@ void OrganSynth::renderVoice (OrganVoice& voice, float* left, float* right, int 
     {
         const int length = std::min (pitchUpdateInterval, numSamples - start);
 
+        // The controls sample by sample; the vibrato's sines then in one vectorised pass.
+        float vibratoAngle[pitchUpdateInterval], amplitude[pitchUpdateInterval], dip[pitchUpdateInterval];
         for (int j = 0; j < length; ++j)
         {
             glidePitch (v, settings);
             if (j == 0)
                 updatePitch (v, record, settings, pitch);
-            const float vibrato = advanceModulators (v, settings);
+            vibratoAngle[j] = advanceModulators (v, settings);
+            amplitude[j] = v.amplitude;
 
-            float dip = 1.0f;
+            dip[j] = 1.0f;
             if (v.dipPhase < 1.0f)
             {
-                dip = 1.0f - dipDepth * (float) std::sin (pi * v.dipPhase);
+                dip[j] = 1.0f - dipDepth * (float) std::sin (pi * v.dipPhase);
                 v.dipPhase += dipStep;
             }
+        }
 
-            swing[j] = 1.0 + record.vibratoDepth * vibrato;
-            level[j] = v.amplitude * v.velocityGain * (1.0f - (0.5f * vibrato + 0.5f) * settings.tremoloDepth) * dip
+        float vibrato[pitchUpdateInterval];
+        for (int j = 0; j < length; ++j)
+            vibrato[j] = (float) blockmath::sin ((double) vibratoAngle[j]);
+
+        for (int j = 0; j < length; ++j)
+        {
+            swing[j] = 1.0 + record.vibratoDepth * vibrato[j];
+            level[j] = amplitude[j] * v.velocityGain * (1.0f - (0.5f * vibrato[j] + 0.5f) * settings.tremoloDepth) * dip[j]
                        * voiceLevel;
         }
 
@@ -412,47 +423,56 @@ float OrganSynth::advanceModulators (OrganVoice& v, const VoiceSettings& setting
     if (v.wobblePhase >= wobbleWrap)
         v.wobblePhase -= wobbleWrap;
 
-    // Single precision is ample for a modulator kept as float.
-    const float vibrato = std::sin ((float) (twoPi * v.vibratoPhase));
+    // Single precision is ample for a modulator kept as float; the caller takes the sine.
+    const auto vibratoAngle = (float) (twoPi * v.vibratoPhase);
     v.vibratoPhase += settings.vibratoStep;
     if (v.vibratoPhase >= 1.0)
         v.vibratoPhase -= 1.0;
 
     if (! v.held)
         v.amplitude *= settings.releaseFactor;
-    return vibrato;
+    return vibratoAngle;
 }
 
 void OrganSynth::renderLayer (OrganVoice& v, int k, const VoiceSettings& settings, const VoicePitch& pitch,
                               const double* swing, int length, float* sumLeft, float* sumRight)
 {
+    // The read positions first: the phase sum is the only chain from sample to sample.
+    double positions[pitchUpdateInterval];
+    float attackShape[pitchUpdateInterval];
     float attack = v.layerAttack[k];
     double phase = v.phase[k];
-    const float* table = pitch.table[k];
     const double step = pitch.phaseStep[k];
-
+    const float attackStep = settings.attackStep[k];
     for (int j = 0; j < length; ++j)
     {
-        if (attack < 1.0f)
-            attack = std::min (1.0f, attack + settings.attackStep[k]);
-
-        // Phases never go negative, so the cast truncates.
-        const double position = phase * tableLength;
-        const int whole = (int) position;
-        const int index = whole & tableMask;
-        const auto fraction = (float) (position - whole);
-        const float sample = table[index] + (table[index + 1] - table[index]) * fraction;
-        const float output = smoothstep (attack) * sample * settings.layerGain[k];
-        sumLeft[j] += settings.panLeft[k] * output;
-        sumRight[j] += settings.panRight[k] * output;
+        // Once at 1 the attack stays there, so the minimum needs no branch.
+        attack = std::min (1.0f, attack + attackStep);
+        attackShape[j] = smoothstep (attack);
+        positions[j] = phase * tableLength;
 
         phase += step * swing[j];
         if (phase >= 1.0)
             phase -= std::floor (phase); // a step can exceed a period far above the tables
     }
-
     v.layerAttack[k] = attack;
     v.phase[k] = phase;
+
+    // Then the table reads, independent of one another.
+    const float* table = pitch.table[k];
+    const float gain = settings.layerGain[k];
+    const float panLeft = settings.panLeft[k], panRight = settings.panRight[k];
+    for (int j = 0; j < length; ++j)
+    {
+        // Phases never go negative, so the cast truncates.
+        const int whole = (int) positions[j];
+        const int index = whole & tableMask;
+        const auto fraction = (float) (positions[j] - whole);
+        const float sample = table[index] + (table[index + 1] - table[index]) * fraction;
+        const float output = attackShape[j] * sample * gain;
+        sumLeft[j] += panLeft * output;
+        sumRight[j] += panRight * output;
+    }
 }
 
 float OrganSynth::nextBurstSample (OrganVoice& voice, uint32_t& random, float coefficient, float amount) const

@@ -108,7 +108,7 @@ private:
                       VoicePitch& pitch) const;
     void renderVoice (OrganVoice& voice, float* left, float* right, int numSamples);
     void glidePitch (OrganVoice& v, const VoiceSettings& settings) const;
-    /** Advances wobble, vibrato and release by a sample; returns the vibrato swing -1..1. */
+    /** Moves the voice's oscillators and release on by a sample; returns the vibrato's angle. */
     static float advanceModulators (OrganVoice& v, const VoiceSettings& settings);
     static void renderLayer (OrganVoice& v, int k, const VoiceSettings& settings, const VoicePitch& pitch,
                              const double* swing, int length, float* sumLeft, float* sumRight);
