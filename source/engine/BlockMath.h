@@ -83,16 +83,21 @@ inline double expMinusOne (double x) noexcept
     return parts.scale * parts.fractionMinusOne + (parts.scale - 1.0);
 }
 
-/** sin (2 pi x) for |x| below 2^50: a sine whose argument is in turns. */
-inline double sinTurns (double turns) noexcept
+/** A turn split into quarter turns and the sine and cosine of what is left. */
+struct QuarterTurn
+{
+    uint64_t quadrant; // the quarter turns, modulo 4
+    double sine, cosine;
+};
+
+/** turns = q / 4 + r with |r| <= 1/8, exactly, for |turns| below 2^50; sin and cos of 2 pi r. */
+inline QuarterTurn splitTurns (double turns) noexcept
 {
     constexpr double twoPi = 6.283185307179586477;
 
-    // Quarter turns: turns = q / 4 + r with |r| <= 1/8, exactly; q mod 4 picks the quadrant.
     const double shifted = turns * 4.0 + roundingShifter;
     const double quarters = shifted - roundingShifter;
     const double r = turns - 0.25 * quarters;
-    const auto quadrant = bitsOf (shifted) & 3u;
 
     const double a = twoPi * r;
     const double a2 = a * a;
@@ -117,10 +122,18 @@ inline double sinTurns (double turns) noexcept
     c = c * a2 - 0.5;
     c = c * a2 + 1.0;
 
-    // Chosen with bit masks: a branch or a conditional move would keep the loop from vectorising.
-    const uint64_t cosineMask = 0 - (quadrant & 1u);
-    const uint64_t signBit = (quadrant & 2u) << 62;
-    return doubleFromBits (((bitsOf (c) & cosineMask) | (bitsOf (s) & ~cosineMask)) ^ signBit);
+    return { bitsOf (shifted) & 3u, s, c };
+}
+
+/** sin (2 pi x) for |x| below 2^50: a sine whose argument is in turns. */
+inline double sinTurns (double turns) noexcept
+{
+    // sin (q pi/2 + a) is sin a, cos a, -sin a, -cos a for q = 0..3. Chosen with bit masks: a
+    // branch or a conditional move would keep the loop from vectorising.
+    const auto split = splitTurns (turns);
+    const uint64_t cosineMask = 0 - (split.quadrant & 1u);
+    const uint64_t signBit = (split.quadrant & 2u) << 62;
+    return doubleFromBits (((bitsOf (split.cosine) & cosineMask) | (bitsOf (split.sine) & ~cosineMask)) ^ signBit);
 }
 
 /** cos (2 pi x) for |x| below 2^50. */
@@ -141,6 +154,17 @@ inline double sin (double radians) noexcept
 inline double cos (double radians) noexcept
 {
     return sinTurns (radians * turnsPerRadian + 0.25);
+}
+
+/** tan x for |x| below about 1e4, away from its poles. */
+inline double tan (double radians) noexcept
+{
+    // tan (q pi/2 + a) is tan a for even q and -1 / tan a for odd q.
+    const auto split = splitTurns (radians * turnsPerRadian);
+    const uint64_t oddMask = 0 - (split.quadrant & 1u);
+    const double numerator = doubleFromBits ((bitsOf (split.cosine) & oddMask) | (bitsOf (split.sine) & ~oddMask));
+    const double denominator = doubleFromBits ((bitsOf (split.sine) & oddMask) | (bitsOf (split.cosine) & ~oddMask));
+    return doubleFromBits (bitsOf (numerator / denominator) ^ (oddMask & 0x8000000000000000u));
 }
 
 /**
