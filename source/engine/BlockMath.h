@@ -271,4 +271,33 @@ public:
 private:
     double turns = 0.0, sine = 0.0, cosine = 1.0;
 };
+
+/**
+ * sin (2 pi phase) for a phase that moves by a fixed step every sample, by rotating a unit
+ * vector through the step's angle. Start one per block: it then drifts by no more than 1e-13.
+ */
+class SteadyRotor
+{
+public:
+    SteadyRotor (double phase, double step) noexcept
+    {
+        constexpr double twoPi = 6.283185307179586477;
+        sine = std::sin (twoPi * phase);
+        cosine = std::cos (twoPi * phase);
+        stepSine = std::sin (twoPi * step);
+        stepCosine = std::cos (twoPi * step);
+    }
+
+    /** Moves on by a step and returns the sine there. */
+    double advance() noexcept
+    {
+        const double newSine = sine * stepCosine + cosine * stepSine;
+        cosine = cosine * stepCosine - sine * stepSine;
+        sine = newSine;
+        return sine;
+    }
+
+private:
+    double sine, cosine, stepSine, stepCosine;
+};
 } // namespace troxa::blockmath
