@@ -282,9 +282,20 @@ void OrganSynth::render (float* left, float* right, int numSamples)
     if (wavetables.empty() || numSamples <= 0)
         return;
 
+    // The per-call settings depend on the instrument only: worked out once per instrument in use.
+    VoiceSettings settings[numOrganInstruments];
+    bool settingsReady[numOrganInstruments] {};
     for (auto& voice : voices)
-        if (voice.isSounding())
-            renderVoice (voice, left, right, numSamples);
+    {
+        if (! voice.isSounding())
+            continue;
+        if (! settingsReady[voice.instrument])
+        {
+            settings[voice.instrument] = settingsFor (organInstruments[voice.instrument]);
+            settingsReady[voice.instrument] = true;
+        }
+        renderVoice (voice, settings[voice.instrument], left, right, numSamples);
+    }
 
     freeFinishedVoices();
     addBlowerHiss (left, right, numSamples);
@@ -345,14 +356,13 @@ void OrganSynth::updatePitch (const OrganVoice& voice, const OrganInstrument& re
     pitch.burstCoefficient = (float) std::tan (burstPi * cutoff / sampleRate);
 }
 
-void OrganSynth::renderVoice (OrganVoice& voice, float* left, float* right, int numSamples)
+void OrganSynth::renderVoice (OrganVoice& voice, const VoiceSettings& settings, float* left, float* right, int numSamples)
 {
     // Work on copies: the output buffers could alias the members, which would keep every
     // field of the voice in memory across the loop.
     OrganVoice v = voice;
     uint32_t random = randomState;
     const auto& record = organInstruments[v.instrument];
-    const auto settings = settingsFor (record);
     VoicePitch pitch;
 
     // One stretch per pitch update: first the voice's controls sample by sample, then each

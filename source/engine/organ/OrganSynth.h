@@ -106,7 +106,7 @@ private:
     VoiceSettings settingsFor (const OrganInstrument& record) const;
     void updatePitch (const OrganVoice& voice, const OrganInstrument& record, const VoiceSettings& settings,
                       VoicePitch& pitch) const;
-    void renderVoice (OrganVoice& voice, float* left, float* right, int numSamples);
+    void renderVoice (OrganVoice& voice, const VoiceSettings& settings, float* left, float* right, int numSamples);
     void glidePitch (OrganVoice& v, const VoiceSettings& settings) const;
     /** Moves the voice's oscillators and release on by a sample; returns the vibrato's angle. */
     static float advanceModulators (OrganVoice& v, const VoiceSettings& settings);
