@@ -403,9 +403,8 @@ void OrganSynth::renderVoice (OrganVoice& voice, const VoiceSettings& settings, 
                        * voiceLevel;
         }
 
-        float sumLeft[pitchUpdateInterval] {}, sumRight[pitchUpdateInterval] {};
-        for (int k = 0; k < numLayers; ++k)
-            renderLayer (v, k, settings, pitch, swing, length, sumLeft, sumRight);
+        float sumLeft[pitchUpdateInterval], sumRight[pitchUpdateInterval];
+        renderLayers (v, settings, pitch, swing, length, sumLeft, sumRight);
 
         for (int j = 0; j < length; ++j)
         {
@@ -444,44 +443,67 @@ float OrganSynth::advanceModulators (OrganVoice& v, const VoiceSettings& setting
     return vibratoAngle;
 }
 
-void OrganSynth::renderLayer (OrganVoice& v, int k, const VoiceSettings& settings, const VoicePitch& pitch,
-                              const double* swing, int length, float* sumLeft, float* sumRight)
+void OrganSynth::renderLayers (OrganVoice& v, const VoiceSettings& settings, const VoicePitch& pitch, const double* swing,
+                               int length, float* sumLeft, float* sumRight)
 {
-    // The read positions first: the phase sum is the only chain from sample to sample.
-    double positions[pitchUpdateInterval];
-    float attackShape[pitchUpdateInterval];
-    float attack = v.layerAttack[k];
-    double phase = v.phase[k];
-    const double step = pitch.phaseStep[k];
-    const float attackStep = settings.attackStep[k];
-    for (int j = 0; j < length; ++j)
+    // The four stops side by side, so that their arithmetic shares vector registers; the sums
+    // still take the stops in order, as layer after layer would.
+    float attack[numLayers], attackStep[numLayers], gain[numLayers], panLeft[numLayers], panRight[numLayers];
+    double phase[numLayers], step[numLayers];
+    for (int k = 0; k < numLayers; ++k)
     {
-        // Once at 1 the attack stays there, so the minimum needs no branch.
-        attack = std::min (1.0f, attack + attackStep);
-        attackShape[j] = smoothstep (attack);
-        positions[j] = phase * tableLength;
-
-        phase += step * swing[j];
-        if (phase >= 1.0)
-            phase -= std::floor (phase); // a step can exceed a period far above the tables
+        attack[k] = v.layerAttack[k];
+        attackStep[k] = settings.attackStep[k];
+        gain[k] = settings.layerGain[k];
+        panLeft[k] = settings.panLeft[k];
+        panRight[k] = settings.panRight[k];
+        phase[k] = v.phase[k];
+        step[k] = pitch.phaseStep[k];
     }
-    v.layerAttack[k] = attack;
-    v.phase[k] = phase;
 
-    // Then the table reads, independent of one another.
-    const float* table = pitch.table[k];
-    const float gain = settings.layerGain[k];
-    const float panLeft = settings.panLeft[k], panRight = settings.panRight[k];
     for (int j = 0; j < length; ++j)
     {
-        // Phases never go negative, so the cast truncates.
-        const int whole = (int) positions[j];
-        const int index = whole & tableMask;
-        const auto fraction = (float) (positions[j] - whole);
-        const float sample = table[index] + (table[index + 1] - table[index]) * fraction;
-        const float output = attackShape[j] * sample * gain;
-        sumLeft[j] += panLeft * output;
-        sumRight[j] += panRight * output;
+        float shape[numLayers], fraction[numLayers];
+        int index[numLayers];
+        for (int k = 0; k < numLayers; ++k)
+        {
+            // Once at 1 the attack stays there, so the minimum needs no branch.
+            attack[k] = std::min (1.0f, attack[k] + attackStep[k]);
+            shape[k] = smoothstep (attack[k]);
+
+            // Phases never go negative, so the cast truncates.
+            const double position = phase[k] * tableLength;
+            const int whole = (int) position;
+            index[k] = whole & tableMask;
+            fraction[k] = (float) (position - whole);
+
+            phase[k] += step[k] * swing[j];
+            if (phase[k] >= 1.0)
+                phase[k] -= std::floor (phase[k]); // a step can exceed a period far above the tables
+        }
+
+        float output[numLayers];
+        for (int k = 0; k < numLayers; ++k)
+        {
+            const float below = pitch.table[k][index[k]];
+            const float sample = below + (pitch.table[k][index[k] + 1] - below) * fraction[k];
+            output[k] = shape[k] * sample * gain[k];
+        }
+
+        float left = 0.0f, right = 0.0f;
+        for (int k = 0; k < numLayers; ++k)
+        {
+            left += panLeft[k] * output[k];
+            right += panRight[k] * output[k];
+        }
+        sumLeft[j] = left;
+        sumRight[j] = right;
+    }
+
+    for (int k = 0; k < numLayers; ++k)
+    {
+        v.layerAttack[k] = attack[k];
+        v.phase[k] = phase[k];
     }
 }
 

@@ -110,8 +110,8 @@ private:
     void glidePitch (OrganVoice& v, const VoiceSettings& settings) const;
     /** Moves the voice's oscillators and release on by a sample; returns the vibrato's angle. */
     static float advanceModulators (OrganVoice& v, const VoiceSettings& settings);
-    static void renderLayer (OrganVoice& v, int k, const VoiceSettings& settings, const VoicePitch& pitch,
-                             const double* swing, int length, float* sumLeft, float* sumRight);
+    static void renderLayers (OrganVoice& v, const VoiceSettings& settings, const VoicePitch& pitch, const double* swing,
+                              int length, float* sumLeft, float* sumRight);
     float nextBurstSample (OrganVoice& voice, uint32_t& random, float coefficient, float amount) const;
     void freeFinishedVoices();
     void addBlowerHiss (float* left, float* right, int numSamples);
