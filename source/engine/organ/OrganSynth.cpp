@@ -352,8 +352,12 @@ void OrganSynth::updatePitch (const OrganVoice& voice, const OrganInstrument& re
         pitch.phaseStep[k] = settings.stepRatio[k] * hz / sampleRate;
     }
 
-    const double cutoff = std::min (burstCutoffRatio * hz, burstMaxCutoff * sampleRate);
-    pitch.burstCoefficient = (float) std::tan (burstPi * cutoff / sampleRate);
+    // A burst that has died away reads no coefficient: its level only falls within a call.
+    if (voice.chiffLevel > chiffSilence && settings.burstAmount > 0.0f)
+    {
+        const double cutoff = std::min (burstCutoffRatio * hz, burstMaxCutoff * sampleRate);
+        pitch.burstCoefficient = (float) std::tan (burstPi * cutoff / sampleRate);
+    }
 }
 
 void OrganSynth::renderVoice (OrganVoice& voice, const VoiceSettings& settings, float* left, float* right, int numSamples)

@@ -1,5 +1,6 @@
 #include "engine/train/ToyTrain.h"
 
+#include "engine/BlockMath.h"
 #include "engine/cab/CookbookBiquad.h"
 
 #include <algorithm>
@@ -241,11 +242,18 @@ void ToyTrain::processChunk (float* left, float* right, int length)
         panAngle[i] = pan * quarterTurn;
     }
 
+    // Equal-power pan, its sines vectorised.
+    float panLeft[chunkLength], panRight[chunkLength];
     for (int i = 0; i < length; ++i)
     {
-        // Equal-power pan.
-        const float trainLeft = level[i] * std::cos (panAngle[i]);
-        const float trainRight = level[i] * std::sin (panAngle[i]);
+        panLeft[i] = (float) blockmath::cos ((double) panAngle[i]);
+        panRight[i] = (float) blockmath::sin ((double) panAngle[i]);
+    }
+
+    for (int i = 0; i < length; ++i)
+    {
+        const float trainLeft = level[i] * panLeft[i];
+        const float trainRight = level[i] * panRight[i];
 
         mix = on ? std::min (mix + mixStep, 1.0f) : std::max (mix - mixStep, 0.0f);
         left[i] = (1.0f - mix) * left[i] + mix * trainLeft;
