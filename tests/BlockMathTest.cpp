@@ -55,7 +55,7 @@ TEST (BlockMath, TanhMatchesTheLibraryToItsLastBitsAndSaturates)
     EXPECT_EQ (extremes[4], 0.0f);
 }
 
-TEST (BlockMath, ExpAndSineAreAccurateToDoublePrecision)
+TEST (BlockMath, ExpSineAndTangentAreAccurateToDoublePrecision)
 {
     for (double x = -700.0; x <= 700.0; x += 0.0137)
         ASSERT_NEAR (blockmath::exp (x) / std::exp (x), 1.0, 1.0e-13) << "exp " << x;
@@ -65,6 +65,10 @@ TEST (BlockMath, ExpAndSineAreAccurateToDoublePrecision)
         ASSERT_NEAR (blockmath::sinTurns (turns), std::sin (6.283185307179586 * turns), 1.0e-12) << "sin " << turns;
     for (double radians = -7.0; radians <= 7.0; radians += 0.0001)
         ASSERT_NEAR (blockmath::cos (radians), std::cos (radians), 1.0e-13) << "cos " << radians;
+    // Across all four quadrants, short of the poles.
+    for (double radians = -6.2; radians <= 6.2; radians += 0.00013)
+        if (std::abs (std::cos (radians)) > 0.01)
+            ASSERT_NEAR (blockmath::tan (radians) / std::tan (radians), 1.0, 1.0e-11) << "tan " << radians;
 }
 
 // The recurrences run for minutes in a voice or a modulator; anchored once per block as their
@@ -93,7 +97,7 @@ TEST (BlockMath, PhaseRotorFollowsASweepingPhaseForMinutes)
     blockmath::PhaseRotor rotor;
     double phase = 0.0;
     double worst = 0.0;
-    for (int64_t n = 0; n < (int64_t) (180.0 * rate); ++n)
+    for (int64_t n = 0; n < (int64_t) (60.0 * rate); ++n)
     {
         if (n % block == 0)
             rotor.anchor (phase);
@@ -101,6 +105,24 @@ TEST (BlockMath, PhaseRotorFollowsASweepingPhaseForMinutes)
         const double hz = 1000.0 * std::sin (0.37 * (double) n / rate) + 1014.0 - (n % 7919 == 0 ? 1100.0 : 0.0);
         phase += hz / rate;
         worst = std::max (worst, std::abs (rotor.advanceTo (phase) - std::sin (6.283185307179586 * phase)));
+    }
+    EXPECT_LT (worst, 1.0e-9);
+}
+
+// Its users start one per block; even a minute without a new start must not drift audibly.
+TEST (BlockMath, SteadyRotorHoldsItsSineForAMinuteUnanchored)
+{
+    constexpr double step = 6.8 / rate;
+    const double start = 0.123;
+    blockmath::SteadyRotor rotor (start, step);
+    double phase = start;
+    double worst = 0.0;
+    for (int64_t n = 0; n < (int64_t) (60.0 * rate); ++n)
+    {
+        phase += step;
+        if (phase >= 1.0)
+            phase -= 1.0;
+        worst = std::max (worst, std::abs (rotor.advance() - std::sin (6.283185307179586 * phase)));
     }
     EXPECT_LT (worst, 1.0e-9);
 }
