@@ -288,6 +288,8 @@ public:
         stepCosine = std::cos (twoPi * step);
     }
 
+    double currentSine() const noexcept { return sine; }
+
     /** Moves on by a step and returns the sine there. */
     double advance() noexcept
     {

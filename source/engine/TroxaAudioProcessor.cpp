@@ -877,9 +877,6 @@ void TroxaAudioProcessor::applyGoofWobble (int numSamples)
         return;
     }
 
-    // The oscillator turns by a fixed angle per sample: a rotation, anchored afresh every chunk.
-    const double stepAngle = juce::MathConstants<double>::twoPi * phaseStep;
-    const double stepCosine = std::cos (stepAngle), stepSine = std::sin (stepAngle);
     const auto piOverRate = juce::MathConstants<float>::pi / (float) currentSampleRate;
     constexpr double lnSweepRatio = 1.6094379124341003; // ln 5: 5^y = e^(y ln 5)
     static_assert (goofSweepRatio == 5.0, "lnSweepRatio is the logarithm of the sweep ratio");
@@ -889,15 +886,13 @@ void TroxaAudioProcessor::applyGoofWobble (int numSamples)
     {
         const int length = std::min (chunkLength, numSamples - done);
 
-        double sine = std::sin (juce::MathConstants<double>::twoPi * goofPhase);
-        double cosine = std::cos (juce::MathConstants<double>::twoPi * goofPhase);
+        // The oscillator turns by a fixed angle per sample: a rotation, started afresh every chunk.
+        troxa::blockmath::SteadyRotor oscillator (goofPhase, phaseStep);
         double lfo[chunkLength];
         for (int i = 0; i < length; ++i)
         {
-            lfo[i] = sine;
-            const double nextSine = sine * stepCosine + cosine * stepSine;
-            cosine = cosine * stepCosine - sine * stepSine;
-            sine = nextSine;
+            lfo[i] = oscillator.currentSine();
+            oscillator.advance();
 
             goofPhase += phaseStep;
             if (goofPhase >= 1.0)
