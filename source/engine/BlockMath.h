@@ -27,6 +27,8 @@ inline double doubleFromBits (uint64_t bits) noexcept
     return x;
 }
 
+constexpr double twoPi = 6.283185307179586477;
+
 /** Adding and subtracting 1.5 x 2^52 rounds a double below 2^51 in magnitude to an integer. */
 constexpr double roundingShifter = 6755399441055744.0;
 
@@ -93,8 +95,6 @@ struct QuarterTurn
 /** turns = q / 4 + r with |r| <= 1/8, exactly, for |turns| below 2^50; sin and cos of 2 pi r. */
 inline QuarterTurn splitTurns (double turns) noexcept
 {
-    constexpr double twoPi = 6.283185307179586477;
-
     const double shifted = turns * 4.0 + roundingShifter;
     const double quarters = shifted - roundingShifter;
     const double r = turns - 0.25 * quarters;
@@ -134,12 +134,6 @@ inline double sinTurns (double turns) noexcept
     const uint64_t cosineMask = 0 - (split.quadrant & 1u);
     const uint64_t signBit = (split.quadrant & 2u) << 62;
     return doubleFromBits (((bitsOf (split.cosine) & cosineMask) | (bitsOf (split.sine) & ~cosineMask)) ^ signBit);
-}
-
-/** cos (2 pi x) for |x| below 2^50. */
-inline double cosTurns (double turns) noexcept
-{
-    return sinTurns (turns + 0.25);
 }
 
 constexpr double turnsPerRadian = 0.15915494309189533577;
@@ -244,7 +238,6 @@ class PhaseRotor
 public:
     void anchor (double phase) noexcept
     {
-        constexpr double twoPi = 6.283185307179586477;
         turns = phase;
         sine = std::sin (twoPi * phase);
         cosine = std::cos (twoPi * phase);
@@ -253,7 +246,6 @@ public:
     /** sin (2 pi phase) at the next phase. */
     double advanceTo (double phase) noexcept
     {
-        constexpr double twoPi = 6.283185307179586477;
         const double a = twoPi * (phase - turns);
         turns = phase;
 
@@ -265,8 +257,6 @@ public:
         sine = newSine;
         return sine;
     }
-
-    double currentSine() const noexcept { return sine; }
 
 private:
     double turns = 0.0, sine = 0.0, cosine = 1.0;
@@ -281,7 +271,6 @@ class SteadyRotor
 public:
     SteadyRotor (double phase, double step) noexcept
     {
-        constexpr double twoPi = 6.283185307179586477;
         sine = std::sin (twoPi * phase);
         cosine = std::cos (twoPi * phase);
         stepSine = std::sin (twoPi * step);
