@@ -128,12 +128,27 @@ inline QuarterTurn splitTurns (double turns) noexcept
 /** sin (2 pi x) for |x| below 2^50: a sine whose argument is in turns. */
 inline double sinTurns (double turns) noexcept
 {
-    // sin (q pi/2 + a) is sin a, cos a, -sin a, -cos a for q = 0..3. Chosen with bit masks: a
-    // branch or a conditional move would keep the loop from vectorising.
-    const auto split = splitTurns (turns);
-    const uint64_t cosineMask = 0 - (split.quadrant & 1u);
-    const uint64_t signBit = (split.quadrant & 2u) << 62;
-    return doubleFromBits (((bitsOf (split.cosine) & cosineMask) | (bitsOf (split.sine) & ~cosineMask)) ^ signBit);
+    // Half turns: turns = h / 2 + r with |r| <= 1/4, exactly; sin (h pi + a) is (-1)^h sin a.
+    const double shifted = turns * 2.0 + roundingShifter;
+    const double halves = shifted - roundingShifter;
+    const double r = turns - 0.5 * halves;
+    const uint64_t signBit = (bitsOf (shifted) & 1u) << 63;
+
+    const double a = twoPi * r;
+    const double a2 = a * a;
+
+    // Taylor series to degree 17 on |a| <= pi/2: the remainder is below 5e-14. One series for
+    // every element keeps the loop free of choices.
+    double p = 1.0 / 355687428096000.0;
+    p = p * a2 - 1.0 / 1307674368000.0;
+    p = p * a2 + 1.0 / 6227020800.0;
+    p = p * a2 - 1.0 / 39916800.0;
+    p = p * a2 + 1.0 / 362880.0;
+    p = p * a2 - 1.0 / 5040.0;
+    p = p * a2 + 1.0 / 120.0;
+    p = p * a2 - 1.0 / 6.0;
+    p = p * a2 * a + a;
+    return doubleFromBits (bitsOf (p) ^ signBit);
 }
 
 constexpr double turnsPerRadian = 0.15915494309189533577;
