@@ -465,6 +465,28 @@ void OrganSynth::renderLayers (OrganVoice& v, const VoiceSettings& settings, con
         step[k] = pitch.phaseStep[k];
     }
 
+    // Once every stop's attack has reached 1 it stays there and its shape is exactly 1: the
+    // stretch then runs without the attack arithmetic.
+    const bool attacking = std::any_of (attack, attack + numLayers, [] (float a) { return a < 1.0f; });
+    if (attacking)
+        renderLayerStretch<true> (attack, attackStep, phase, step, gain, panLeft, panRight, pitch, swing, length, sumLeft,
+                                  sumRight);
+    else
+        renderLayerStretch<false> (attack, attackStep, phase, step, gain, panLeft, panRight, pitch, swing, length,
+                                   sumLeft, sumRight);
+
+    for (int k = 0; k < numLayers; ++k)
+    {
+        v.layerAttack[k] = attack[k];
+        v.phase[k] = phase[k];
+    }
+}
+
+template <bool attacking>
+void OrganSynth::renderLayerStretch (float* attack, const float* attackStep, double* phase, const double* step,
+                                     const float* gain, const float* panLeft, const float* panRight, const VoicePitch& pitch,
+                                     const double* swing, int length, float* sumLeft, float* sumRight)
+{
     for (int j = 0; j < length; ++j)
     {
         float shape[numLayers], fraction[numLayers];
@@ -472,8 +494,15 @@ void OrganSynth::renderLayers (OrganVoice& v, const VoiceSettings& settings, con
         for (int k = 0; k < numLayers; ++k)
         {
             // Once at 1 the attack stays there, so the minimum needs no branch.
-            attack[k] = std::min (1.0f, attack[k] + attackStep[k]);
-            shape[k] = smoothstep (attack[k]);
+            if constexpr (attacking)
+            {
+                attack[k] = std::min (1.0f, attack[k] + attackStep[k]);
+                shape[k] = smoothstep (attack[k]);
+            }
+            else
+            {
+                shape[k] = 1.0f;
+            }
 
             // Phases never go negative, so the cast truncates.
             const double position = phase[k] * tableLength;
@@ -502,12 +531,6 @@ void OrganSynth::renderLayers (OrganVoice& v, const VoiceSettings& settings, con
         }
         sumLeft[j] = left;
         sumRight[j] = right;
-    }
-
-    for (int k = 0; k < numLayers; ++k)
-    {
-        v.layerAttack[k] = attack[k];
-        v.phase[k] = phase[k];
     }
 }
 

@@ -112,6 +112,10 @@ private:
     static float advanceModulators (OrganVoice& v, const VoiceSettings& settings);
     static void renderLayers (OrganVoice& v, const VoiceSettings& settings, const VoicePitch& pitch, const double* swing,
                               int length, float* sumLeft, float* sumRight);
+    template <bool attacking>
+    static void renderLayerStretch (float* attack, const float* attackStep, double* phase, const double* step,
+                                    const float* gain, const float* panLeft, const float* panRight, const VoicePitch& pitch,
+                                    const double* swing, int length, float* sumLeft, float* sumRight);
     float nextBurstSample (OrganVoice& voice, uint32_t& random, float coefficient, float amount) const;
     void freeFinishedVoices();
     void addBlowerHiss (float* left, float* right, int numSamples);
