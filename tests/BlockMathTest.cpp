@@ -1,4 +1,7 @@
 #include "engine/BlockMath.h"
+#include "engine/ClockDecay.h"
+#include "engine/PhaseRotor.h"
+#include "engine/SteadyRotor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "engine/TroxaAudioProcessor.h"
 
 #include "engine/BlockMath.h"
+#include "engine/SteadyRotor.h"
 
 #include "engine/mpe/MpeMessages.h"
 #include "engine/parameters/ParameterLayout.h"

@@ -1,6 +1,7 @@
 #include "engine/cab/CabSimulator.h"
 
 #include "engine/BlockMath.h"
+#include "engine/SteadyRotor.h"
 #include "engine/cab/CookbookBiquad.h"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 #include "engine/pops/PopVoices.h"
 
 #include "engine/BlockMath.h"
+#include "engine/ClockDecay.h"
+#include "engine/PhaseRotor.h"
 
 #include <algorithm>
 #include <cmath>
