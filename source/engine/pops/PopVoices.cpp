@@ -59,7 +59,8 @@ constexpr float boomMix = 0.85f;
 
 float rampUp (float t, float attack)
 {
-    return std::min (t / attack, 1.0f);
+    // Past the attack the quotient is at least 1: the division is only needed before it.
+    return t >= attack ? 1.0f : std::min (t / attack, 1.0f);
 }
 
 uint32_t nextSeed (uint32_t seed) noexcept
