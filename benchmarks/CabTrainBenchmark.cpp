@@ -4,6 +4,7 @@
 #include "engine/train/ToyTrain.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace
 {
@@ -14,14 +15,19 @@ struct StereoNoise
 {
     std::vector<float> left = troxa::test::whiteNoise ((size_t) benchmarkRate, 0.5f, 1);
     std::vector<float> right = troxa::test::whiteNoise ((size_t) benchmarkRate, 0.5f, 2);
+    std::vector<float> blockLeft = std::vector<float> (benchmarkBlock), blockRight = std::vector<float> (benchmarkBlock);
     size_t position = 0;
 
+    // The effects work in place: each block gets a fresh copy, or the noise would be filtered
+    // again on every pass through it and fade towards denormals.
     template <typename Process>
     void nextBlock (Process&& process)
     {
         if (position + benchmarkBlock > left.size())
             position = 0;
-        process (left.data() + position, right.data() + position, benchmarkBlock);
+        std::copy (left.begin() + (long) position, left.begin() + (long) (position + benchmarkBlock), blockLeft.begin());
+        std::copy (right.begin() + (long) position, right.begin() + (long) (position + benchmarkBlock), blockRight.begin());
+        process (blockLeft.data(), blockRight.data(), benchmarkBlock);
         position += benchmarkBlock;
     }
 };
@@ -30,6 +36,8 @@ struct StereoNoise
 template <typename Process>
 void measureBlocks (benchmark::State& state, Process&& process)
 {
+    // As in the processor's audio block.
+    juce::ScopedNoDenormals noDenormals;
     StereoNoise noise;
     int64_t samples = 0;
     for (auto _ : state)

@@ -1,5 +1,8 @@
 #include "engine/TroxaAudioProcessor.h"
 
+#include "engine/BlockMath.h"
+#include "engine/SteadyRotor.h"
+
 #include "engine/mpe/MpeMessages.h"
 #include "engine/parameters/ParameterLayout.h"
 #include "engine/presets/FactoryPresets.h"
@@ -859,26 +862,69 @@ void TroxaAudioProcessor::applyGoofWobble (int numSamples)
     const float dryGain = 1.0f - goofDryLoss * g;
     const float bandGain = goofBandGain * g;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Silence into a filter at rest gives silence: only the oscillator moves on.
+    const bool silent = goofLowState[0] == 0.0f && goofLowState[1] == 0.0f && goofBandState[0] == 0.0f
+                        && goofBandState[1] == 0.0f
+                        && std::all_of (channels[0], channels[0] + numSamples, [] (float x) { return x == 0.0f; })
+                        && std::all_of (channels[1], channels[1] + numSamples, [] (float x) { return x == 0.0f; });
+    if (silent)
     {
-        const double lfo = std::sin (juce::MathConstants<double>::twoPi * goofPhase);
-        goofPhase += phaseStep;
-        if (goofPhase >= 1.0)
-            goofPhase -= 1.0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            goofPhase += phaseStep;
+            if (goofPhase >= 1.0)
+                goofPhase -= 1.0;
+        }
+        return;
+    }
 
-        const double centre = goofLowHz * std::pow (goofSweepRatio, 0.5 * lfo + 0.5);
-        const float c = std::tan ((float) centre * juce::MathConstants<float>::pi / (float) currentSampleRate);
+    const auto piOverRate = juce::MathConstants<float>::pi / (float) currentSampleRate;
+    constexpr double lnSweepRatio = 1.6094379124341003; // ln 5: 5^y = e^(y ln 5)
+    static_assert (goofSweepRatio == 5.0, "lnSweepRatio is the logarithm of the sweep ratio");
+
+    constexpr int chunkLength = 128;
+    for (int done = 0; done < numSamples; done += chunkLength)
+    {
+        const int length = std::min (chunkLength, numSamples - done);
+
+        // The oscillator turns by a fixed angle per sample: a rotation, started afresh every chunk.
+        troxa::blockmath::SteadyRotor oscillator (goofPhase, phaseStep);
+        double lfo[chunkLength];
+        for (int i = 0; i < length; ++i)
+        {
+            lfo[i] = oscillator.currentSine();
+            oscillator.advance();
+
+            goofPhase += phaseStep;
+            if (goofPhase >= 1.0)
+                goofPhase -= 1.0;
+        }
+
+        // The coefficients, vectorised: centre 450 x 5^(0.5 lfo + 0.5) Hz, then its tangent.
+        float coefficient[chunkLength];
+        for (int i = 0; i < length; ++i)
+        {
+            const double centre = goofLowHz * troxa::blockmath::exp (lnSweepRatio * (0.5 * lfo[i] + 0.5));
+            coefficient[i] = (float) troxa::blockmath::tan ((double) ((float) centre * piOverRate));
+        }
 
         for (int ch = 0; ch < 2; ++ch)
         {
-            const float x = channels[ch][i];
-            float& low = goofLowState[ch];
-            float& band = goofBandState[ch];
-            const float h = (x - (c + goofDamping) * band - low) / ((c + goofDamping) * c + 1.0f);
-            const float v = c * h + band;
-            band = c * h + v;
-            low = (v * c + low) + v * c;
-            channels[ch][i] = x * dryGain + bandGain * v;
+            float* samples = channels[ch] + done;
+            float low = goofLowState[ch];
+            float band = goofBandState[ch];
+            for (int i = 0; i < length; ++i)
+            {
+                const float c = coefficient[i];
+                const float x = samples[i];
+                const float h = (x - (c + goofDamping) * band - low) / ((c + goofDamping) * c + 1.0f);
+                const float v = c * h + band;
+                band = c * h + v;
+                low = (v * c + low) + v * c;
+                samples[i] = x * dryGain + bandGain * v;
+            }
+            goofLowState[ch] = low;
+            goofBandState[ch] = band;
         }
     }
 }

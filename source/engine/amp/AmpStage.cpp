@@ -1,5 +1,6 @@
 #include "engine/amp/AmpStage.h"
 
+#include "engine/BlockMath.h"
 #include "engine/amp/KnobToGain.h"
 
 #include <algorithm>
@@ -52,10 +53,19 @@ void AmpStage::processSlice (float* left, float* right, int length)
     const float drive = driveBase + drivePerKnobStep * gainSlewed;
     const float normaliser = normalisedLevel / std::tanh (normalisedLevel * drive);
 
+    // The saturation of both channels in one vectorised pass, then the master ramp.
+    float shaped[2 * sliceLength];
     for (int i = 0; i < length; ++i)
     {
-        const float l = std::tanh (drive * left[i]) * normaliser;
-        const float r = std::tanh (drive * right[i]) * normaliser;
+        shaped[i] = drive * left[i];
+        shaped[length + i] = drive * right[i];
+    }
+    blockmath::tanhInPlace (shaped, 2 * length);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const float l = shaped[i] * normaliser;
+        const float r = shaped[length + i] * normaliser;
         masterGain += step;
         left[i] = masterGain * l;
         right[i] = masterGain * r;

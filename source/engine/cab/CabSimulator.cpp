@@ -1,5 +1,7 @@
 #include "engine/cab/CabSimulator.h"
 
+#include "engine/BlockMath.h"
+#include "engine/SteadyRotor.h"
 #include "engine/cab/CookbookBiquad.h"
 
 #include <algorithm>
@@ -101,12 +103,96 @@ int delayLengthFor (double sampleRate)
     return length;
 }
 
-float advancePhase (double& phase, double increment) noexcept
+/**
+ * A bank's stages for both channels side by side, in locals while a chunk runs: both channels
+ * then move through a stage together, and the states stay out of memory. The arithmetic is
+ * that of CabSimulator::cascade, operation for operation.
+ */
+class StereoCascade
+{
+public:
+    explicit StereoCascade (CabFilterBank& filterBank) noexcept : bank (filterBank), numStages (filterBank.numStages)
+    {
+        for (int s = 0; s < maxStages; ++s)
+        {
+            const auto& stage = bank.stages[0][s];
+            b0[s] = stage.b0;
+            b1[s] = stage.b1;
+            b2[s] = stage.b2;
+            a1[s] = stage.a1;
+            a2[s] = stage.a2;
+            for (int c = 0; c < 2; ++c)
+            {
+                z1[s][c] = bank.stages[c][s].z1;
+                z2[s][c] = bank.stages[c][s].z2;
+            }
+        }
+    }
+
+    ~StereoCascade()
+    {
+        for (int s = 0; s < maxStages; ++s)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                bank.stages[c][s].z1 = z1[s][c];
+                bank.stages[c][s].z2 = z2[s][c];
+            }
+        }
+    }
+
+    StereoCascade (const StereoCascade&) = delete;
+    StereoCascade& operator= (const StereoCascade&) = delete;
+
+    void process (float& left, float& right) noexcept
+    {
+        float y[2] { left, right };
+        for (int s = 0; s < maxStages; ++s)
+        {
+            if (s >= numStages)
+                break;
+            for (int c = 0; c < 2; ++c)
+            {
+                const double in = y[c];
+                const double out = b0[s] * in + z1[s][c];
+                z1[s][c] = b1[s] * in - a1[s] * out + z2[s][c];
+                z2[s][c] = b2[s] * in - a2[s] * out;
+                y[c] = (float) out;
+            }
+        }
+
+        for (auto& value : y)
+        {
+            value *= bank.outputGain;
+            value = std::abs (value) < silenceFloor ? 0.0f : value;
+        }
+        left = y[0];
+        right = y[1];
+    }
+
+private:
+    static constexpr int maxStages = CabFilterBank::maxStages;
+
+    CabFilterBank& bank;
+    const int numStages;
+    double b0[maxStages], b1[maxStages], b2[maxStages], a1[maxStages], a2[maxStages];
+    double z1[maxStages][2], z2[maxStages][2];
+};
+
+/** level x tanh of every sample, in place (the drive is already applied). */
+void softClip (float* samples, int n, float level) noexcept
+{
+    blockmath::tanhInPlace (samples, n);
+    for (int i = 0; i < n; ++i)
+        samples[i] *= level;
+}
+
+/** Moves an LFO phase on by a step, wrapping at 1; the callers follow its sine by rotation. */
+void advancePhase (double& phase, double increment) noexcept
 {
     phase += increment;
     if (phase >= 1.0)
         phase -= 1.0;
-    return (float) std::sin (twoPi * phase);
 }
 } // namespace
 
@@ -311,10 +397,12 @@ float CabSimulator::readDelay (int line, double delaySamples) const
 //==============================================================================
 void CabSimulator::processTwoByTwelve (const float* inLeft, const float* inRight, int n, float* outLeft, float* outRight)
 {
+    StereoCascade filters (banks[twoByTwelve]);
     for (int i = 0; i < n; ++i)
     {
-        outLeft[i] = cascade (twoByTwelve, 0, inLeft[i]);
-        outRight[i] = cascade (twoByTwelve, 1, inRight[i]);
+        outLeft[i] = inLeft[i];
+        outRight[i] = inRight[i];
+        filters.process (outLeft[i], outRight[i]);
         advanceWriteIndex();
     }
 }
@@ -322,20 +410,26 @@ void CabSimulator::processTwoByTwelve (const float* inLeft, const float* inRight
 void CabSimulator::processCanOfBeans (const float* inLeft, const float* inRight, int n, float* outLeft, float* outRight)
 {
     constexpr int ringMask = combRingLength - 1;
+    StereoCascade filters (banks[canOfBeans]);
     for (int i = 0; i < n; ++i)
     {
         const int k = combCounter;
-        const float yl = cascade (canOfBeans, 0, inLeft[i]) + combFeedback * combRings[0][(k - combDelayLeft) & ringMask];
-        combRings[0][k & ringMask] = yl;
-        outLeft[i] = canLevel * std::tanh (canDrive * yl);
+        float filteredLeft = inLeft[i], filteredRight = inRight[i];
+        filters.process (filteredLeft, filteredRight);
 
-        const float yr = cascade (canOfBeans, 1, inRight[i]) + combFeedback * combRings[1][(k - combDelayRight) & ringMask];
+        const float yl = filteredLeft + combFeedback * combRings[0][(k - combDelayLeft) & ringMask];
+        combRings[0][k & ringMask] = yl;
+        outLeft[i] = canDrive * yl;
+
+        const float yr = filteredRight + combFeedback * combRings[1][(k - combDelayRight) & ringMask];
         combRings[1][k & ringMask] = yr;
-        outRight[i] = canLevel * std::tanh (canDrive * yr);
+        outRight[i] = canDrive * yr;
 
         combCounter = (combCounter + 1) & ringMask;
         advanceWriteIndex();
     }
+    softClip (outLeft, n, canLevel);
+    softClip (outRight, n, canLevel);
 }
 
 void CabSimulator::processTroxaCar (const float* inLeft, const float* inRight, int n, float* outLeft, float* outRight)
@@ -345,6 +439,7 @@ void CabSimulator::processTroxaCar (const float* inLeft, const float* inRight, i
         tapDelays[t] = carTaps[t].seconds * sampleRate;
 
     auto& line = delayLines[0];
+    StereoCascade filters (banks[troxaCar]);
     for (int i = 0; i < n; ++i)
     {
         line[(size_t) writeIndex] = (inLeft[i] + inRight[i]) * 0.5f;
@@ -357,8 +452,9 @@ void CabSimulator::processTroxaCar (const float* inLeft, const float* inRight, i
             mixRight += tap * carTaps[t].toRight;
         }
 
-        outLeft[i] = cascade (troxaCar, 0, mixLeft);
-        outRight[i] = cascade (troxaCar, 1, mixRight);
+        filters.process (mixLeft, mixRight);
+        outLeft[i] = mixLeft;
+        outRight[i] = mixRight;
         advanceWriteIndex();
     }
 }
@@ -367,16 +463,21 @@ void CabSimulator::processGoat (const float* inLeft, const float* inRight, int n
 {
     const double phaseIncrement = goatRateHz / sampleRate;
     const double msToSamples = msToSeconds * sampleRate;
+    StereoCascade filters (banks[goat]);
+    blockmath::SteadyRotor vibrato (vibratoPhase, phaseIncrement);
     for (int i = 0; i < n; ++i)
     {
-        const float h = advancePhase (vibratoPhase, phaseIncrement);
+        advancePhase (vibratoPhase, phaseIncrement);
+        const auto h = (float) vibrato.advance();
         const double delay = (goatDepthMs * h + goatCentreMs) * msToSamples;
         const float tremolo = (0.5f * h + 0.5f) * tremoloDepth + tremoloFloor;
 
         delayLines[0][(size_t) writeIndex] = inLeft[i];
-        outLeft[i] = cascade (goat, 0, readDelay (0, delay)) * tremolo;
         delayLines[1][(size_t) writeIndex] = inRight[i];
-        outRight[i] = cascade (goat, 1, readDelay (1, delay)) * tremolo;
+        float delayedLeft = readDelay (0, delay), delayedRight = readDelay (1, delay);
+        filters.process (delayedLeft, delayedRight);
+        outLeft[i] = delayedLeft * tremolo;
+        outRight[i] = delayedRight * tremolo;
         advanceWriteIndex();
     }
 }
@@ -385,9 +486,12 @@ void CabSimulator::processRowboat (const float* inLeft, const float* inRight, in
 {
     const double phaseIncrement = boatRateHz / sampleRate;
     const double msToSamples = msToSeconds * sampleRate;
+    blockmath::SteadyRotor sway (wobblePhase, phaseIncrement);
+    blockmath::SteadyRotor splash (waveRatio * wobblePhase, waveRatio * phaseIncrement);
     for (int i = 0; i < n; ++i)
     {
-        const float h = advancePhase (wobblePhase, phaseIncrement);
+        advancePhase (wobblePhase, phaseIncrement);
+        const auto h = (float) sway.advance();
         const float m = (inLeft[i] + inRight[i]) * 0.5f;
         delayLines[0][(size_t) writeIndex] = m;
         const float boat = cascade (rowboat, 0, readDelay (0, (boatDepthMs * h + boatCentreMs) * msToSamples));
@@ -399,23 +503,36 @@ void CabSimulator::processRowboat (const float* inLeft, const float* inRight, in
         noiseLow2 += (noiseLow1 - noiseLow2) * waterSmoothing;
 
         // Splashes follow the strokes and only sound while something is played.
-        const float waves = 0.5f * (float) std::sin (waveRatio * twoPi * wobblePhase) + 0.5f;
+        const float waves = 0.5f * (float) splash.advance() + 0.5f;
         const float s = waves * std::min (envelopeBoost * waterEnvelope, 1.0f) * waterNoiseGain * noiseLow2 + boat;
 
-        const float theta = (panSway * h + panCentre) * quarterTurn;
-        outLeft[i] = boatLevel * s * std::cos (theta);
-        outRight[i] = boatLevel * s * std::sin (theta);
+        // The swaying pan's sines come after the loop, vectorised: here the output holds the
+        // level and the input of the right channel the angle.
+        outLeft[i] = boatLevel * s;
+        outRight[i] = (panSway * h + panCentre) * quarterTurn;
         advanceWriteIndex();
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float level = outLeft[i], theta = outRight[i];
+        outLeft[i] = level * (float) blockmath::cos ((double) theta);
+        outRight[i] = level * (float) blockmath::sin ((double) theta);
     }
 }
 
 void CabSimulator::processMegaphone (const float* inLeft, const float* inRight, int n, float* outLeft, float* outRight)
 {
+    StereoCascade filters (banks[megaphone]);
     for (int i = 0; i < n; ++i)
     {
-        outLeft[i] = megaphoneLevel * std::tanh (megaphoneDrive * cascade (megaphone, 0, inLeft[i]));
-        outRight[i] = megaphoneLevel * std::tanh (megaphoneDrive * cascade (megaphone, 1, inRight[i]));
+        float filteredLeft = inLeft[i], filteredRight = inRight[i];
+        filters.process (filteredLeft, filteredRight);
+        outLeft[i] = megaphoneDrive * filteredLeft;
+        outRight[i] = megaphoneDrive * filteredRight;
         advanceWriteIndex();
     }
+    softClip (outLeft, n, megaphoneLevel);
+    softClip (outRight, n, megaphoneLevel);
 }
 } // namespace troxa

@@ -19,6 +19,14 @@ public:
         return band;
     }
 
+    float getBandState() const noexcept { return bandState; }
+    float getLowState() const noexcept { return lowState; }
+    void setState (float band, float low) noexcept
+    {
+        bandState = band;
+        lowState = low;
+    }
+
     float g = 0.0f;
     float k = 0.2f;
 

@@ -25,7 +25,6 @@ constexpr float levelToRate = 1.3f;
 constexpr float silentRate = 0.0001f;
 constexpr float childrenPerSecond = 9.0f;
 
-constexpr int formantUpdateInterval = 32;
 constexpr float detuneDepth = 0.02f;
 constexpr float sawLevel = 0.6f;
 constexpr float noiseLevel = 0.25f;
@@ -129,17 +128,19 @@ void KidsCrowd::process (float* left, float* right, int numSamples)
     spawnOwedVoices (rate, numSamples);
 
     const float outputGain = crowdLevel * crowdAmount;
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples; done += chunkLength)
     {
-        float sumLeft = 0.0f, sumRight = 0.0f;
-        for (auto& voice : voices)
-            if (voice.active)
-                renderVoice (voice, i, sumLeft, sumRight);
+        const int length = std::min (chunkLength, numSamples - done);
+        float sumLeft[chunkLength] {}, sumRight[chunkLength] {};
+        renderChunk (length, sumLeft, sumRight);
 
-        float roomLeft = 0.0f, roomRight = 0.0f;
-        renderRoom (sumLeft, sumRight, roomLeft, roomRight);
-        left[i] += roomLeft * outputGain;
-        right[i] += roomRight * outputGain;
+        for (int i = 0; i < length; ++i)
+        {
+            float roomLeft = 0.0f, roomRight = 0.0f;
+            renderRoom (sumLeft[i], sumRight[i], roomLeft, roomRight);
+            left[done + i] += roomLeft * outputGain;
+            right[done + i] += roomRight * outputGain;
+        }
     }
 }
 
@@ -181,44 +182,187 @@ void KidsCrowd::spawnVoice (KidVoice& voice)
     voice.phase = nextRandom();
 }
 
-void KidsCrowd::renderVoice (KidVoice& voice, int sampleIndex, float& sumLeft, float& sumRight)
+/*
+ * The voices are rendered a chunk at a time, in passes that keep each recurrence in registers,
+ * yet sample for sample as if each sample visited every voice in slot order: the same random
+ * draws in the same order, the same arithmetic, the same sums. Chunks start on multiples of the
+ * formant interval, so the formants update on the same samples of the block.
+ */
+void KidsCrowd::renderChunk (int length, float* sumLeft, float* sumRight)
 {
-    const float o = voice.age / voice.life;
-    if (o >= 1.0f)
-    {
-        voice.active = false;
+    int sounding[numVoices];
+    int numSounding = 0;
+    for (int v = 0; v < numVoices; ++v)
+        if (voices[v].active)
+            sounding[numSounding++] = v;
+    if (numSounding == 0)
         return;
+
+    // Each voice's clock first: a voice ends on the first sample whose age reaches its life.
+    const auto ageStep = (float) (1.0 / sampleRate);
+    for (int n = 0; n < numSounding; ++n)
+    {
+        auto& voice = voices[sounding[n]];
+        auto& scratch = chunkScratch[n];
+        scratch.end = length;
+        for (int i = 0; i < length; ++i)
+        {
+            const float o = voice.age / voice.life;
+            if (o >= 1.0f)
+            {
+                scratch.end = i;
+                voice.active = false;
+                break;
+            }
+            scratch.progress[i] = o;
+            scratch.age[i] = voice.age;
+            voice.age += ageStep;
+        }
     }
 
-    const VoiceShape shape = shapeOf (voice.type, o, voice.age);
-
-    if (sampleIndex % formantUpdateInterval == 0)
+    // The draws, in the order in which per-sample rendering takes them.
+    for (int i = 0; i < length; ++i)
     {
+        for (int n = 0; n < numSounding; ++n)
+        {
+            auto& scratch = chunkScratch[n];
+            if (i >= scratch.end)
+                continue;
+            if (i % formantUpdateInterval == 0)
+                scratch.detuneDraw[i / formantUpdateInterval] = nextRandom();
+            scratch.noiseDraw[i] = nextRandom();
+        }
+    }
+
+    for (int n = 0; n < numSounding; ++n)
+        renderSource (voices[sounding[n]], chunkScratch[n]);
+
+    renderFormants (sounding, numSounding, length, sumLeft, sumRight);
+}
+
+void KidsCrowd::renderSource (KidVoice& voice, VoiceScratch& scratch)
+{
+    // The pitch law first, for the whole chunk: its library calls then overlap.
+    float ratio[chunkLength];
+    float detune[chunkLength / formantUpdateInterval];
+    for (int i = 0; i < scratch.end; ++i)
+    {
+        const float o = scratch.progress[i];
+        const VoiceShape shape = shapeOf (voice.type, o, scratch.age[i]);
+
+        if (i % formantUpdateInterval == 0)
+        {
+            for (int k = 0; k < KidVoice::numFormants; ++k)
+            {
+                const float from = kidVowelFormants[shape.fromVowel][k];
+                const float to = kidVowelFormants[shape.toVowel][k];
+                voice.formants[k].setup (sampleRate, from + (to - from) * shape.glide, formantQ[k]);
+                scratch.coefficients[i / formantUpdateInterval][k] = voice.formants[k];
+            }
+            voice.detune = (scratch.detuneDraw[i / formantUpdateInterval] - 0.5f) * detuneDepth;
+            detune[i / formantUpdateInterval] = voice.detune;
+        }
+
+        ratio[i] = std::exp2 (shape.semitones / 12.0f);
+        scratch.envelope[i] = std::min (fadeOutShare * (1.0f - o), 1.0f) * std::min (fadeInShare * o, 1.0f) * shape.amplitude;
+    }
+
+    // Then the sawtooth: only the phase sum is a chain from sample to sample.
+    double phase = voice.phase;
+    for (int i = 0; i < scratch.end; ++i)
+    {
+        phase += (double) ratio[i] * voice.basePitch * (1.0 + detune[i / formantUpdateInterval]) / sampleRate;
+        if (phase >= 1.0)
+            phase -= 1.0;
+        scratch.source[i] = sawLevel * (1.0f - 2.0f * (float) phase) + noiseLevel * (scratch.noiseDraw[i] - 0.5f);
+    }
+    voice.phase = phase;
+
+    // After its end a voice adds exactly nothing: a zero envelope.
+    for (int i = scratch.end; i < chunkLength; ++i)
+    {
+        scratch.source[i] = 0.0f;
+        scratch.envelope[i] = 0.0f;
+    }
+}
+
+void KidsCrowd::renderFormants (const int* sounding, int numSounding, int length, float* sumLeft, float* sumRight)
+{
+    // The filters of every sounding voice side by side, so the voices' recurrences overlap.
+    // Four filter lanes, the last idle, so that a voice's filters fill one vector register.
+    constexpr int numLanes = 4;
+    struct Lane
+    {
+        float g[numLanes] {}, gk[numLanes] {}, denominator[numLanes] { 1.0f, 1.0f, 1.0f, 1.0f };
+        float band[numLanes] {}, low[numLanes] {};
+        float gain = 0.0f, leftGain = 0.0f, rightGain = 0.0f;
+    };
+    Lane lanes[numVoices];
+
+    for (int n = 0; n < numSounding; ++n)
+    {
+        const auto& voice = voices[sounding[n]];
+        auto& lane = lanes[n];
         for (int k = 0; k < KidVoice::numFormants; ++k)
         {
-            const float from = kidVowelFormants[shape.fromVowel][k];
-            const float to = kidVowelFormants[shape.toVowel][k];
-            voice.formants[k].setup (sampleRate, from + (to - from) * shape.glide, formantQ[k]);
+            lane.band[k] = voice.formants[k].getBandState();
+            lane.low[k] = voice.formants[k].getLowState();
         }
-        voice.detune = (nextRandom() - 0.5f) * detuneDepth;
+        lane.gain = voice.gain;
+        lane.leftGain = 1.0f - voice.pan;
+        lane.rightGain = voice.pan;
     }
 
-    voice.phase += (double) std::exp2 (shape.semitones / 12.0f) * voice.basePitch * (1.0 + voice.detune) / sampleRate;
-    if (voice.phase >= 1.0)
-        voice.phase -= 1.0;
+    for (int start = 0; start < length; start += formantUpdateInterval)
+    {
+        const int segment = start / formantUpdateInterval;
+        for (int n = 0; n < numSounding; ++n)
+        {
+            // A voice that ended before this segment keeps its last settings; it adds zeros.
+            if (start >= chunkScratch[n].end)
+                continue;
+            auto& lane = lanes[n];
+            for (int k = 0; k < KidVoice::numFormants; ++k)
+            {
+                const auto& filter = chunkScratch[n].coefficients[segment][k];
+                lane.g[k] = filter.g;
+                lane.gk[k] = filter.g + filter.k;
+                lane.denominator[k] = 1.0f + filter.g * (filter.g + filter.k);
+            }
+        }
 
-    const float source = sawLevel * (1.0f - 2.0f * (float) voice.phase) + noiseLevel * (nextRandom() - 0.5f);
+        const int end = std::min (start + formantUpdateInterval, length);
+        for (int i = start; i < end; ++i)
+        {
+            float left = sumLeft[i], right = sumRight[i];
+            for (int n = 0; n < numSounding; ++n)
+            {
+                auto& lane = lanes[n];
+                const float x = chunkScratch[n].source[i];
+                float bands[numLanes];
+                for (int k = 0; k < numLanes; ++k)
+                {
+                    // As FormantFilter::processSample, operation for operation.
+                    const float v = lane.g[k] * (x - lane.gk[k] * lane.band[k] - lane.low[k]) / lane.denominator[k];
+                    bands[k] = lane.band[k] + v;
+                    lane.band[k] = bands[k] + v;
+                    lane.low[k] += 2.0f * lane.g[k] * bands[k];
+                }
+                float formantSum = 0.0f;
+                for (int k = 0; k < KidVoice::numFormants; ++k)
+                    formantSum += formantMix[k] * bands[k];
+                const float y = formantSum * chunkScratch[n].envelope[i] * lane.gain;
+                left += lane.leftGain * y;
+                right += lane.rightGain * y;
+            }
+            sumLeft[i] = left;
+            sumRight[i] = right;
+        }
+    }
 
-    float formantSum = 0.0f;
-    for (int k = 0; k < KidVoice::numFormants; ++k)
-        formantSum += formantMix[k] * voice.formants[k].processSample (source);
-
-    const float envelope = std::min (fadeOutShare * (1.0f - o), 1.0f) * std::min (fadeInShare * o, 1.0f) * shape.amplitude;
-    const float y = formantSum * envelope * voice.gain;
-
-    voice.age += (float) (1.0 / sampleRate);
-    sumLeft += (1.0f - voice.pan) * y;
-    sumRight += voice.pan * y;
+    for (int n = 0; n < numSounding; ++n)
+        for (int k = 0; k < KidVoice::numFormants; ++k)
+            voices[sounding[n]].formants[k].setState (lanes[n].band[k], lanes[n].low[k]);
 }
 
 void KidsCrowd::renderRoom (float sumLeft, float sumRight, float& outLeft, float& outRight)

@@ -37,7 +37,22 @@ public:
 private:
     void followOrganLevel (int numSamples);
     void spawnOwedVoices (float rate, int numSamples);
-    void renderVoice (KidVoice& voice, int sampleIndex, float& sumLeft, float& sumRight);
+    static constexpr int formantUpdateInterval = 32; // samples between formant coefficient updates
+    static constexpr int chunkLength = 4 * formantUpdateInterval;
+
+    /** One sounding voice's share of a chunk: its clock, draws, source and envelope. */
+    struct VoiceScratch
+    {
+        int end = 0; // samples it sounds in this chunk
+        float progress[chunkLength], age[chunkLength];
+        float noiseDraw[chunkLength], detuneDraw[chunkLength / formantUpdateInterval];
+        float source[chunkLength], envelope[chunkLength];
+        FormantFilter coefficients[chunkLength / formantUpdateInterval][KidVoice::numFormants];
+    };
+
+    void renderChunk (int length, float* sumLeft, float* sumRight);
+    void renderSource (KidVoice& voice, VoiceScratch& scratch);
+    void renderFormants (const int* sounding, int numSounding, int length, float* sumLeft, float* sumRight);
     void renderRoom (float sumLeft, float sumRight, float& outLeft, float& outRight);
 
     double sampleRate = 48000.0;
@@ -51,5 +66,6 @@ private:
     float roomLowRight = 0.0f;
     int roomDelayLeft = 1;
     int roomDelayRight = 1;
+    VoiceScratch chunkScratch[numVoices];
 };
 } // namespace troxa

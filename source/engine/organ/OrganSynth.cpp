@@ -1,5 +1,6 @@
 #include "engine/organ/OrganSynth.h"
 
+#include "engine/BlockMath.h"
 #include "engine/organ/OrganMath.h"
 
 #include <algorithm>
@@ -281,9 +282,20 @@ void OrganSynth::render (float* left, float* right, int numSamples)
     if (wavetables.empty() || numSamples <= 0)
         return;
 
+    // The per-call settings depend on the instrument only: worked out once per instrument in use.
+    VoiceSettings settings[numOrganInstruments];
+    bool settingsReady[numOrganInstruments] {};
     for (auto& voice : voices)
-        if (voice.isSounding())
-            renderVoice (voice, left, right, numSamples);
+    {
+        if (! voice.isSounding())
+            continue;
+        if (! settingsReady[voice.instrument])
+        {
+            settings[voice.instrument] = settingsFor (organInstruments[voice.instrument]);
+            settingsReady[voice.instrument] = true;
+        }
+        renderVoice (voice, settings[voice.instrument], left, right, numSamples);
+    }
 
     freeFinishedVoices();
     addBlowerHiss (left, right, numSamples);
@@ -340,18 +352,21 @@ void OrganSynth::updatePitch (const OrganVoice& voice, const OrganInstrument& re
         pitch.phaseStep[k] = settings.stepRatio[k] * hz / sampleRate;
     }
 
-    const double cutoff = std::min (burstCutoffRatio * hz, burstMaxCutoff * sampleRate);
-    pitch.burstCoefficient = (float) std::tan (burstPi * cutoff / sampleRate);
+    // A burst that has died away reads no coefficient: its level only falls within a call.
+    if (voice.chiffLevel > chiffSilence && settings.burstAmount > 0.0f)
+    {
+        const double cutoff = std::min (burstCutoffRatio * hz, burstMaxCutoff * sampleRate);
+        pitch.burstCoefficient = (float) std::tan (burstPi * cutoff / sampleRate);
+    }
 }
 
-void OrganSynth::renderVoice (OrganVoice& voice, float* left, float* right, int numSamples)
+void OrganSynth::renderVoice (OrganVoice& voice, const VoiceSettings& settings, float* left, float* right, int numSamples)
 {
     // Work on copies: the output buffers could alias the members, which would keep every
     // field of the voice in memory across the loop.
     OrganVoice v = voice;
     uint32_t random = randomState;
     const auto& record = organInstruments[v.instrument];
-    const auto settings = settingsFor (record);
     VoicePitch pitch;
 
     // One stretch per pitch update: first the voice's controls sample by sample, then each
@@ -363,28 +378,37 @@ void OrganSynth::renderVoice (OrganVoice& voice, float* left, float* right, int 
     {
         const int length = std::min (pitchUpdateInterval, numSamples - start);
 
+        // The controls sample by sample; the vibrato's sines then in one vectorised pass.
+        float vibratoAngle[pitchUpdateInterval], amplitude[pitchUpdateInterval], dip[pitchUpdateInterval];
         for (int j = 0; j < length; ++j)
         {
             glidePitch (v, settings);
             if (j == 0)
                 updatePitch (v, record, settings, pitch);
-            const float vibrato = advanceModulators (v, settings);
+            vibratoAngle[j] = advanceModulators (v, settings);
+            amplitude[j] = v.amplitude;
 
-            float dip = 1.0f;
+            dip[j] = 1.0f;
             if (v.dipPhase < 1.0f)
             {
-                dip = 1.0f - dipDepth * (float) std::sin (pi * v.dipPhase);
+                dip[j] = 1.0f - dipDepth * (float) std::sin (pi * v.dipPhase);
                 v.dipPhase += dipStep;
             }
+        }
 
-            swing[j] = 1.0 + record.vibratoDepth * vibrato;
-            level[j] = v.amplitude * v.velocityGain * (1.0f - (0.5f * vibrato + 0.5f) * settings.tremoloDepth) * dip
+        float vibrato[pitchUpdateInterval];
+        for (int j = 0; j < length; ++j)
+            vibrato[j] = (float) blockmath::sin ((double) vibratoAngle[j]);
+
+        for (int j = 0; j < length; ++j)
+        {
+            swing[j] = 1.0 + record.vibratoDepth * vibrato[j];
+            level[j] = amplitude[j] * v.velocityGain * (1.0f - (0.5f * vibrato[j] + 0.5f) * settings.tremoloDepth) * dip[j]
                        * voiceLevel;
         }
 
-        float sumLeft[pitchUpdateInterval] {}, sumRight[pitchUpdateInterval] {};
-        for (int k = 0; k < numLayers; ++k)
-            renderLayer (v, k, settings, pitch, swing, length, sumLeft, sumRight);
+        float sumLeft[pitchUpdateInterval], sumRight[pitchUpdateInterval];
+        renderLayers (v, settings, pitch, swing, length, sumLeft, sumRight);
 
         for (int j = 0; j < length; ++j)
         {
@@ -412,47 +436,102 @@ float OrganSynth::advanceModulators (OrganVoice& v, const VoiceSettings& setting
     if (v.wobblePhase >= wobbleWrap)
         v.wobblePhase -= wobbleWrap;
 
-    // Single precision is ample for a modulator kept as float.
-    const float vibrato = std::sin ((float) (twoPi * v.vibratoPhase));
+    // Single precision is ample for a modulator kept as float; the caller takes the sine.
+    const auto vibratoAngle = (float) (twoPi * v.vibratoPhase);
     v.vibratoPhase += settings.vibratoStep;
     if (v.vibratoPhase >= 1.0)
         v.vibratoPhase -= 1.0;
 
     if (! v.held)
         v.amplitude *= settings.releaseFactor;
-    return vibrato;
+    return vibratoAngle;
 }
 
-void OrganSynth::renderLayer (OrganVoice& v, int k, const VoiceSettings& settings, const VoicePitch& pitch,
-                              const double* swing, int length, float* sumLeft, float* sumRight)
+void OrganSynth::renderLayers (OrganVoice& v, const VoiceSettings& settings, const VoicePitch& pitch, const double* swing,
+                               int length, float* sumLeft, float* sumRight)
 {
-    float attack = v.layerAttack[k];
-    double phase = v.phase[k];
-    const float* table = pitch.table[k];
-    const double step = pitch.phaseStep[k];
-
-    for (int j = 0; j < length; ++j)
+    // The four stops side by side, so that their arithmetic shares vector registers; the sums
+    // still take the stops in order, as layer after layer would.
+    float attack[numLayers], attackStep[numLayers], gain[numLayers], panLeft[numLayers], panRight[numLayers];
+    double phase[numLayers], step[numLayers];
+    for (int k = 0; k < numLayers; ++k)
     {
-        if (attack < 1.0f)
-            attack = std::min (1.0f, attack + settings.attackStep[k]);
-
-        // Phases never go negative, so the cast truncates.
-        const double position = phase * tableLength;
-        const int whole = (int) position;
-        const int index = whole & tableMask;
-        const auto fraction = (float) (position - whole);
-        const float sample = table[index] + (table[index + 1] - table[index]) * fraction;
-        const float output = smoothstep (attack) * sample * settings.layerGain[k];
-        sumLeft[j] += settings.panLeft[k] * output;
-        sumRight[j] += settings.panRight[k] * output;
-
-        phase += step * swing[j];
-        if (phase >= 1.0)
-            phase -= std::floor (phase); // a step can exceed a period far above the tables
+        attack[k] = v.layerAttack[k];
+        attackStep[k] = settings.attackStep[k];
+        gain[k] = settings.layerGain[k];
+        panLeft[k] = settings.panLeft[k];
+        panRight[k] = settings.panRight[k];
+        phase[k] = v.phase[k];
+        step[k] = pitch.phaseStep[k];
     }
 
-    v.layerAttack[k] = attack;
-    v.phase[k] = phase;
+    // Once every stop's attack has reached 1 it stays there and its shape is exactly 1: the
+    // stretch then runs without the attack arithmetic.
+    const bool attacking = std::any_of (attack, attack + numLayers, [] (float a) { return a < 1.0f; });
+    if (attacking)
+        renderLayerStretch<true> (attack, attackStep, phase, step, gain, panLeft, panRight, pitch, swing, length, sumLeft,
+                                  sumRight);
+    else
+        renderLayerStretch<false> (attack, attackStep, phase, step, gain, panLeft, panRight, pitch, swing, length,
+                                   sumLeft, sumRight);
+
+    for (int k = 0; k < numLayers; ++k)
+    {
+        v.layerAttack[k] = attack[k];
+        v.phase[k] = phase[k];
+    }
+}
+
+template <bool attacking>
+void OrganSynth::renderLayerStretch (float* attack, const float* attackStep, double* phase, const double* step,
+                                     const float* gain, const float* panLeft, const float* panRight, const VoicePitch& pitch,
+                                     const double* swing, int length, float* sumLeft, float* sumRight)
+{
+    for (int j = 0; j < length; ++j)
+    {
+        float shape[numLayers], fraction[numLayers];
+        int index[numLayers];
+        for (int k = 0; k < numLayers; ++k)
+        {
+            // Once at 1 the attack stays there, so the minimum needs no branch.
+            if constexpr (attacking)
+            {
+                attack[k] = std::min (1.0f, attack[k] + attackStep[k]);
+                shape[k] = smoothstep (attack[k]);
+            }
+            else
+            {
+                shape[k] = 1.0f;
+            }
+
+            // Phases never go negative, so the cast truncates.
+            const double position = phase[k] * tableLength;
+            const int whole = (int) position;
+            index[k] = whole & tableMask;
+            fraction[k] = (float) (position - whole);
+
+            phase[k] += step[k] * swing[j];
+            if (phase[k] >= 1.0)
+                phase[k] -= std::floor (phase[k]); // a step can exceed a period far above the tables
+        }
+
+        float output[numLayers];
+        for (int k = 0; k < numLayers; ++k)
+        {
+            const float below = pitch.table[k][index[k]];
+            const float sample = below + (pitch.table[k][index[k] + 1] - below) * fraction[k];
+            output[k] = shape[k] * sample * gain[k];
+        }
+
+        float left = 0.0f, right = 0.0f;
+        for (int k = 0; k < numLayers; ++k)
+        {
+            left += panLeft[k] * output[k];
+            right += panRight[k] * output[k];
+        }
+        sumLeft[j] = left;
+        sumRight[j] = right;
+    }
 }
 
 float OrganSynth::nextBurstSample (OrganVoice& voice, uint32_t& random, float coefficient, float amount) const

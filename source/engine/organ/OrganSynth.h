@@ -106,12 +106,16 @@ private:
     VoiceSettings settingsFor (const OrganInstrument& record) const;
     void updatePitch (const OrganVoice& voice, const OrganInstrument& record, const VoiceSettings& settings,
                       VoicePitch& pitch) const;
-    void renderVoice (OrganVoice& voice, float* left, float* right, int numSamples);
+    void renderVoice (OrganVoice& voice, const VoiceSettings& settings, float* left, float* right, int numSamples);
     void glidePitch (OrganVoice& v, const VoiceSettings& settings) const;
-    /** Advances wobble, vibrato and release by a sample; returns the vibrato swing -1..1. */
+    /** Moves the voice's oscillators and release on by a sample; returns the vibrato's angle. */
     static float advanceModulators (OrganVoice& v, const VoiceSettings& settings);
-    static void renderLayer (OrganVoice& v, int k, const VoiceSettings& settings, const VoicePitch& pitch,
-                             const double* swing, int length, float* sumLeft, float* sumRight);
+    static void renderLayers (OrganVoice& v, const VoiceSettings& settings, const VoicePitch& pitch, const double* swing,
+                              int length, float* sumLeft, float* sumRight);
+    template <bool attacking>
+    static void renderLayerStretch (float* attack, const float* attackStep, double* phase, const double* step,
+                                    const float* gain, const float* panLeft, const float* panRight, const VoicePitch& pitch,
+                                    const double* swing, int length, float* sumLeft, float* sumRight);
     float nextBurstSample (OrganVoice& voice, uint32_t& random, float coefficient, float amount) const;
     void freeFinishedVoices();
     void addBlowerHiss (float* left, float* right, int numSamples);

@@ -1,5 +1,9 @@
 #include "engine/pops/PopVoices.h"
 
+#include "engine/BlockMath.h"
+#include "engine/ClockDecay.h"
+#include "engine/PhaseRotor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -11,6 +15,7 @@ namespace
 constexpr double twoPi = 6.283185307179586;
 constexpr float halfPi = 1.5707963f;
 constexpr float panGain = 1.41f;
+constexpr int chunkLength = 64; // samples rendered per pass over a voice
 
 constexpr uint32_t randomMultiplier = 1664525u;
 constexpr uint32_t randomIncrement = 1013904223u;
@@ -54,7 +59,8 @@ constexpr float boomMix = 0.85f;
 
 float rampUp (float t, float attack)
 {
-    return std::min (t / attack, 1.0f);
+    // Past the attack the quotient is at least 1: the division is only needed before it.
+    return t >= attack ? 1.0f : std::min (t / attack, 1.0f);
 }
 
 uint32_t nextSeed (uint32_t seed) noexcept
@@ -113,15 +119,33 @@ void PopVoices::renderVoice (PopVoice& voice, float* left, float* right, int num
     const float length = isBalloon (voice.kind) ? balloonSeconds : tntSeconds;
     const auto ageStep = (float) (1.0 / sampleRate);
 
-    for (int i = 0; i < numSamples; ++i)
+    float ages[chunkLength], samples[chunkLength];
+    for (int done = 0; done < numSamples; done += chunkLength)
     {
-        const float t = voice.age;
-        const float s = isBalloon (voice.kind) ? balloonSample (voice, t) : tntSample (voice, t);
-        left[i] += gainLeft * s;
-        right[i] += gainRight * s;
-        voice.age += ageStep;
+        // The clock of this stretch; the voice's last sample is the first one past its length.
+        const int n = std::min (chunkLength, numSamples - done);
+        int count = 0;
+        bool ended = false;
+        while (count < n && ! ended)
+        {
+            ages[count] = voice.age;
+            voice.age += ageStep;
+            ended = ages[count] > length;
+            ++count;
+        }
 
-        if (t > length)
+        if (isBalloon (voice.kind))
+            renderBalloon (voice, ages, samples, count);
+        else
+            renderTnt (voice, ages, samples, count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            left[done + i] += gainLeft * samples[i];
+            right[done + i] += gainRight * samples[i];
+        }
+
+        if (ended)
         {
             voice.active = false;
             return;
@@ -129,35 +153,90 @@ void PopVoices::renderVoice (PopVoice& voice, float* left, float* right, int num
     }
 }
 
-float PopVoices::balloonSample (PopVoice& voice, float t)
+void PopVoices::renderBalloon (PopVoice& voice, const float* ages, float* out, int count)
 {
-    const float n = nextNoise();
-    voice.noiseLow1 += (n - voice.noiseLow1) * balloonNoiseSmoothing;
-    voice.phase += (double) (balloonStartHz - balloonSlideHzPerSecond * t) / sampleRate;
+    // The decays and the tone's sine follow the clock by recurrences, anchored per stretch.
+    const float burstDecay = voice.kind == greenBalloon ? balloonBurstDecay * greenBalloonDecayStretch : balloonBurstDecay;
+    blockmath::ClockDecay burstFade, toneFade;
+    burstFade.anchor (ages[0], burstDecay);
+    toneFade.anchor (ages[0], balloonToneDecay);
+    blockmath::PhaseRotor tone;
+    tone.anchor (voice.phase);
 
-    const float decay = voice.kind == greenBalloon ? balloonBurstDecay * greenBalloonDecayStretch : balloonBurstDecay;
-    const float burst = (n - voice.noiseLow1) * std::exp (-t / decay) * rampUp (t, balloonBurstAttack);
-    const float tone = balloonToneLevel * (float) std::sin (twoPi * voice.phase) * std::exp (-t / balloonToneDecay)
-                       * rampUp (t, balloonToneAttack);
-    return balloonLevel * (burst + tone);
+    uint32_t seed = randomSeed;
+    float low = voice.noiseLow1;
+    double phase = voice.phase;
+    for (int i = 0; i < count; ++i)
+    {
+        const float t = ages[i];
+        const auto burstEnvelope = (float) (i == 0 ? burstFade.current() : burstFade.advanceTo (t));
+        const auto toneEnvelope = (float) (i == 0 ? toneFade.current() : toneFade.advanceTo (t));
+
+        const float n = drawNoise (seed);
+        low += (n - low) * balloonNoiseSmoothing;
+        phase += (double) (balloonStartHz - balloonSlideHzPerSecond * t) / sampleRate;
+        const auto sine = (float) tone.advanceTo (phase);
+
+        const float burst = (n - low) * burstEnvelope * rampUp (t, balloonBurstAttack);
+        const float toneSample = balloonToneLevel * sine * toneEnvelope * rampUp (t, balloonToneAttack);
+        out[i] = balloonLevel * (burst + toneSample);
+    }
+    randomSeed = seed;
+    voice.noiseLow1 = low;
+    voice.phase = phase;
 }
 
-float PopVoices::tntSample (PopVoice& voice, float t)
+void PopVoices::renderTnt (PopVoice& voice, const float* ages, float* out, int count)
 {
-    const float flash = peekNoise() * std::exp (-t / flashDecay);
+    // The five decays and the boom's sine follow the clock by recurrences, anchored per stretch.
+    blockmath::ClockDecay flashFade, closing, rumbleFade, sweep, boomFade;
+    flashFade.anchor (ages[0], flashDecay);
+    closing.anchor (ages[0], 1.0 / rumbleClosingRate);
+    rumbleFade.anchor (ages[0], rumbleDecay);
+    sweep.anchor (ages[0], boomSweepDecay);
+    boomFade.anchor (ages[0], boomDecay);
+    blockmath::PhaseRotor boomTone;
+    boomTone.anchor (voice.phase);
 
-    nextNoise();
-    const float r = nextNoise();
-    const float c = rumbleOpenCoefficient * std::exp (-rumbleClosingRate * t) + rumbleClosedCoefficient;
-    voice.noiseLow1 += (r - voice.noiseLow1) * c;
-    voice.noiseLow2 += (voice.noiseLow1 - voice.noiseLow2) * c;
-    const float rumble = rumbleLevel * voice.noiseLow2 * std::exp (-t / rumbleDecay) * rampUp (t, rumbleAttack);
+    uint32_t seed = randomSeed;
+    float low1 = voice.noiseLow1, low2 = voice.noiseLow2;
+    double phase = voice.phase;
+    for (int i = 0; i < count; ++i)
+    {
+        const float t = ages[i];
+        if (i > 0)
+        {
+            flashFade.advanceTo (t);
+            closing.advanceTo (t);
+            rumbleFade.advanceTo (t);
+            sweep.advanceTo (t);
+            boomFade.advanceTo (t);
+        }
 
-    voice.phase += (double) (boomSweepHz * std::exp (-t / boomSweepDecay) + boomLowestHz) / sampleRate;
-    const float boom = (float) std::sin (twoPi * voice.phase) * std::exp (-t / boomDecay) * rampUp (t, boomAttack);
+        // The flash reads the next draw without taking it; the rumble's first draw repeats it.
+        const float flash = noiseFromSeed (nextSeed (seed)) * (float) flashFade.current();
 
-    const float crackle = crackleAt (t, randomSeed);
-    return tntLevel * std::tanh (tntDrive * (flashMix * flash + rumbleMix * rumble + boomMix * boom + crackle));
+        drawNoise (seed);
+        const float r = drawNoise (seed);
+        const float c = rumbleOpenCoefficient * (float) closing.current() + rumbleClosedCoefficient;
+        low1 += (r - low1) * c;
+        low2 += (low1 - low2) * c;
+        const float rumble = rumbleLevel * low2 * (float) rumbleFade.current() * rampUp (t, rumbleAttack);
+
+        phase += (double) (boomSweepHz * (float) sweep.current() + boomLowestHz) / sampleRate;
+        const float boom = (float) boomTone.advanceTo (phase) * (float) boomFade.current() * rampUp (t, boomAttack);
+
+        const float crackle = crackleAt (t, seed);
+        out[i] = tntDrive * (flashMix * flash + rumbleMix * rumble + boomMix * boom + crackle);
+    }
+    randomSeed = seed;
+    voice.noiseLow1 = low1;
+    voice.noiseLow2 = low2;
+    voice.phase = phase;
+
+    blockmath::tanhInPlace (out, count);
+    for (int i = 0; i < count; ++i)
+        out[i] *= tntLevel;
 }
 
 float PopVoices::crackleAt (float t, uint32_t& seed) noexcept
@@ -171,13 +250,4 @@ float PopVoices::crackleAt (float t, uint32_t& seed) noexcept
     return crackleLevel * drawNoise (seed) * std::exp (-(t - crackleStart) / crackleDecay);
 }
 
-float PopVoices::nextNoise() noexcept
-{
-    return drawNoise (randomSeed);
-}
-
-float PopVoices::peekNoise() const noexcept
-{
-    return noiseFromSeed (nextSeed (randomSeed));
-}
 } // namespace troxa

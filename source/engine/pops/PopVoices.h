@@ -33,10 +33,9 @@ public:
 
 private:
     void renderVoice (PopVoice& voice, float* left, float* right, int numSamples);
-    float balloonSample (PopVoice& voice, float t);
-    float tntSample (PopVoice& voice, float t);
-    float nextNoise() noexcept;
-    float peekNoise() const noexcept;
+    /** One stretch of a voice, given the clock of each of its samples. */
+    void renderBalloon (PopVoice& voice, const float* ages, float* out, int count);
+    void renderTnt (PopVoice& voice, const float* ages, float* out, int count);
 
     double sampleRate = 48000.0;
     PopVoice voices[numVoices];

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace troxa
 {
@@ -278,6 +279,16 @@ void SampleVoicePlayer::process (float* left, float* right, int numSamples)
 {
     updateToneCoefficient();
     const float endGain = knobToGain (volume);
+
+    // No voice and the tone filters at rest: the block would add exact zeros.
+    const bool idle = std::none_of (std::begin (voices), std::end (voices), [] (const SampleVoice& v) { return v.active; })
+                      && std::all_of (std::begin (toneState), std::end (toneState), [] (float z) { return z == 0.0f; });
+    if (idle)
+    {
+        outputGain = endGain;
+        return;
+    }
+
     const float gainStep = (endGain - outputGain) / (float) std::max (numSamples, 1);
     const float c = toneCoefficient;
 

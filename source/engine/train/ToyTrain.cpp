@@ -1,5 +1,6 @@
 #include "engine/train/ToyTrain.h"
 
+#include "engine/BlockMath.h"
 #include "engine/cab/CookbookBiquad.h"
 
 #include <algorithm>
@@ -160,8 +161,8 @@ void ToyTrain::process (float* left, float* right, int numSamples)
         return;
     }
 
-    for (int i = 0; i < numSamples; ++i)
-        processSample (left[i], right[i]);
+    for (int done = 0; done < numSamples; done += chunkLength)
+        processChunk (left + done, right + done, std::min (chunkLength, numSamples - done));
 
     displayAngle.store ((float) angle, std::memory_order_relaxed);
     displaySpeed.store (speed, std::memory_order_relaxed);
@@ -177,47 +178,87 @@ void ToyTrain::processIdle (const float* left, const float* right, int n)
     }
 }
 
-void ToyTrain::processSample (float& left, float& right)
+/*
+ * A chunk is processed in passes, each over all its samples, so that the library calls of one
+ * pass overlap and each recurrence runs alone in a tight loop; the arithmetic is the same as
+ * taking every sample through all the steps in turn.
+ */
+void ToyTrain::processChunk (float* left, float* right, int length)
 {
-    speed = (speed - targetSpeed) * speedCoefficient + targetSpeed;
-    dopplerDepth += (dopplerTarget - dopplerDepth) * dopplerSmoothing;
+    float trackAngle[chunkLength], depth[chunkLength], wheels[chunkLength];
+    for (int i = 0; i < length; ++i)
+    {
+        speed = (speed - targetSpeed) * speedCoefficient + targetSpeed;
+        dopplerDepth += (dopplerTarget - dopplerDepth) * dopplerSmoothing;
 
-    angle += speed * twoPi / sampleRate;
-    if (angle > twoPi)
-        angle -= twoPi;
+        angle += speed * twoPi / sampleRate;
+        if (angle > twoPi)
+            angle -= twoPi;
 
-    const float wheels = on ? wheelSound() : 0.0f;
+        trackAngle[i] = (float) angle;
+        depth[i] = dopplerDepth;
+        wheels[i] = on ? wheelSound() : 0.0f;
+    }
 
-    const float trainX = std::cos ((float) angle);
-    const float trainY = std::sin ((float) angle);
-    const float dx = trainX - micX;
-    const float dy = trainY - micY;
-    const float distance = std::sqrt (dx * dx + dy * dy);
+    // Where the train stands: its distance to the microphone and the delay that makes.
+    float dx[chunkLength], distance[chunkLength];
+    double delay[chunkLength];
+    const auto longestDelay = (double) (delayMask + 1 - delayEndMargin);
+    for (int i = 0; i < length; ++i)
+    {
+        dx[i] = std::cos (trackAngle[i]) - micX;
+        const float dy = std::sin (trackAngle[i]) - micY;
+        distance[i] = std::sqrt (dx[i] * dx[i] + dy * dy);
 
-    const float l = left, r = right;
-    delayLine[(size_t) writeIndex] = (l + r) * 0.5f + wheels;
+        // Sound takes longer from the far side: the changing delay is the Doppler shift.
+        if (depth[i] != secondsPerUnitDepth)
+        {
+            secondsPerUnitDepth = depth[i];
+            secondsPerUnit = trackMetres / (speedOfSound / std::max (depth[i], minDopplerDepth));
+        }
+        delay[i] = std::min ((double) distance[i] * secondsPerUnit * sampleRate + delayGuardSamples, longestDelay);
+    }
 
-    // Sound takes longer from the far side: the changing delay is the Doppler shift.
-    const double secondsPerUnit = trackMetres / (speedOfSound / std::max (dopplerDepth, minDopplerDepth));
-    const double delay = std::min ((double) distance * secondsPerUnit * sampleRate + delayGuardSamples,
-                                   (double) (delayMask + 1 - delayEndMargin));
-    float y = readDelay (delay);
-    writeIndex = (writeIndex + 1) & delayMask;
+    float y[chunkLength];
+    for (int i = 0; i < length; ++i)
+    {
+        delayLine[(size_t) writeIndex] = (left[i] + right[i]) * 0.5f + wheels[i];
+        y[i] = readDelay (delay[i]);
+        writeIndex = (writeIndex + 1) & delayMask;
+    }
 
-    y = lowPass.process (presence.process (highPass.process (y)));
+    for (int i = 0; i < length; ++i)
+        y[i] = lowPass.process (presence.process (highPass.process (y[i])));
 
-    const float panTarget = std::clamp (0.5f + panSpread * dx / std::max (distance, nearestPanDistance), panLimit, 1.0f - panLimit);
-    const float gainTarget = std::min (distanceScale / (distance + distanceOffset), maxDistanceGain);
-    distanceGain += (gainTarget - distanceGain) * positionSmoothing;
-    pan += (panTarget - pan) * positionSmoothing;
+    float panAngle[chunkLength], level[chunkLength];
+    for (int i = 0; i < length; ++i)
+    {
+        const float panTarget = std::clamp (0.5f + panSpread * dx[i] / std::max (distance[i], nearestPanDistance), panLimit,
+                                            1.0f - panLimit);
+        const float gainTarget = std::min (distanceScale / (distance[i] + distanceOffset), maxDistanceGain);
+        distanceGain += (gainTarget - distanceGain) * positionSmoothing;
+        pan += (panTarget - pan) * positionSmoothing;
+        level[i] = trainLevel * distanceGain * y[i];
+        panAngle[i] = pan * quarterTurn;
+    }
 
-    const float level = trainLevel * distanceGain * y;
-    const float trainLeft = level * std::cos (pan * quarterTurn);
-    const float trainRight = level * std::sin (pan * quarterTurn);
+    // Equal-power pan, its sines vectorised.
+    float panLeft[chunkLength], panRight[chunkLength];
+    for (int i = 0; i < length; ++i)
+    {
+        panLeft[i] = (float) blockmath::cos ((double) panAngle[i]);
+        panRight[i] = (float) blockmath::sin ((double) panAngle[i]);
+    }
 
-    mix = on ? std::min (mix + mixStep, 1.0f) : std::max (mix - mixStep, 0.0f);
-    left = (1.0f - mix) * l + mix * trainLeft;
-    right = (1.0f - mix) * r + mix * trainRight;
+    for (int i = 0; i < length; ++i)
+    {
+        const float trainLeft = level[i] * panLeft[i];
+        const float trainRight = level[i] * panRight[i];
+
+        mix = on ? std::min (mix + mixStep, 1.0f) : std::max (mix - mixStep, 0.0f);
+        left[i] = (1.0f - mix) * left[i] + mix * trainLeft;
+        right[i] = (1.0f - mix) * right[i] + mix * trainRight;
+    }
 }
 
 float ToyTrain::readDelay (double delaySamples) const
@@ -241,7 +282,7 @@ float ToyTrain::readDelay (double delaySamples) const
 float ToyTrain::wheelSound()
 {
     const float s = speed;
-    const int joint = (int) std::floor (angle / twoPi * jointsPerRevolution);
+    const int joint = currentJoint();
     if (s > movingSpeed && joint != lastJoint)
     {
         startClack();
@@ -259,6 +300,22 @@ float ToyTrain::wheelSound()
     }
 
     return clackSample() + motorSample (s);
+}
+
+int ToyTrain::currentJoint() noexcept
+{
+    // Well inside the span of the last joint worked out, the answer is known without the
+    // division; near an edge it is worked out again.
+    if (angle > jointSpanStart && angle < jointSpanEnd)
+        return spanJoint;
+
+    const int joint = (int) std::floor (angle / twoPi * jointsPerRevolution);
+    spanJoint = joint;
+    constexpr double jointAngle = twoPi / jointsPerRevolution;
+    constexpr double edgeMargin = 1.0e-9; // radians; the rounding of the division is near 1e-15
+    jointSpanStart = joint * jointAngle + edgeMargin;
+    jointSpanEnd = (joint + 1) * jointAngle - edgeMargin;
+    return joint;
 }
 
 void ToyTrain::startClack() noexcept

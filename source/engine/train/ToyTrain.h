@@ -49,7 +49,10 @@ private:
     float readDelay (double delaySamples) const;
 
     void processIdle (const float* left, const float* right, int n);
-    void processSample (float& left, float& right);
+    static constexpr int chunkLength = 64;
+    void processChunk (float* left, float* right, int length);
+    /** The rail joint (0..11) the train is over. */
+    int currentJoint() noexcept;
     void startClack() noexcept;
     float clackSample();
     float motorSample (float s);
@@ -78,5 +81,13 @@ private:
     float motorHum = 0.0f;
     float clackPhase = 0.0f;
     uint32_t noiseSeed = 625341585u;
+
+    // The Doppler scale of the last depth seen: the depth settles, and then it is not redone.
+    float secondsPerUnitDepth = -1.0f;
+    double secondsPerUnit = 0.0;
+
+    // Angles well inside which the joint is spanJoint (empty until the first sample).
+    double jointSpanStart = 1.0, jointSpanEnd = 0.0;
+    int spanJoint = 0;
 };
 } // namespace troxa
