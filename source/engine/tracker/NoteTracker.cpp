@@ -182,11 +182,6 @@ NoteTracker::BiquadCoefficients makeCookbookFilter (double sampleRate, double hz
              (float) (-2.0 * std::cos (w) / a0), (float) ((1.0 - alpha) / a0) };
 }
 
-std::complex<float> multiply (std::complex<float> a, std::complex<float> b) noexcept
-{
-    // Plain arithmetic: the library operator checks for infinities on every call.
-    return { a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real() };
-}
 } // namespace
 
 //==============================================================================
@@ -260,11 +255,21 @@ void NoteTracker::buildFftTables()
         twiddles[(size_t) i] = { std::cos (theta), std::sin (theta) };
     }
 
-    // The factors of each stage in the order its butterflies use them: twiddles[j * fftSize / size].
-    stageTwiddles.clear();
-    for (int size = 2; size <= half; size *= 2)
+    // The factors of each stage in the order its butterflies use them (twiddles[j * fftSize / size]),
+    // real and imaginary parts apart, so that the butterflies run over plain float arrays and
+    // vectorise. The stages the zero padding makes trivial have none.
+    stageCos.clear();
+    stageSin.clear();
+    for (int size = 2 * (fftSize / frameLength); size <= half; size *= 2)
+    {
         for (int j = 0; j < size / 2; ++j)
-            stageTwiddles.push_back (twiddles[(size_t) (j * (fftSize / size))]);
+        {
+            stageCos.push_back (twiddles[(size_t) (j * (fftSize / size))].real());
+            stageSin.push_back (twiddles[(size_t) (j * (fftSize / size))].imag());
+        }
+    }
+    fftReal.assign ((size_t) half, 0.0f);
+    fftImag.assign ((size_t) half, 0.0f);
 
     const int bits = fftOrder - 1;
     bitReverse.resize ((size_t) half);
@@ -317,7 +322,38 @@ void NoteTracker::buildHarmonicTaps()
     harmonicOffsets[f0Grid.size()] = (int32_t) harmonicTaps.size();
     tapValues.assign (harmonicTaps.size(), 0.0f);
     binChanged.assign ((size_t) maxBin + 2, 0);
+    buildWindowReads();
     changedBefore.assign ((size_t) maxBin + 3, 0);
+}
+
+void NoteTracker::buildWindowReads()
+{
+    // Level k of the range-maximum table holds the maximum of every run of 2^k bins; the maximum
+    // over a window is then the larger of the two runs of its largest power-of-two length that
+    // start at its first bin and end at its last.
+    const int bins = maxBin + 2;
+    int widest = 1;
+    for (const auto& tap : harmonicTaps)
+        widest = std::max (widest, tap.lastBin - tap.firstBin + 1);
+    windowLevels = 1;
+    while ((2 << (windowLevels - 1)) <= widest)
+        ++windowLevels;
+    windowMaxima.assign ((size_t) (windowLevels * bins), 0.0f);
+
+    windowReads.resize (harmonicTaps.size());
+    for (size_t t = 0; t < harmonicTaps.size(); ++t)
+    {
+        const auto& tap = harmonicTaps[t];
+        if (tap.firstBin > tap.lastBin)
+        {
+            windowReads[t] = { tap.bin, tap.bin + 1 };
+            continue;
+        }
+        int level = 0;
+        while ((2 << level) <= tap.lastBin - tap.firstBin + 1)
+            ++level;
+        windowReads[t] = { level * bins + tap.firstBin, level * bins + tap.lastBin - (1 << level) + 1 };
+    }
 }
 
 void NoteTracker::reset()
@@ -444,50 +480,76 @@ float NoteTracker::velocityForLevel() const noexcept
 void NoteTracker::performFFT()
 {
     const int half = fftSize / 2;
-    auto* z = fftInput.data();
+    const int pairs = frameLength / 2;
+    const int spread = half / pairs;
+    const auto* input = reinterpret_cast<const float*> (fftInput.data());
+    float* re = fftReal.data();
+    float* im = fftImag.data();
 
-    for (int i = 0; i < half; ++i)
+    // Only the first quarter of the input holds samples, the rest is zero padding. After the
+    // bit reversal every spread-th position holds a sample pair and the spread - 1 after it are
+    // zero; the first log2 (spread) stages then only copy that pair over its block (adding a
+    // twiddled zero changes no value), so they are done as that copy.
+    for (int b = 0; b < pairs; ++b)
     {
-        const int j = bitReverse[(size_t) i];
-        if (i < j)
-            std::swap (z[i], z[j]);
+        const int source = bitReverse[(size_t) (b * spread)];
+        const float xr = input[2 * source], xi = input[2 * source + 1];
+        for (int r = 0; r < spread; ++r)
+        {
+            re[b * spread + r] = xr;
+            im[b * spread + r] = xi;
+        }
     }
 
-    // Each stage reads its factors from a contiguous copy of the table, so that the butterflies
-    // of a block run over three plain arrays and vectorise.
-    const float* stageFactors = reinterpret_cast<const float*> (stageTwiddles.data());
-    auto* data = reinterpret_cast<float*> (z);
-    for (int size = 2; size <= half; size *= 2)
+    const float* stageC = stageCos.data();
+    const float* stageS = stageSin.data();
+    for (int size = 2 * spread; size <= half; size *= 2)
     {
         const int halfSize = size / 2;
         for (int start = 0; start < half; start += size)
-        {
-            float* a = data + 2 * start;
-            float* b = a + 2 * halfSize;
-            for (int j = 0; j < halfSize; ++j)
-            {
-                const float wr = stageFactors[2 * j], wi = stageFactors[2 * j + 1];
-                const float br = b[2 * j], bi = b[2 * j + 1];
-                const float tr = br * wr - bi * wi;
-                const float ti = br * wi + bi * wr;
-                b[2 * j] = a[2 * j] - tr;
-                b[2 * j + 1] = a[2 * j + 1] - ti;
-                a[2 * j] += tr;
-                a[2 * j + 1] += ti;
-            }
-        }
-        stageFactors += 2 * halfSize;
+            runButterflies (re + start, im + start, re + start + halfSize, im + start + halfSize, stageC, stageS, halfSize);
+        stageC += halfSize;
+        stageS += halfSize;
     }
 
-    // Split the half-length transform into the spectrum of the real frame.
+    splitRealSpectrum();
+}
+
+void NoteTracker::runButterflies (float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
+                                  const float* __restrict wr, const float* __restrict wi, int count) noexcept
+{
+    for (int j = 0; j < count; ++j)
+    {
+        const float tr = br[j] * wr[j] - bi[j] * wi[j];
+        const float ti = br[j] * wi[j] + bi[j] * wr[j];
+        br[j] = ar[j] - tr;
+        bi[j] = ai[j] - ti;
+        ar[j] += tr;
+        ai[j] += ti;
+    }
+}
+
+void NoteTracker::splitRealSpectrum() noexcept
+{
+    // Split the half-length transform z into the spectrum of the real frame:
+    // X[k] = (z[k] + conj z[-k]) / 2 - i w^k (z[k] - conj z[-k]) / 2.
+    const int half = fftSize / 2;
     const int lastBin = std::min (maxBin + 2, half - 1);
+    const float* re = fftReal.data();
+    const float* im = fftImag.data();
+    const auto* w = reinterpret_cast<const float*> (twiddles.data());
+    auto* out = reinterpret_cast<float*> (fftOutput.data());
     for (int k = 0; k <= lastBin; ++k)
     {
-        const auto zk = z[k];
-        const auto zm = std::conj (z[(half - k) % half]);
-        const auto even = (zk + zm) * 0.5f;
-        const auto odd = multiply (twiddles[(size_t) k], (zk - zm) * 0.5f);
-        fftOutput[(size_t) k] = even + std::complex<float> (odd.imag(), -odd.real());
+        const int m = (half - k) & (half - 1);
+        const float zr = re[k], zi = im[k];
+        const float mr = re[m], mi = -im[m];
+        const float evenR = (zr + mr) * 0.5f, evenI = (zi + mi) * 0.5f;
+        const float diffR = (zr - mr) * 0.5f, diffI = (zi - mi) * 0.5f;
+        const float oddR = w[2 * k] * diffR - w[2 * k + 1] * diffI;
+        const float oddI = w[2 * k] * diffI + w[2 * k + 1] * diffR;
+        out[2 * k] = evenR + oddI;
+        out[2 * k + 1] = evenI - oddR;
     }
 }
 
@@ -585,8 +647,13 @@ void NoteTracker::whitenSpectrum()
     const float floor = std::max (1.0e-9f, whiteningFloorFraction * largest);
     whitened[0] = 0.0f;
     whitened[(size_t) maxBin + 1] = 0.0f;
+    // Much of a guitar spectrum lies at the floor: those bins share one power.
+    const float floorGain = std::pow (floor, whiteningExponent);
     for (int i = 1; i <= maxBin; ++i)
-        whitened[(size_t) i] = magnitude[(size_t) i] * std::pow (std::max (floor, localRms[(size_t) i]), whiteningExponent);
+    {
+        const float level = localRms[(size_t) i];
+        whitened[(size_t) i] = magnitude[(size_t) i] * (level > floor ? std::pow (level, whiteningExponent) : floorGain);
+    }
 }
 
 float NoteTracker::measureFlatness() const
@@ -642,15 +709,21 @@ void NoteTracker::computeSalience (bool onlyChangedBins)
         for (int i = 0; i <= maxBin + 1; ++i)
             changedBefore[(size_t) i + 1] = changedBefore[(size_t) i] + (binChanged[(size_t) i] ? 1 : 0);
 
+    buildWindowMaxima();
     const auto* spectrum = whitened.data();
+    const auto* maxima = windowMaxima.data();
     for (size_t t = 0; t < harmonicTaps.size(); ++t)
     {
         const auto& tap = harmonicTaps[t];
+        const auto& reads = windowReads[t];
         const bool interpolated = tap.firstBin > tap.lastBin;
         const int first = interpolated ? tap.bin : tap.firstBin;
         const int last = interpolated ? tap.bin + 1 : tap.lastBin;
-        if (! onlyChangedBins || changedBefore[(size_t) last + 1] > changedBefore[(size_t) first])
-            tapValues[t] = tap.weight * bandValue (spectrum, tap.firstBin, tap.lastBin, tap.bin, tap.fraction);
+        if (onlyChangedBins && changedBefore[(size_t) last + 1] == changedBefore[(size_t) first])
+            continue;
+        const float value = interpolated ? spectrum[tap.bin] + (spectrum[tap.bin + 1] - spectrum[tap.bin]) * tap.fraction
+                                         : std::max (maxima[reads.first], maxima[reads.second]);
+        tapValues[t] = tap.weight * value;
     }
     std::fill (binChanged.begin(), binChanged.end(), (uint8_t) 0);
 
@@ -661,6 +734,24 @@ void NoteTracker::computeSalience (bool onlyChangedBins)
             sum += tapValues[(size_t) t];
         salience[g] = sum;
     }
+}
+
+void NoteTracker::buildWindowMaxima() noexcept
+{
+    const int bins = maxBin + 2;
+    float* table = windowMaxima.data();
+    std::copy (whitened.begin(), whitened.begin() + bins, table);
+    for (int level = 1; level < windowLevels; ++level)
+    {
+        const int step = 1 << (level - 1);
+        takeMaxima (table + (level - 1) * bins, table + (level - 1) * bins + step, table + level * bins, bins - 2 * step + 1);
+    }
+}
+
+void NoteTracker::takeMaxima (const float* __restrict a, const float* __restrict b, float* __restrict out, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = std::max (a[i], b[i]);
 }
 
 int NoteTracker::pickPlausibleGridPoint()
@@ -884,16 +975,18 @@ float NoteTracker::estimateMonoPitch (float& confidence)
         yinLinear[(size_t) i] = yinRing[(size_t) ((yinRingWrite - total + i) & yinRingMask)];
     const float* x = yinLinear.data() + yinMaxLag;
 
+    // The difference of every lag, summed over the window in order; running over the lags in the
+    // inner loop lets the lags go through the sum side by side.
+    float* difference = yinCurve.data();
+    std::fill (yinCurve.begin(), yinCurve.end(), 0.0f);
+    for (int l = 0; l < yinWindow; ++l)
+        addLagDifferences (x[l], x + l, difference, yinMaxLag);
+
     yinCurve[0] = 1.0f;
     double runningSum = 0.0;
     for (int k = 1; k <= yinMaxLag; ++k)
     {
-        float d = 0.0f;
-        for (int l = 0; l < yinWindow; ++l)
-        {
-            const float diff = x[l] - x[l - k];
-            d += diff * diff;
-        }
+        const float d = difference[k];
         runningSum += d;
         yinCurve[(size_t) k] = runningSum > 0.0 ? (float) (k * (double) d / runningSum) : 1.0f;
     }
@@ -931,6 +1024,15 @@ float NoteTracker::estimateMonoPitch (float& confidence)
 
     confidence = std::clamp (1.0f - at, 0.0f, 1.0f);
     return (float) (0.5 * analysisRate / (lag + delta));
+}
+
+void NoteTracker::addLagDifferences (float now, const float* at, float* __restrict difference, int maxLag) noexcept
+{
+    for (int k = 1; k <= maxLag; ++k)
+    {
+        const float diff = now - at[-k];
+        difference[k] += diff * diff;
+    }
 }
 
 //==============================================================================

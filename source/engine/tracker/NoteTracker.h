@@ -113,7 +113,8 @@ public:
     float getLevelDb() const noexcept { return levelDb; }
     float getSpectralFlatness() const noexcept { return spectralFlatness; }
 
-    /** The frame packed as pairs (even sample real, odd imaginary); transformed in place. */
+    /** The frame packed as pairs (even sample real, odd imaginary) in the first frameLength / 2
+        entries; the rest is the transform's zero padding and must stay zero. */
     std::vector<std::complex<float>>& getFftInput() noexcept { return fftInput; }
     const std::vector<std::complex<float>>& getFftOutput() const noexcept { return fftOutput; }
 
@@ -138,15 +139,21 @@ private:
     void buildFftTables();
     void buildPitchGrid();
     void buildHarmonicTaps();
+    void buildWindowReads();
 
     void detectOnset (float highPassed, float onsetLevel, int holdLength) noexcept;
     void pushAnalysisSample (float y) noexcept;
 
+    static void runButterflies (float* ar, float* ai, float* br, float* bi, const float* wr, const float* wi,
+                                int count) noexcept;
+    void splitRealSpectrum() noexcept;
     void loadFrame();
     void computeMagnitudes();
     void whitenSpectrum();
     float measureFlatness() const;
     void computeSalience (bool onlyChangedBins);
+    void buildWindowMaxima() noexcept;
+    static void takeMaxima (const float* a, const float* b, float* out, int count) noexcept;
     int pickPlausibleGridPoint();
     float flatSalience (float frequency) const;
     float missingFundamental (float frequency, float gridSalience) const;
@@ -158,6 +165,8 @@ private:
     float harmonicSalience (float frequency, const float* spectrum, int skipMultiple) const;
     float refineFundamental (float frequency) const;
     void cancelCandidate (float frequency);
+
+    static void addLagDifferences (float now, const float* at, float* difference, int maxLag) noexcept;
 
     void analyseFrame (int sampleOffset, TrackedNoteEvent* events, int capacity, int& count);
     int reconcileWithMonoPitch (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence);
@@ -207,7 +216,10 @@ private:
     std::vector<std::complex<float>> fftInput;
     std::vector<std::complex<float>> fftOutput;
     std::vector<std::complex<float>> twiddles;
-    std::vector<std::complex<float>> stageTwiddles;
+    std::vector<float> stageCos;        // factors of every stage after the copied ones, in butterfly order
+    std::vector<float> stageSin;
+    std::vector<float> fftReal;         // the transform's working arrays, real and imaginary parts apart
+    std::vector<float> fftImag;
     std::vector<float> frame;
     std::vector<int32_t> bitReverse;
     int32_t hopSize = 72;
@@ -218,9 +230,19 @@ private:
     std::vector<float> salience;
     std::vector<HarmonicTap> harmonicTaps;
     std::vector<int32_t> harmonicOffsets;
+    /** Where a tap reads its window maximum in windowMaxima (or its two bins when it interpolates). */
+    struct WindowRead
+    {
+        int32_t first = 0;
+        int32_t second = 0;
+    };
+
     std::vector<float> tapValues;        // weighted value of every tap, kept between searches of one hop
     std::vector<uint8_t> binChanged;     // bins a cancellation changed since the last salience pass
     std::vector<int32_t> changedBefore;  // count of changed bins below each bin
+    std::vector<WindowRead> windowReads; // one per tap
+    std::vector<float> windowMaxima;     // range-maximum table of whitened, windowLevels rows of maxBin + 2
+    int32_t windowLevels = 1;
     std::vector<float> yinRing;
     std::vector<float> yinLinear;
     std::vector<float> yinCurve;
