@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+ #include <emmintrin.h>
+ #define TROXA_TRACKER_SSE2 1
+#else
+ #define TROXA_TRACKER_SSE2 0
+#endif
+
 namespace troxa
 {
 namespace
@@ -171,6 +178,48 @@ int nextPowerOfTwo (int atLeast)
 }
 
 /** Audio EQ Cookbook high-pass or low-pass, computed in double; alpha = sin(w) / alphaDivisor. */
+/** out[k] = |z[k]| of count interleaved complex values. The library square root checks every
+    argument for errno and so does not vectorise; these never need it. */
+void takeMagnitudes (const float* interleaved, float* out, int count) noexcept
+{
+    int k = 0;
+#if TROXA_TRACKER_SSE2
+    for (; k + 4 <= count; k += 4)
+    {
+        const __m128 low = _mm_loadu_ps (interleaved + 2 * k);
+        const __m128 high = _mm_loadu_ps (interleaved + 2 * k + 4);
+        const __m128 lowSquares = _mm_mul_ps (low, low);
+        const __m128 highSquares = _mm_mul_ps (high, high);
+        const __m128 realSquares = _mm_shuffle_ps (lowSquares, highSquares, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 imagSquares = _mm_shuffle_ps (lowSquares, highSquares, _MM_SHUFFLE (3, 1, 3, 1));
+        _mm_storeu_ps (out + k, _mm_sqrt_ps (_mm_add_ps (realSquares, imagSquares)));
+    }
+#endif
+    for (; k < count; ++k)
+    {
+        const float re = interleaved[2 * k], im = interleaved[2 * k + 1];
+        out[k] = std::sqrt (re * re + im * im);
+    }
+}
+
+/** out[i] = sqrt (max (0, power[i]) / bins[i]) rounded to float, as takeMagnitudes without errno. */
+void takeLocalLevels (const double* power, const double* bins, float* out, int count) noexcept
+{
+    int i = 0;
+#if TROXA_TRACKER_SSE2
+    const __m128d zero = _mm_setzero_pd();
+    for (; i + 4 <= count; i += 4)
+    {
+        // maxpd returns its second operand for a NaN, as std::max (0.0, x) does.
+        const __m128d low = _mm_sqrt_pd (_mm_div_pd (_mm_max_pd (_mm_loadu_pd (power + i), zero), _mm_loadu_pd (bins + i)));
+        const __m128d high = _mm_sqrt_pd (_mm_div_pd (_mm_max_pd (_mm_loadu_pd (power + i + 2), zero), _mm_loadu_pd (bins + i + 2)));
+        _mm_storeu_ps (out + i, _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = (float) std::sqrt (std::max (0.0, power[i]) / bins[i]);
+}
+
 NoteTracker::BiquadCoefficients makeCookbookFilter (double sampleRate, double hz, double alphaDivisor, bool isHighPass)
 {
     const double w = 2.0 * pi * hz / sampleRate;
@@ -221,6 +270,7 @@ void NoteTracker::prepare (double newSampleRate)
     yinRing.assign ((size_t) nextPowerOfTwo (2 * yinWindow + 2 * longestPeriod + 4), 0.0f);
     yinRingMask = (int32_t) yinRing.size() - 1;
     yinLinear.assign ((size_t) (yinWindow + yinMaxLag + 2), 0.0f);
+    yinBackwards.assign (yinLinear.size(), 0.0f);
     yinCurve.assign ((size_t) (yinMaxLag + 2), 0.0f);
 
     buildPitchGrid();
@@ -286,6 +336,24 @@ void NoteTracker::buildFftTables()
     whitened.assign ((size_t) half, 0.0f);
     localRms.assign ((size_t) half, 0.0f);
     cumulativePower.assign ((size_t) maxBin + 3, 0.0);
+    buildLocalSpans();
+}
+
+void NoteTracker::buildLocalSpans()
+{
+    // The local level spans a sixth of an octave, and at least 12 bins, to each side.
+    const double q = std::pow (2.0, localLevelOctaveFraction);
+    const int reach = 3 * fftSize / frameLength;
+    localSpans.assign ((size_t) maxBin + 1, {});
+    localBins.assign ((size_t) maxBin + 1, 1.0);
+    localPower.assign ((size_t) maxBin + 1, 0.0);
+    for (int i = 1; i <= maxBin; ++i)
+    {
+        const int last = std::min (maxBin, std::max ((int) (i * q) + 1, i + reach));
+        const int first = std::max (1, std::min (i - reach, (int) (i / q)));
+        localSpans[(size_t) i] = { first, last };
+        localBins[(size_t) i] = last - first + 1;
+    }
 }
 
 void NoteTracker::buildPitchGrid()
@@ -321,9 +389,9 @@ void NoteTracker::buildHarmonicTaps()
     }
     harmonicOffsets[f0Grid.size()] = (int32_t) harmonicTaps.size();
     tapValues.assign (harmonicTaps.size(), 0.0f);
-    binChanged.assign ((size_t) maxBin + 2, 0);
+    gridStale.assign (f0Grid.size(), 0);
     buildWindowReads();
-    changedBefore.assign ((size_t) maxBin + 3, 0);
+    buildReaderLookup();
 }
 
 void NoteTracker::buildWindowReads()
@@ -346,14 +414,62 @@ void NoteTracker::buildWindowReads()
         const auto& tap = harmonicTaps[t];
         if (tap.firstBin > tap.lastBin)
         {
-            windowReads[t] = { tap.bin, tap.bin + 1 };
+            windowReads[t] = { tap.bin, tap.bin + 1, true };
             continue;
         }
         int level = 0;
         while ((2 << level) <= tap.lastBin - tap.firstBin + 1)
             ++level;
-        windowReads[t] = { level * bins + tap.firstBin, level * bins + tap.lastBin - (1 << level) + 1 };
+        windowReads[t] = { level * bins + tap.firstBin, level * bins + tap.lastBin - (1 << level) + 1, false };
     }
+}
+
+void NoteTracker::buildReaderLookup()
+{
+    // For harmonic number j and bin b, the first grid point whose j-th tap reads b or a bin above
+    // it. The taps of one harmonic number move up the spectrum with the grid, so the taps that
+    // read a span of bins are the grid points from there on while their first bin lies in the span.
+    const int bins = maxBin + 2;
+    const auto gridSize = (int) f0Grid.size();
+    readerLookup.assign ((size_t) (maxGridHarmonics * bins), 0);
+    harmonicGridCount.assign ((size_t) maxGridHarmonics, 0);
+    incrementalSalience = true;
+    for (int j = 0; j < maxGridHarmonics; ++j)
+    {
+        int count = 0;
+        while (count < gridSize && harmonicOffsets[(size_t) count] + j < harmonicOffsets[(size_t) count + 1])
+            ++count;
+        harmonicGridCount[(size_t) j] = count;
+        for (int g = count; g < gridSize; ++g)
+            incrementalSalience = incrementalSalience && harmonicOffsets[(size_t) g] + j >= harmonicOffsets[(size_t) g + 1];
+        for (int g = 1; g < count; ++g)
+        {
+            const auto previous = (size_t) (harmonicOffsets[(size_t) g - 1] + j);
+            const auto current = (size_t) (harmonicOffsets[(size_t) g] + j);
+            incrementalSalience = incrementalSalience && tapLowestBin (current) >= tapLowestBin (previous)
+                                  && tapHighestBin (current) >= tapHighestBin (previous);
+        }
+
+        int g = 0;
+        for (int b = 0; b < bins; ++b)
+        {
+            while (g < count && tapHighestBin ((size_t) (harmonicOffsets[(size_t) g] + j)) < b)
+                ++g;
+            readerLookup[(size_t) (j * bins + b)] = (int16_t) g;
+        }
+    }
+}
+
+int NoteTracker::tapLowestBin (size_t t) const noexcept
+{
+    const auto& tap = harmonicTaps[t];
+    return windowReads[t].interpolated ? tap.bin : tap.firstBin;
+}
+
+int NoteTracker::tapHighestBin (size_t t) const noexcept
+{
+    const auto& tap = harmonicTaps[t];
+    return windowReads[t].interpolated ? tap.bin + 1 : tap.lastBin;
 }
 
 void NoteTracker::reset()
@@ -489,27 +605,47 @@ void NoteTracker::performFFT()
     // Only the first quarter of the input holds samples, the rest is zero padding. After the
     // bit reversal every spread-th position holds a sample pair and the spread - 1 after it are
     // zero; the first log2 (spread) stages then only copy that pair over its block (adding a
-    // twiddled zero changes no value), so they are done as that copy.
-    for (int b = 0; b < pairs; ++b)
-    {
-        const int source = bitReverse[(size_t) (b * spread)];
-        const float xr = input[2 * source], xi = input[2 * source + 1];
-        for (int r = 0; r < spread; ++r)
-        {
-            re[b * spread + r] = xr;
-            im[b * spread + r] = xi;
-        }
-    }
-
+    // twiddled zero changes no value). The first two real stages read those copies straight
+    // from the input.
     const float* stageC = stageCos.data();
     const float* stageS = stageSin.data();
-    for (int size = 2 * spread; size <= half; size *= 2)
+    for (int start = 0; start < half; start += 4 * spread)
     {
-        const int halfSize = size / 2;
+        float quarters[8];
+        for (int q = 0; q < 4; ++q)
+        {
+            const int source = bitReverse[(size_t) (start + q * spread)];
+            quarters[2 * q] = input[2 * source];
+            quarters[2 * q + 1] = input[2 * source + 1];
+        }
+        runFirstTwoStages (quarters, re + start, im + start, stageC, stageS, stageC + spread, stageS + spread, spread);
+    }
+    stageC += 3 * spread;
+    stageS += 3 * spread;
+
+    // The remaining radix-2 stages, two at a time while two are left: each pair makes one pass
+    // over the data and does exactly the butterflies of its two stages.
+    int size = 8 * spread;
+    for (; 2 * size <= half; size *= 4)
+    {
+        const int h = size / 2;
+        for (int start = 0; start < half; start += 2 * size)
+        {
+            float* r = re + start;
+            float* i = im + start;
+            runTwoStages (r, i, r + h, i + h, r + 2 * h, i + 2 * h, r + 3 * h, i + 3 * h, stageC, stageS, stageC + h,
+                          stageS + h, h);
+        }
+        stageC += 3 * h;
+        stageS += 3 * h;
+    }
+    for (; size <= half; size *= 2)
+    {
+        const int h = size / 2;
         for (int start = 0; start < half; start += size)
-            runButterflies (re + start, im + start, re + start + halfSize, im + start + halfSize, stageC, stageS, halfSize);
-        stageC += halfSize;
-        stageS += halfSize;
+            runButterflies (re + start, im + start, re + start + h, im + start + h, stageC, stageS, h);
+        stageC += h;
+        stageS += h;
     }
 
     splitRealSpectrum();
@@ -529,28 +665,98 @@ void NoteTracker::runButterflies (float* __restrict ar, float* __restrict ai, fl
     }
 }
 
+void NoteTracker::runFirstTwoStages (const float* quarters, float* __restrict re, float* __restrict im,
+                                     const float* __restrict w1r, const float* __restrict w1i, const float* __restrict w2r,
+                                     const float* __restrict w2i, int count) noexcept
+{
+    // runTwoStages on quarters that each hold one value throughout.
+    const float ar = quarters[0], ai = quarters[1], br = quarters[2], bi = quarters[3];
+    const float cr = quarters[4], ci = quarters[5], dr = quarters[6], di = quarters[7];
+    for (int j = 0; j < count; ++j)
+    {
+        const float tr = br * w1r[j] - bi * w1i[j];
+        const float ti = br * w1i[j] + bi * w1r[j];
+        const float ur = dr * w1r[j] - di * w1i[j];
+        const float ui = dr * w1i[j] + di * w1r[j];
+        const float a1r = ar + tr, a1i = ai + ti;
+        const float b1r = ar - tr, b1i = ai - ti;
+        const float c1r = cr + ur, c1i = ci + ui;
+        const float d1r = cr - ur, d1i = ci - ui;
+
+        const float vr = c1r * w2r[j] - c1i * w2i[j];
+        const float vi = c1r * w2i[j] + c1i * w2r[j];
+        const float xr = d1r * w2r[j + count] - d1i * w2i[j + count];
+        const float xi = d1r * w2i[j + count] + d1i * w2r[j + count];
+        re[j] = a1r + vr;
+        im[j] = a1i + vi;
+        re[j + 2 * count] = a1r - vr;
+        im[j + 2 * count] = a1i - vi;
+        re[j + count] = b1r + xr;
+        im[j + count] = b1i + xi;
+        re[j + 3 * count] = b1r - xr;
+        im[j + 3 * count] = b1i - xi;
+    }
+}
+
+void NoteTracker::runTwoStages (float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
+                                float* __restrict cr, float* __restrict ci, float* __restrict dr, float* __restrict di,
+                                const float* __restrict w1r, const float* __restrict w1i, const float* __restrict w2r,
+                                const float* __restrict w2i, int count) noexcept
+{
+    for (int j = 0; j < count; ++j)
+    {
+        // First stage: a with b and c with d, both by the factor j of the first stage.
+        const float tr = br[j] * w1r[j] - bi[j] * w1i[j];
+        const float ti = br[j] * w1i[j] + bi[j] * w1r[j];
+        const float ur = dr[j] * w1r[j] - di[j] * w1i[j];
+        const float ui = dr[j] * w1i[j] + di[j] * w1r[j];
+        const float a1r = ar[j] + tr, a1i = ai[j] + ti;
+        const float b1r = ar[j] - tr, b1i = ai[j] - ti;
+        const float c1r = cr[j] + ur, c1i = ci[j] + ui;
+        const float d1r = cr[j] - ur, d1i = ci[j] - ui;
+
+        // Second stage: a with c by its factor j, b with d by its factor j + count.
+        const float vr = c1r * w2r[j] - c1i * w2i[j];
+        const float vi = c1r * w2i[j] + c1i * w2r[j];
+        const float xr = d1r * w2r[j + count] - d1i * w2i[j + count];
+        const float xi = d1r * w2i[j + count] + d1i * w2r[j + count];
+        ar[j] = a1r + vr;
+        ai[j] = a1i + vi;
+        cr[j] = a1r - vr;
+        ci[j] = a1i - vi;
+        br[j] = b1r + xr;
+        bi[j] = b1i + xi;
+        dr[j] = b1r - xr;
+        di[j] = b1i - xi;
+    }
+}
+
 void NoteTracker::splitRealSpectrum() noexcept
+{
+    const int half = fftSize / 2;
+    splitRealSpectrum (fftReal.data(), fftImag.data(), reinterpret_cast<const float*> (twiddles.data()),
+                       reinterpret_cast<float*> (fftOutput.data()), half, std::min (maxBin + 2, half - 1));
+}
+
+void NoteTracker::splitRealSpectrum (const float* __restrict re, const float* __restrict im, const float* __restrict w,
+                                     float* __restrict out, int half, int lastBin) noexcept
 {
     // Split the half-length transform z into the spectrum of the real frame:
     // X[k] = (z[k] + conj z[-k]) / 2 - i w^k (z[k] - conj z[-k]) / 2.
-    const int half = fftSize / 2;
-    const int lastBin = std::min (maxBin + 2, half - 1);
-    const float* re = fftReal.data();
-    const float* im = fftImag.data();
-    const auto* w = reinterpret_cast<const float*> (twiddles.data());
-    auto* out = reinterpret_cast<float*> (fftOutput.data());
-    for (int k = 0; k <= lastBin; ++k)
-    {
-        const int m = (half - k) & (half - 1);
-        const float zr = re[k], zi = im[k];
-        const float mr = re[m], mi = -im[m];
-        const float evenR = (zr + mr) * 0.5f, evenI = (zi + mi) * 0.5f;
-        const float diffR = (zr - mr) * 0.5f, diffI = (zi - mi) * 0.5f;
-        const float oddR = w[2 * k] * diffR - w[2 * k + 1] * diffI;
-        const float oddI = w[2 * k] * diffI + w[2 * k + 1] * diffR;
-        out[2 * k] = evenR + oddI;
-        out[2 * k + 1] = evenI - oddR;
-    }
+    splitBin (re[0], im[0], re[0], im[0], w, out);
+    for (int k = 1; k <= lastBin; ++k)
+        splitBin (re[k], im[k], re[half - k], im[half - k], w + 2 * k, out + 2 * k);
+}
+
+void NoteTracker::splitBin (float zr, float zi, float mr, float mi, const float* w, float* out) noexcept
+{
+    // z[-k] enters conjugated: its imaginary part with the sign turned.
+    const float evenR = (zr + mr) * 0.5f, evenI = (zi + -mi) * 0.5f;
+    const float diffR = (zr - mr) * 0.5f, diffI = (zi - -mi) * 0.5f;
+    const float oddR = w[0] * diffR - w[1] * diffI;
+    const float oddI = w[0] * diffI + w[1] * diffR;
+    out[0] = evenR + oddI;
+    out[1] = evenI - oddR;
 }
 
 //==============================================================================
@@ -599,50 +805,53 @@ int NoteTracker::findCandidates (PitchCandidate* out, int maxCount)
 
 void NoteTracker::loadFrame()
 {
+    // The frame in up to two runs of the ring, so that the windowing vectorises.
+    const int start = (ringWrite - frameLength) & ringMask;
+    const int firstRun = std::min (frameLength, ringMask + 1 - start);
+    applyWindow (ring.data() + start, window.data(), frame.data(), firstRun);
+    applyWindow (ring.data(), window.data() + firstRun, frame.data() + firstRun, frameLength - firstRun);
+
     double sumOfSquares = 0.0;
-    for (int i = 0; i < frameLength; ++i)
+    for (int i = frameLength - levelSamples; i < frameLength; ++i)
     {
         const float x = ring[(size_t) ((ringWrite - frameLength + i) & ringMask)];
-        frame[(size_t) i] = x * window[(size_t) i];
-        if (i >= frameLength - levelSamples)
-            sumOfSquares += (double) x * x;
+        sumOfSquares += (double) x * x;
     }
 
-    const int pairs = frameLength / 2;
-    for (int k = 0; k < pairs; ++k)
-        fftInput[(size_t) k] = { frame[(size_t) (2 * k)], frame[(size_t) (2 * k + 1)] };
-    std::fill (fftInput.begin() + pairs, fftInput.end(), std::complex<float>());
+    // Even samples real, odd imaginary: the frame's own layout. The zero padding behind it was
+    // laid in prepare and is never written.
+    std::copy (frame.begin(), frame.end(), reinterpret_cast<float*> (fftInput.data()));
 
     levelDb = toDb (sinePeakFactor * std::sqrt (sumOfSquares / levelSamples));
 }
 
+void NoteTracker::applyWindow (const float* __restrict samples, const float* __restrict gains, float* __restrict out,
+                               int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = samples[i] * gains[i];
+}
+
 void NoteTracker::computeMagnitudes()
 {
-    for (int k = 0; k <= maxBin + 1; ++k)
-    {
-        const auto x = fftOutput[(size_t) k];
-        magnitude[(size_t) k] = std::sqrt (x.real() * x.real() + x.imag() * x.imag());
-    }
+    takeMagnitudes (reinterpret_cast<const float*> (fftOutput.data()), magnitude.data(), maxBin + 2);
 
-    std::fill (cumulativePower.begin(), cumulativePower.end(), 0.0);
+    cumulativePower[0] = cumulativePower[1] = 0.0;
     for (int k = 1; k <= maxBin + 1; ++k)
         cumulativePower[(size_t) k + 1] = cumulativePower[(size_t) k] + (double) magnitude[(size_t) k] * magnitude[(size_t) k];
 }
 
 void NoteTracker::whitenSpectrum()
 {
-    // The local level spans a sixth of an octave, and at least 12 bins, to each side.
-    const double q = std::pow (2.0, localLevelOctaveFraction);
-    const int reach = 3 * fftSize / frameLength;
     float largest = 0.0f;
     for (int i = 1; i <= maxBin; ++i)
     {
-        const int last = std::min (maxBin, std::max ((int) (i * q) + 1, i + reach));
-        const int first = std::max (1, std::min (i - reach, (int) (i / q)));
-        const double power = cumulativePower[(size_t) last + 1] - cumulativePower[(size_t) first];
-        localRms[(size_t) i] = (float) std::sqrt (std::max (0.0, power) / (last - first + 1));
-        largest = std::max (largest, localRms[(size_t) i]);
+        const auto& span = localSpans[(size_t) i];
+        localPower[(size_t) i] = cumulativePower[(size_t) span.second + 1] - cumulativePower[(size_t) span.first];
     }
+    takeLocalLevels (localPower.data() + 1, localBins.data() + 1, localRms.data() + 1, maxBin);
+    for (int i = 1; i <= maxBin; ++i)
+        largest = std::max (largest, localRms[(size_t) i]);
 
     const float floor = std::max (1.0e-9f, whiteningFloorFraction * largest);
     whitened[0] = 0.0f;
@@ -666,12 +875,16 @@ float NoteTracker::measureFlatness() const
     // The logarithm of a product of a few bins at a time: one logarithm instead of eight.
     constexpr int productLength = 8;
     double logSum = 0.0, sum = 0.0, product = 1.0;
-    for (int i = first; i <= last; ++i)
+    for (int start = first; start <= last; start += productLength)
     {
-        const double m = (double) magnitude[(size_t) i] + 1.0e-12;
-        product *= m;
-        sum += m;
-        if ((i - first) % productLength == productLength - 1)
+        const int end = std::min (last, start + productLength - 1);
+        for (int i = start; i <= end; ++i)
+        {
+            const double m = (double) magnitude[(size_t) i] + 1.0e-12;
+            product *= m;
+            sum += m;
+        }
+        if (end - start == productLength - 1)
         {
             logSum += std::log (product);
             product = 1.0;
@@ -704,36 +917,79 @@ float NoteTracker::bandValue (const float* spectrum, int first, int last, int bi
 
 void NoteTracker::computeSalience (bool onlyChangedBins)
 {
-    // After a cancellation only the taps that read a cancelled bin need reading again.
-    if (onlyChangedBins)
-        for (int i = 0; i <= maxBin + 1; ++i)
-            changedBefore[(size_t) i + 1] = changedBefore[(size_t) i] + (binChanged[(size_t) i] ? 1 : 0);
+    if (onlyChangedBins && incrementalSalience)
+    {
+        updateSalienceOfCancelledSpans();
+        return;
+    }
 
     buildWindowMaxima();
-    const auto* spectrum = whitened.data();
-    const auto* maxima = windowMaxima.data();
     for (size_t t = 0; t < harmonicTaps.size(); ++t)
+        tapValues[t] = tapValue (t);
+    for (size_t g = 0; g < f0Grid.size(); ++g)
+        sumSalience (g);
+    numCancelledSpans = 0;
+}
+
+void NoteTracker::updateSalienceOfCancelledSpans() noexcept
+{
+    // Only the window maxima over a cancelled span, the taps that read one and the grid points of
+    // those taps change; every sum is taken again whole, in order.
+    const int bins = maxBin + 2;
+    float* table = windowMaxima.data();
+    for (int s = 0; s < numCancelledSpans; ++s)
     {
-        const auto& tap = harmonicTaps[t];
-        const auto& reads = windowReads[t];
-        const bool interpolated = tap.firstBin > tap.lastBin;
-        const int first = interpolated ? tap.bin : tap.firstBin;
-        const int last = interpolated ? tap.bin + 1 : tap.lastBin;
-        if (onlyChangedBins && changedBefore[(size_t) last + 1] == changedBefore[(size_t) first])
-            continue;
-        const float value = interpolated ? spectrum[tap.bin] + (spectrum[tap.bin + 1] - spectrum[tap.bin]) * tap.fraction
-                                         : std::max (maxima[reads.first], maxima[reads.second]);
-        tapValues[t] = tap.weight * value;
+        const int first = cancelledSpans[s].first, last = cancelledSpans[s].second;
+        std::copy (whitened.begin() + first, whitened.begin() + last + 1, table + first);
+        for (int level = 1; level < windowLevels; ++level)
+        {
+            const int step = 1 << (level - 1);
+            const int from = std::max (0, first - 2 * step + 1);
+            const int to = std::min (last, bins - 2 * step);
+            const float* below = table + (level - 1) * bins;
+            float* row = table + level * bins;
+            for (int i = from; i <= to; ++i)
+                row[i] = std::max (below[i], below[i + step]);
+        }
     }
-    std::fill (binChanged.begin(), binChanged.end(), (uint8_t) 0);
+
+    for (int s = 0; s < numCancelledSpans; ++s)
+    {
+        const int first = cancelledSpans[s].first, last = cancelledSpans[s].second;
+        for (int j = 0; j < maxGridHarmonics; ++j)
+        {
+            for (int g = readerLookup[(size_t) (j * bins + first)]; g < harmonicGridCount[(size_t) j]; ++g)
+            {
+                const auto t = (size_t) (harmonicOffsets[(size_t) g] + j);
+                if (tapLowestBin (t) > last)
+                    break;
+                tapValues[t] = tapValue (t);
+                gridStale[(size_t) g] = 1;
+            }
+        }
+    }
+    numCancelledSpans = 0;
 
     for (size_t g = 0; g < f0Grid.size(); ++g)
-    {
-        float sum = 0.0f;
-        for (int t = harmonicOffsets[g]; t < harmonicOffsets[g + 1]; ++t)
-            sum += tapValues[(size_t) t];
-        salience[g] = sum;
-    }
+        if (gridStale[g] != 0)
+            sumSalience (g);
+}
+
+float NoteTracker::tapValue (size_t t) const noexcept
+{
+    const auto& tap = harmonicTaps[t];
+    const auto& reads = windowReads[t];
+    const float a = windowMaxima[(size_t) reads.first], b = windowMaxima[(size_t) reads.second];
+    return tap.weight * (reads.interpolated ? a + (b - a) * tap.fraction : std::max (a, b));
+}
+
+void NoteTracker::sumSalience (size_t g) noexcept
+{
+    float sum = 0.0f;
+    for (int t = harmonicOffsets[g]; t < harmonicOffsets[g + 1]; ++t)
+        sum += tapValues[(size_t) t];
+    salience[g] = sum;
+    gridStale[g] = 0;
 }
 
 void NoteTracker::buildWindowMaxima() noexcept
@@ -765,7 +1021,10 @@ int NoteTracker::pickPlausibleGridPoint()
         if (isPlausibleFundamental (f0Grid[(size_t) o], true))
             return o;
         for (int g = std::max (0, o - implausibleNeighbours); g <= std::min (o + implausibleNeighbours, last); ++g)
+        {
             salience[(size_t) g] = 0.0f;
+            gridStale[(size_t) g] = 1;
+        }
     }
     return -1;
 }
@@ -931,6 +1190,7 @@ float NoteTracker::refineFundamental (float frequency) const
 
 void NoteTracker::cancelCandidate (float frequency)
 {
+    static_assert (cancelHarmonics <= maxCancelledSpans, "every cancelled harmonic must be remembered");
     const int n = harmonicCount (frequency, cancelHarmonics);
     if (n < 1)
         return;
@@ -958,11 +1218,11 @@ void NoteTracker::cancelCandidate (float frequency)
         const float expected = k == 1 ? v : cancelExcessRatio * (peakValues[k - 2] + v + next) / 3.0f;
         const float keep = 1.0f - std::min (expected, v) / v;
         const int p = peakBins[k - 1];
-        for (int i = std::max (1, p - halfWidth); i <= std::min (p + halfWidth, maxBin); ++i)
-        {
+        const int first = std::max (1, p - halfWidth), last = std::min (p + halfWidth, maxBin);
+        for (int i = first; i <= last; ++i)
             whitened[(size_t) i] *= keep;
-            binChanged[(size_t) i] = 1;
-        }
+        if (numCancelledSpans < maxCancelledSpans)
+            cancelledSpans[numCancelledSpans++] = { first, last };
     }
 }
 
@@ -974,13 +1234,16 @@ float NoteTracker::estimateMonoPitch (float& confidence)
     for (int i = 0; i < total; ++i)
         yinLinear[(size_t) i] = yinRing[(size_t) ((yinRingWrite - total + i) & yinRingMask)];
     const float* x = yinLinear.data() + yinMaxLag;
+    // The same samples newest first: x[l - k] is backwards[yinWindow - 1 - l + k], so that the
+    // lags of one sample are read forwards.
+    std::reverse_copy (yinLinear.begin(), yinLinear.begin() + total, yinBackwards.begin());
 
     // The difference of every lag, summed over the window in order; running over the lags in the
     // inner loop lets the lags go through the sum side by side.
     float* difference = yinCurve.data();
     std::fill (yinCurve.begin(), yinCurve.end(), 0.0f);
     for (int l = 0; l < yinWindow; ++l)
-        addLagDifferences (x[l], x + l, difference, yinMaxLag);
+        addLagDifferences (x[l], yinBackwards.data() + yinWindow - 1 - l, difference, yinMaxLag);
 
     yinCurve[0] = 1.0f;
     double runningSum = 0.0;
@@ -1026,11 +1289,11 @@ float NoteTracker::estimateMonoPitch (float& confidence)
     return (float) (0.5 * analysisRate / (lag + delta));
 }
 
-void NoteTracker::addLagDifferences (float now, const float* at, float* __restrict difference, int maxLag) noexcept
+void NoteTracker::addLagDifferences (float now, const float* __restrict before, float* __restrict difference, int maxLag) noexcept
 {
     for (int k = 1; k <= maxLag; ++k)
     {
-        const float diff = now - at[-k];
+        const float diff = now - before[k];
         difference[k] += diff * diff;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace troxa
@@ -140,18 +141,32 @@ private:
     void buildPitchGrid();
     void buildHarmonicTaps();
     void buildWindowReads();
+    void buildReaderLookup();
+    int tapLowestBin (size_t t) const noexcept;
+    int tapHighestBin (size_t t) const noexcept;
 
     void detectOnset (float highPassed, float onsetLevel, int holdLength) noexcept;
     void pushAnalysisSample (float y) noexcept;
 
+    static void runFirstTwoStages (const float* quarters, float* re, float* im, const float* w1r, const float* w1i,
+                                   const float* w2r, const float* w2i, int count) noexcept;
+    static void runTwoStages (float* ar, float* ai, float* br, float* bi, float* cr, float* ci, float* dr, float* di,
+                              const float* w1r, const float* w1i, const float* w2r, const float* w2i, int count) noexcept;
     static void runButterflies (float* ar, float* ai, float* br, float* bi, const float* wr, const float* wi,
                                 int count) noexcept;
     void splitRealSpectrum() noexcept;
+    static void splitBin (float zr, float zi, float mr, float mi, const float* w, float* out) noexcept;
+    static void splitRealSpectrum (const float* re, const float* im, const float* w, float* out, int half, int lastBin) noexcept;
+    void buildLocalSpans();
     void loadFrame();
+    static void applyWindow (const float* samples, const float* gains, float* out, int count) noexcept;
     void computeMagnitudes();
     void whitenSpectrum();
     float measureFlatness() const;
     void computeSalience (bool onlyChangedBins);
+    void updateSalienceOfCancelledSpans() noexcept;
+    float tapValue (size_t t) const noexcept;
+    void sumSalience (size_t g) noexcept;
     void buildWindowMaxima() noexcept;
     static void takeMaxima (const float* a, const float* b, float* out, int count) noexcept;
     int pickPlausibleGridPoint();
@@ -166,7 +181,7 @@ private:
     float refineFundamental (float frequency) const;
     void cancelCandidate (float frequency);
 
-    static void addLagDifferences (float now, const float* at, float* difference, int maxLag) noexcept;
+    static void addLagDifferences (float now, const float* before, float* difference, int maxLag) noexcept;
 
     void analyseFrame (int sampleOffset, TrackedNoteEvent* events, int capacity, int& count);
     int reconcileWithMonoPitch (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence);
@@ -213,6 +228,9 @@ private:
     std::vector<float> whitened;
     std::vector<float> localRms;
     std::vector<double> cumulativePower;
+    std::vector<std::pair<int32_t, int32_t>> localSpans; // per bin, the first and last bin of its local level
+    std::vector<double> localBins;      // per bin, the number of bins in its local level
+    std::vector<double> localPower;     // per bin, the power of its local level
     std::vector<std::complex<float>> fftInput;
     std::vector<std::complex<float>> fftOutput;
     std::vector<std::complex<float>> twiddles;
@@ -230,21 +248,30 @@ private:
     std::vector<float> salience;
     std::vector<HarmonicTap> harmonicTaps;
     std::vector<int32_t> harmonicOffsets;
-    /** Where a tap reads its window maximum in windowMaxima (or its two bins when it interpolates). */
+    /** Where a tap reads windowMaxima: the two runs whose maximum is its window's, or, when it
+        interpolates, its two bins in the first row (a copy of whitened). */
     struct WindowRead
     {
         int32_t first = 0;
         int32_t second = 0;
+        bool interpolated = false;
     };
 
+    static constexpr int maxCancelledSpans = 16;
+
     std::vector<float> tapValues;        // weighted value of every tap, kept between searches of one hop
-    std::vector<uint8_t> binChanged;     // bins a cancellation changed since the last salience pass
-    std::vector<int32_t> changedBefore;  // count of changed bins below each bin
     std::vector<WindowRead> windowReads; // one per tap
+    std::vector<int16_t> readerLookup;   // per harmonic number and bin, the first grid point reading it or above
+    std::vector<int32_t> harmonicGridCount; // per harmonic number, the grid points that have it
+    bool incrementalSalience = true;     // false when the taps do not move up with the grid (never seen)
+    std::vector<uint8_t> gridStale;      // grid points whose salience must be summed again
+    std::pair<int32_t, int32_t> cancelledSpans[maxCancelledSpans]; // bins a cancellation changed since the last pass
+    int32_t numCancelledSpans = 0;
     std::vector<float> windowMaxima;     // range-maximum table of whitened, windowLevels rows of maxBin + 2
     int32_t windowLevels = 1;
     std::vector<float> yinRing;
     std::vector<float> yinLinear;
+    std::vector<float> yinBackwards;     // yinLinear newest first
     std::vector<float> yinCurve;
     int32_t yinRingMask = 0;
     int32_t yinRingWrite = 0;
