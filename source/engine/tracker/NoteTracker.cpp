@@ -26,6 +26,9 @@ constexpr double lowPassRateFraction = 0.42;
 constexpr double lowPassMaxHz = 9000.0;
 constexpr int preparedFrameLength = 2048;
 constexpr int preparedFftOrder = 13;
+constexpr int zeroPaddingFactor = (1 << preparedFftOrder) / preparedFrameLength; // pairs per packed sample pair
+static_assert (zeroPaddingFactor >= 1 && zeroPaddingFactor * preparedFrameLength == (1 << preparedFftOrder),
+               "the transform holds a whole number of frames");
 constexpr double highestAnalysedHz = 6500.0;
 constexpr int maxBinLimit = 4086;
 constexpr double hopSeconds = 0.004;
@@ -310,7 +313,7 @@ void NoteTracker::buildFftTables()
     // vectorise. The stages the zero padding makes trivial have none.
     stageCos.clear();
     stageSin.clear();
-    for (int size = 2 * (fftSize / frameLength); size <= half; size *= 2)
+    for (int size = 2 * zeroPaddingFactor; size <= half; size *= 2)
     {
         for (int j = 0; j < size / 2; ++j)
         {
@@ -388,13 +391,11 @@ void NoteTracker::buildHarmonicTaps()
         }
     }
     harmonicOffsets[f0Grid.size()] = (int32_t) harmonicTaps.size();
-    tapValues.assign (harmonicTaps.size(), 0.0f);
-    gridStale.assign (f0Grid.size(), 0);
-    buildWindowReads();
+    buildTapRows();
     buildReaderLookup();
 }
 
-void NoteTracker::buildWindowReads()
+void NoteTracker::buildTapRows()
 {
     // Level k of the range-maximum table holds the maximum of every run of 2^k bins; the maximum
     // over a window is then the larger of the two runs of its largest power-of-two length that
@@ -408,19 +409,39 @@ void NoteTracker::buildWindowReads()
         ++windowLevels;
     windowMaxima.assign ((size_t) (windowLevels * bins), 0.0f);
 
-    windowReads.resize (harmonicTaps.size());
-    for (size_t t = 0; t < harmonicTaps.size(); ++t)
+    // Row j holds harmonic j + 1 of every grid point, so that a row's reads move up the spectrum
+    // together and the grid sums run over rows, grid points side by side.
+    constexpr int vectorWidth = 4;
+    tapRowStride = ((int32_t) f0Grid.size() + vectorWidth - 1) / vectorWidth * vectorWidth;
+    tapRows.assign ((size_t) (maxGridHarmonics * tapRowStride), {});
+    tapValues.assign (tapRows.size(), 0.0f);
+    harmonicGridCount.assign ((size_t) maxGridHarmonics, 0);
+    for (size_t g = 0; g < f0Grid.size(); ++g)
     {
-        const auto& tap = harmonicTaps[t];
-        if (tap.firstBin > tap.lastBin)
+        for (int j = 0; j < harmonicOffsets[g + 1] - harmonicOffsets[g]; ++j)
         {
-            windowReads[t] = { tap.bin, tap.bin + 1, true };
-            continue;
+            const auto& tap = harmonicTaps[(size_t) (harmonicOffsets[g] + j)];
+            auto& read = tapRows[(size_t) j * (size_t) tapRowStride + g];
+            read.weight = tap.weight;
+            read.fraction = tap.fraction;
+            read.interpolated = tap.firstBin > tap.lastBin;
+            if (read.interpolated)
+            {
+                read.first = read.lowest = tap.bin;
+                read.second = read.highest = tap.bin + 1;
+            }
+            else
+            {
+                int level = 0;
+                while ((2 << level) <= tap.lastBin - tap.firstBin + 1)
+                    ++level;
+                read.first = level * bins + tap.firstBin;
+                read.second = level * bins + tap.lastBin - (1 << level) + 1;
+                read.lowest = tap.firstBin;
+                read.highest = tap.lastBin;
+            }
+            harmonicGridCount[(size_t) j] = std::max (harmonicGridCount[(size_t) j], (int32_t) g + 1);
         }
-        int level = 0;
-        while ((2 << level) <= tap.lastBin - tap.firstBin + 1)
-            ++level;
-        windowReads[t] = { level * bins + tap.firstBin, level * bins + tap.lastBin - (1 << level) + 1, false };
     }
 }
 
@@ -428,48 +449,30 @@ void NoteTracker::buildReaderLookup()
 {
     // For harmonic number j and bin b, the first grid point whose j-th tap reads b or a bin above
     // it. The taps of one harmonic number move up the spectrum with the grid, so the taps that
-    // read a span of bins are the grid points from there on while their first bin lies in the span.
+    // read a span of bins are the grid points from there on while their lowest bin lies in the span.
     const int bins = maxBin + 2;
-    const auto gridSize = (int) f0Grid.size();
     readerLookup.assign ((size_t) (maxGridHarmonics * bins), 0);
-    harmonicGridCount.assign ((size_t) maxGridHarmonics, 0);
     incrementalSalience = true;
     for (int j = 0; j < maxGridHarmonics; ++j)
     {
-        int count = 0;
-        while (count < gridSize && harmonicOffsets[(size_t) count] + j < harmonicOffsets[(size_t) count + 1])
-            ++count;
-        harmonicGridCount[(size_t) j] = count;
-        for (int g = count; g < gridSize; ++g)
-            incrementalSalience = incrementalSalience && harmonicOffsets[(size_t) g] + j >= harmonicOffsets[(size_t) g + 1];
-        for (int g = 1; g < count; ++g)
+        const auto* row = tapRows.data() + (size_t) j * (size_t) tapRowStride;
+        const int count = harmonicGridCount[(size_t) j];
+        for (int g = 0; g < count; ++g)
         {
-            const auto previous = (size_t) (harmonicOffsets[(size_t) g - 1] + j);
-            const auto current = (size_t) (harmonicOffsets[(size_t) g] + j);
-            incrementalSalience = incrementalSalience && tapLowestBin (current) >= tapLowestBin (previous)
-                                  && tapHighestBin (current) >= tapHighestBin (previous);
+            // Every grid point below the last that has the harmonic has it too, and its reads lie lower.
+            const bool present = harmonicOffsets[(size_t) g] + j < harmonicOffsets[(size_t) g + 1];
+            const bool ordered = g == 0 || (row[g].lowest >= row[g - 1].lowest && row[g].highest >= row[g - 1].highest);
+            incrementalSalience = incrementalSalience && present && ordered;
         }
 
         int g = 0;
         for (int b = 0; b < bins; ++b)
         {
-            while (g < count && tapHighestBin ((size_t) (harmonicOffsets[(size_t) g] + j)) < b)
+            while (g < count && row[g].highest < b)
                 ++g;
             readerLookup[(size_t) (j * bins + b)] = (int16_t) g;
         }
     }
-}
-
-int NoteTracker::tapLowestBin (size_t t) const noexcept
-{
-    const auto& tap = harmonicTaps[t];
-    return windowReads[t].interpolated ? tap.bin : tap.firstBin;
-}
-
-int NoteTracker::tapHighestBin (size_t t) const noexcept
-{
-    const auto& tap = harmonicTaps[t];
-    return windowReads[t].interpolated ? tap.bin + 1 : tap.lastBin;
 }
 
 void NoteTracker::reset()
@@ -596,8 +599,7 @@ float NoteTracker::velocityForLevel() const noexcept
 void NoteTracker::performFFT()
 {
     const int half = fftSize / 2;
-    const int pairs = frameLength / 2;
-    const int spread = half / pairs;
+    constexpr int spread = zeroPaddingFactor;
     const auto* input = reinterpret_cast<const float*> (fftInput.data());
     float* re = fftReal.data();
     float* im = fftImag.data();
@@ -618,7 +620,7 @@ void NoteTracker::performFFT()
             quarters[2 * q] = input[2 * source];
             quarters[2 * q + 1] = input[2 * source + 1];
         }
-        runFirstTwoStages (quarters, re + start, im + start, stageC, stageS, stageC + spread, stageS + spread, spread);
+        runFirstTwoStages (quarters, re + start, im + start, stageC, stageS, stageC + spread, stageS + spread);
     }
     stageC += 3 * spread;
     stageS += 3 * spread;
@@ -667,9 +669,10 @@ void NoteTracker::runButterflies (float* __restrict ar, float* __restrict ai, fl
 
 void NoteTracker::runFirstTwoStages (const float* quarters, float* __restrict re, float* __restrict im,
                                      const float* __restrict w1r, const float* __restrict w1i, const float* __restrict w2r,
-                                     const float* __restrict w2i, int count) noexcept
+                                     const float* __restrict w2i) noexcept
 {
     // runTwoStages on quarters that each hold one value throughout.
+    constexpr int count = zeroPaddingFactor;
     const float ar = quarters[0], ai = quarters[1], br = quarters[2], bi = quarters[3];
     const float cr = quarters[4], ci = quarters[5], dr = quarters[6], di = quarters[7];
     for (int j = 0; j < count; ++j)
@@ -919,22 +922,29 @@ void NoteTracker::computeSalience (bool onlyChangedBins)
 {
     if (onlyChangedBins && incrementalSalience)
     {
-        updateSalienceOfCancelledSpans();
-        return;
+        updateCancelledSpans();
     }
-
-    buildWindowMaxima();
-    for (size_t t = 0; t < harmonicTaps.size(); ++t)
-        tapValues[t] = tapValue (t);
-    for (size_t g = 0; g < f0Grid.size(); ++g)
-        sumSalience (g);
+    else
+    {
+        buildWindowMaxima();
+        for (int j = 0; j < maxGridHarmonics; ++j)
+        {
+            const auto row = (size_t) j * (size_t) tapRowStride;
+            for (size_t g = 0; g < (size_t) harmonicGridCount[(size_t) j]; ++g)
+                tapValues[row + g] = tapValue (tapRows[row + g]);
+        }
+    }
     numCancelledSpans = 0;
+
+    // Each grid point adds its harmonics in order; one without a harmonic adds that row's zero.
+    std::fill (salience.begin(), salience.end(), 0.0f);
+    for (int j = 0; j < maxGridHarmonics; ++j)
+        addRow (tapValues.data() + (size_t) j * (size_t) tapRowStride, salience.data(), (int) salience.size());
 }
 
-void NoteTracker::updateSalienceOfCancelledSpans() noexcept
+void NoteTracker::updateCancelledSpans() noexcept
 {
-    // Only the window maxima over a cancelled span, the taps that read one and the grid points of
-    // those taps change; every sum is taken again whole, in order.
+    // Only the window maxima over a cancelled span and the taps that read one change.
     const int bins = maxBin + 2;
     float* table = windowMaxima.data();
     for (int s = 0; s < numCancelledSpans; ++s)
@@ -958,38 +968,28 @@ void NoteTracker::updateSalienceOfCancelledSpans() noexcept
         const int first = cancelledSpans[s].first, last = cancelledSpans[s].second;
         for (int j = 0; j < maxGridHarmonics; ++j)
         {
+            const auto row = (size_t) j * (size_t) tapRowStride;
             for (int g = readerLookup[(size_t) (j * bins + first)]; g < harmonicGridCount[(size_t) j]; ++g)
             {
-                const auto t = (size_t) (harmonicOffsets[(size_t) g] + j);
-                if (tapLowestBin (t) > last)
+                const auto& read = tapRows[row + (size_t) g];
+                if (read.lowest > last)
                     break;
-                tapValues[t] = tapValue (t);
-                gridStale[(size_t) g] = 1;
+                tapValues[row + (size_t) g] = tapValue (read);
             }
         }
     }
-    numCancelledSpans = 0;
-
-    for (size_t g = 0; g < f0Grid.size(); ++g)
-        if (gridStale[g] != 0)
-            sumSalience (g);
 }
 
-float NoteTracker::tapValue (size_t t) const noexcept
+float NoteTracker::tapValue (const TapRead& read) const noexcept
 {
-    const auto& tap = harmonicTaps[t];
-    const auto& reads = windowReads[t];
-    const float a = windowMaxima[(size_t) reads.first], b = windowMaxima[(size_t) reads.second];
-    return tap.weight * (reads.interpolated ? a + (b - a) * tap.fraction : std::max (a, b));
+    const float a = windowMaxima[(size_t) read.first], b = windowMaxima[(size_t) read.second];
+    return read.weight * (read.interpolated ? a + (b - a) * read.fraction : std::max (a, b));
 }
 
-void NoteTracker::sumSalience (size_t g) noexcept
+void NoteTracker::addRow (const float* __restrict values, float* __restrict sums, int count) noexcept
 {
-    float sum = 0.0f;
-    for (int t = harmonicOffsets[g]; t < harmonicOffsets[g + 1]; ++t)
-        sum += tapValues[(size_t) t];
-    salience[g] = sum;
-    gridStale[g] = 0;
+    for (int g = 0; g < count; ++g)
+        sums[g] += values[g];
 }
 
 void NoteTracker::buildWindowMaxima() noexcept
@@ -1021,10 +1021,7 @@ int NoteTracker::pickPlausibleGridPoint()
         if (isPlausibleFundamental (f0Grid[(size_t) o], true))
             return o;
         for (int g = std::max (0, o - implausibleNeighbours); g <= std::min (o + implausibleNeighbours, last); ++g)
-        {
             salience[(size_t) g] = 0.0f;
-            gridStale[(size_t) g] = 1;
-        }
     }
     return -1;
 }

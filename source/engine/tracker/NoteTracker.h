@@ -135,21 +135,35 @@ private:
         int sampleOffset;
     };
 
+    /** One tap as the salience passes read it: the two runs of windowMaxima whose maximum is its
+        window's or, when it interpolates, its two bins in the first row (a copy of whitened);
+        lowest and highest are the bins it reads from and to. */
+    struct TapRead
+    {
+        int32_t first = 0;
+        int32_t second = 0;
+        int32_t lowest = 0;
+        int32_t highest = 0;
+        float weight = 0.0f;
+        float fraction = 0.0f;
+        bool interpolated = false;
+    };
+
+    static constexpr int maxCancelledSpans = 16;
+
     static float runBiquad (const BiquadCoefficients& c, float* state, float x) noexcept;
     void buildFilters();
     void buildFftTables();
     void buildPitchGrid();
     void buildHarmonicTaps();
-    void buildWindowReads();
+    void buildTapRows();
     void buildReaderLookup();
-    int tapLowestBin (size_t t) const noexcept;
-    int tapHighestBin (size_t t) const noexcept;
 
     void detectOnset (float highPassed, float onsetLevel, int holdLength) noexcept;
     void pushAnalysisSample (float y) noexcept;
 
     static void runFirstTwoStages (const float* quarters, float* re, float* im, const float* w1r, const float* w1i,
-                                   const float* w2r, const float* w2i, int count) noexcept;
+                                   const float* w2r, const float* w2i) noexcept;
     static void runTwoStages (float* ar, float* ai, float* br, float* bi, float* cr, float* ci, float* dr, float* di,
                               const float* w1r, const float* w1i, const float* w2r, const float* w2i, int count) noexcept;
     static void runButterflies (float* ar, float* ai, float* br, float* bi, const float* wr, const float* wi,
@@ -164,9 +178,9 @@ private:
     void whitenSpectrum();
     float measureFlatness() const;
     void computeSalience (bool onlyChangedBins);
-    void updateSalienceOfCancelledSpans() noexcept;
-    float tapValue (size_t t) const noexcept;
-    void sumSalience (size_t g) noexcept;
+    void updateCancelledSpans() noexcept;
+    float tapValue (const TapRead& read) const noexcept;
+    static void addRow (const float* values, float* sums, int count) noexcept;
     void buildWindowMaxima() noexcept;
     static void takeMaxima (const float* a, const float* b, float* out, int count) noexcept;
     int pickPlausibleGridPoint();
@@ -248,27 +262,16 @@ private:
     std::vector<float> salience;
     std::vector<HarmonicTap> harmonicTaps;
     std::vector<int32_t> harmonicOffsets;
-    /** Where a tap reads windowMaxima: the two runs whose maximum is its window's, or, when it
-        interpolates, its two bins in the first row (a copy of whitened). */
-    struct WindowRead
-    {
-        int32_t first = 0;
-        int32_t second = 0;
-        bool interpolated = false;
-    };
-
-    static constexpr int maxCancelledSpans = 16;
-
-    std::vector<float> tapValues;        // weighted value of every tap, kept between searches of one hop
-    std::vector<WindowRead> windowReads; // one per tap
+    std::vector<TapRead> tapRows;        // maxGridHarmonics rows of tapRowStride: row j holds harmonic j + 1 of each grid point
+    std::vector<float> tapValues;        // the weighted value of each of those taps, kept between the passes of one hop
+    int32_t tapRowStride = 0;
+    std::vector<int32_t> harmonicGridCount; // per harmonic number, the grid points that have it (the lowest ones)
     std::vector<int16_t> readerLookup;   // per harmonic number and bin, the first grid point reading it or above
-    std::vector<int32_t> harmonicGridCount; // per harmonic number, the grid points that have it
     bool incrementalSalience = true;     // false when the taps do not move up with the grid (never seen)
-    std::vector<uint8_t> gridStale;      // grid points whose salience must be summed again
-    std::pair<int32_t, int32_t> cancelledSpans[maxCancelledSpans]; // bins a cancellation changed since the last pass
-    int32_t numCancelledSpans = 0;
     std::vector<float> windowMaxima;     // range-maximum table of whitened, windowLevels rows of maxBin + 2
     int32_t windowLevels = 1;
+    std::pair<int32_t, int32_t> cancelledSpans[maxCancelledSpans]; // bins a cancellation changed since the last pass
+    int32_t numCancelledSpans = 0;
     std::vector<float> yinRing;
     std::vector<float> yinLinear;
     std::vector<float> yinBackwards;     // yinLinear newest first
