@@ -181,6 +181,24 @@ int nextPowerOfTwo (int atLeast)
 }
 
 /** Audio EQ Cookbook high-pass or low-pass, computed in double; alpha = sin(w) / alphaDivisor. */
+/** The largest of zero and count values, NaNs ignored: what a running std::max from zero gives.
+    Four running maxima break the dependency chain of one; a maximum does not depend on the order. */
+float largestOf (const float* x, int count) noexcept
+{
+    float m0 = 0.0f, m1 = 0.0f, m2 = 0.0f, m3 = 0.0f;
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        m0 = std::max (m0, x[i]);
+        m1 = std::max (m1, x[i + 1]);
+        m2 = std::max (m2, x[i + 2]);
+        m3 = std::max (m3, x[i + 3]);
+    }
+    for (; i < count; ++i)
+        m0 = std::max (m0, x[i]);
+    return std::max (std::max (m0, m1), std::max (m2, m3));
+}
+
 /** out[k] = |z[k]| of count interleaved complex values. The library square root checks every
     argument for errno and so does not vectorise; these never need it. */
 void takeMagnitudes (const float* interleaved, float* out, int count) noexcept
@@ -774,9 +792,6 @@ int NoteTracker::findCandidates (PitchCandidate* out, int maxCount)
     if (levelDb < thresholdDb - gateMarginDb || spectralFlatness > maxFlatness)
         return 0;
 
-    double whitenedSum = 0.0;
-    for (int i = 1; i <= maxBin; ++i)
-        whitenedSum += whitened[(size_t) i];
     const auto meanWhitened = (float) (whitenedSum / maxBin);
 
     if (maxCount <= 0)
@@ -846,25 +861,27 @@ void NoteTracker::computeMagnitudes()
 
 void NoteTracker::whitenSpectrum()
 {
-    float largest = 0.0f;
     for (int i = 1; i <= maxBin; ++i)
     {
         const auto& span = localSpans[(size_t) i];
         localPower[(size_t) i] = cumulativePower[(size_t) span.second + 1] - cumulativePower[(size_t) span.first];
     }
     takeLocalLevels (localPower.data() + 1, localBins.data() + 1, localRms.data() + 1, maxBin);
-    for (int i = 1; i <= maxBin; ++i)
-        largest = std::max (largest, localRms[(size_t) i]);
+    const float largest = largestOf (localRms.data() + 1, maxBin);
 
     const float floor = std::max (1.0e-9f, whiteningFloorFraction * largest);
     whitened[0] = 0.0f;
     whitened[(size_t) maxBin + 1] = 0.0f;
-    // Much of a guitar spectrum lies at the floor: those bins share one power.
+    // Much of a guitar spectrum lies at the floor: those bins share one power. The sum for the
+    // mean runs here, in bin order, where the powers hide its latency.
     const float floorGain = std::pow (floor, whiteningExponent);
+    whitenedSum = 0.0;
     for (int i = 1; i <= maxBin; ++i)
     {
         const float level = localRms[(size_t) i];
-        whitened[(size_t) i] = magnitude[(size_t) i] * (level > floor ? std::pow (level, whiteningExponent) : floorGain);
+        const float w = magnitude[(size_t) i] * (level > floor ? std::pow (level, whiteningExponent) : floorGain);
+        whitened[(size_t) i] = w;
+        whitenedSum += w;
     }
 }
 

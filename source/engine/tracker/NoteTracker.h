@@ -241,6 +241,7 @@ private:
     std::vector<float> magnitude;
     std::vector<float> whitened;
     std::vector<float> localRms;
+    double whitenedSum = 0.0;            // of whitened[1 .. maxBin], in bin order
     std::vector<double> cumulativePower;
     std::vector<std::pair<int32_t, int32_t>> localSpans; // per bin, the first and last bin of its local level
     std::vector<double> localBins;      // per bin, the number of bins in its local level
