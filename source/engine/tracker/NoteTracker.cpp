@@ -296,6 +296,9 @@ void NoteTracker::prepare (double newSampleRate)
 
     buildPitchGrid();
     buildHarmonicTaps();
+    static_assert (std::size (missingFundamentalOffsets) * sizeof (float) == sizeof (missingFundamentalFactors));
+    for (size_t k = 0; k < std::size (missingFundamentalOffsets); ++k)
+        missingFundamentalFactors[k] = std::pow (2.0f, missingFundamentalOffsets[k] / 12.0f);
 
     fastRelease = (float) std::exp (-1.0 / (fastReleaseSeconds * sampleRate));
     slowSmoothing = (float) std::exp (-1.0 / (slowSmoothingSeconds * sampleRate));
@@ -419,13 +422,15 @@ void NoteTracker::buildTapRows()
     // over a window is then the larger of the two runs of its largest power-of-two length that
     // start at its first bin and end at its last.
     const int bins = maxBin + 2;
-    int widest = 1;
+    // Wide enough for any window of a harmonic up to the top bin, not only those of the grid.
+    int widest = (int) ((tapHighSpread - tapLowSpread) * (float) maxBin) + 3;
     for (const auto& tap : harmonicTaps)
         widest = std::max (widest, tap.lastBin - tap.firstBin + 1);
     windowLevels = 1;
     while ((2 << (windowLevels - 1)) <= widest)
         ++windowLevels;
     windowMaxima.assign ((size_t) (windowLevels * bins), 0.0f);
+    windowMaximaCurrent = false;
 
     // Row j holds harmonic j + 1 of every grid point, so that a row's reads move up the spectrum
     // together and the grid sums run over rows, grid points side by side.
@@ -861,6 +866,7 @@ void NoteTracker::computeMagnitudes()
 
 void NoteTracker::whitenSpectrum()
 {
+    windowMaximaCurrent = false;
     for (int i = 1; i <= maxBin; ++i)
     {
         const auto& span = localSpans[(size_t) i];
@@ -947,11 +953,11 @@ void NoteTracker::computeSalience (bool onlyChangedBins)
         for (int j = 0; j < maxGridHarmonics; ++j)
         {
             const auto row = (size_t) j * (size_t) tapRowStride;
-            for (size_t g = 0; g < (size_t) harmonicGridCount[(size_t) j]; ++g)
-                tapValues[row + g] = tapValue (tapRows[row + g]);
+            readTaps (tapRows.data() + row, windowMaxima.data(), tapValues.data() + row, harmonicGridCount[(size_t) j]);
         }
     }
     numCancelledSpans = 0;
+    windowMaximaCurrent = true;
 
     // Each grid point adds its harmonics in order; one without a harmonic adds that row's zero.
     std::fill (salience.begin(), salience.end(), 0.0f);
@@ -986,21 +992,24 @@ void NoteTracker::updateCancelledSpans() noexcept
         for (int j = 0; j < maxGridHarmonics; ++j)
         {
             const auto row = (size_t) j * (size_t) tapRowStride;
-            for (int g = readerLookup[(size_t) (j * bins + first)]; g < harmonicGridCount[(size_t) j]; ++g)
-            {
-                const auto& read = tapRows[row + (size_t) g];
-                if (read.lowest > last)
-                    break;
-                tapValues[row + (size_t) g] = tapValue (read);
-            }
+            const int from = readerLookup[(size_t) (j * bins + first)];
+            int to = from;
+            const auto* reads = tapRows.data() + row;
+            while (to < harmonicGridCount[(size_t) j] && reads[to].lowest <= last)
+                ++to;
+            readTaps (reads + from, table, tapValues.data() + row + from, to - from);
         }
     }
 }
 
-float NoteTracker::tapValue (const TapRead& read) const noexcept
+void NoteTracker::readTaps (const TapRead* reads, const float* table, float* values, int count) noexcept
 {
-    const float a = windowMaxima[(size_t) read.first], b = windowMaxima[(size_t) read.second];
-    return read.weight * (read.interpolated ? a + (b - a) * read.fraction : std::max (a, b));
+    for (int g = 0; g < count; ++g)
+    {
+        const auto& read = reads[g];
+        const float a = table[read.first], b = table[read.second];
+        values[g] = read.weight * (read.interpolated ? a + (b - a) * read.fraction : std::max (a, b));
+    }
 }
 
 void NoteTracker::addRow (const float* __restrict values, float* __restrict sums, int count) noexcept
@@ -1067,9 +1076,9 @@ float NoteTracker::missingFundamental (float frequency, float gridSalience) cons
             continue;
 
         float best = 0.0f, bestFrequency = base;
-        for (const float offset : missingFundamentalOffsets)
+        for (const float factor : missingFundamentalFactors)
         {
-            const float x = std::pow (2.0f, offset / 12.0f) * base;
+            const float x = factor * base;
             const float value = harmonicSalience (x, whitened.data(), divisor);
             if (value > best)
             {
@@ -1085,6 +1094,8 @@ float NoteTracker::missingFundamental (float frequency, float gridSalience) cons
 
 float NoteTracker::harmonicSalience (float frequency, const float* spectrum, int skipMultiple) const
 {
+    // Window maxima of the working spectrum come from the table while it is current.
+    const bool fromTable = spectrum == whitened.data() && windowMaximaCurrent;
     float sum = 0.0f;
     const int n = harmonicCount (frequency, maxGridHarmonics);
     for (int i = 1; i <= n; ++i)
@@ -1096,9 +1107,22 @@ float NoteTracker::harmonicSalience (float frequency, const float* spectrum, int
         const int last = std::min (maxBin, (int) std::floor (tapHighSpread * u));
         const int bin = std::min ((int) u, maxBin - 1);
         const float weight = (frequency + weightOffsetHz) / ((float) i * frequency + weightRolloffHz);
-        sum += weight * bandValue (spectrum, first, last, bin, u - (float) bin);
+        const float value = fromTable && first <= last ? windowMaximum (first, last)
+                                                       : bandValue (spectrum, first, last, bin, u - (float) bin);
+        sum += weight * value;
     }
     return sum;
+}
+
+float NoteTracker::windowMaximum (int first, int last) const noexcept
+{
+    int level = 0;
+    while ((2 << level) <= last - first + 1)
+        ++level;
+    if (level >= windowLevels)
+        return bandValue (whitened.data(), first, last, first, 0.0f);
+    const auto row = (size_t) level * (size_t) (maxBin + 2);
+    return std::max (windowMaxima[row + (size_t) first], windowMaxima[row + (size_t) (last - (1 << level) + 1)]);
 }
 
 float NoteTracker::findSpectralPeak (const float* spectrum, float frequency, float tolerance, float* refined) const
@@ -1205,6 +1229,7 @@ float NoteTracker::refineFundamental (float frequency) const
 void NoteTracker::cancelCandidate (float frequency)
 {
     static_assert (cancelHarmonics <= maxCancelledSpans, "every cancelled harmonic must be remembered");
+    windowMaximaCurrent = false;
     const int n = harmonicCount (frequency, cancelHarmonics);
     if (n < 1)
         return;

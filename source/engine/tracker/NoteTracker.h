@@ -179,7 +179,7 @@ private:
     float measureFlatness() const;
     void computeSalience (bool onlyChangedBins);
     void updateCancelledSpans() noexcept;
-    float tapValue (const TapRead& read) const noexcept;
+    static void readTaps (const TapRead* reads, const float* table, float* values, int count) noexcept;
     static void addRow (const float* values, float* sums, int count) noexcept;
     void buildWindowMaxima() noexcept;
     static void takeMaxima (const float* a, const float* b, float* out, int count) noexcept;
@@ -187,6 +187,7 @@ private:
     float flatSalience (float frequency) const;
     float missingFundamental (float frequency, float gridSalience) const;
     float bandValue (const float* spectrum, int first, int last, int bin, float fraction) const noexcept;
+    float windowMaximum (int first, int last) const noexcept;
     int harmonicCount (float frequency, int limit) const noexcept;
     float findSpectralPeak (const float* spectrum, float frequency, float tolerance, float* refined) const;
     bool standsOut (float frequency, float value, bool bothSides) const;
@@ -271,8 +272,10 @@ private:
     bool incrementalSalience = true;     // false when the taps do not move up with the grid (never seen)
     std::vector<float> windowMaxima;     // range-maximum table of whitened, windowLevels rows of maxBin + 2
     int32_t windowLevels = 1;
+    bool windowMaximaCurrent = false;    // windowMaxima holds the whitened spectrum as it is now
     std::pair<int32_t, int32_t> cancelledSpans[maxCancelledSpans]; // bins a cancellation changed since the last pass
     int32_t numCancelledSpans = 0;
+    float missingFundamentalFactors[5] = {}; // 2^(s/12) of the offsets s scanned below a grid maximum
     std::vector<float> yinRing;
     std::vector<float> yinLinear;
     std::vector<float> yinBackwards;     // yinLinear newest first
