@@ -371,6 +371,8 @@ void NoteTracker::buildLocalSpans()
     localSpans.assign ((size_t) maxBin + 1, {});
     localBins.assign ((size_t) maxBin + 1, 1.0);
     localPower.assign ((size_t) maxBin + 1, 0.0);
+    whiteningGains.assign ((size_t) maxBin + 1, 0.0f);
+    whiteningPower.prepare (whiteningExponent);
     for (int i = 1; i <= maxBin; ++i)
     {
         const int last = std::min (maxBin, std::max ((int) (i * q) + 1, i + reach));
@@ -876,18 +878,26 @@ void NoteTracker::whitenSpectrum()
     const float largest = largestOf (localRms.data() + 1, maxBin);
 
     const float floor = std::max (1.0e-9f, whiteningFloorFraction * largest);
+    for (int i = 1; i <= maxBin; ++i)
+        whiteningGains[(size_t) i] = std::max (floor, localRms[(size_t) i]);
+
+    // In short blocks, so that the serial sum for the mean (in bin order) runs alongside the
+    // powers of the next block.
+    constexpr int blockLength = 16;
     whitened[0] = 0.0f;
     whitened[(size_t) maxBin + 1] = 0.0f;
-    // Much of a guitar spectrum lies at the floor: those bins share one power. The sum for the
-    // mean runs here, in bin order, where the powers hide its latency.
-    const float floorGain = std::pow (floor, whiteningExponent);
     whitenedSum = 0.0;
-    for (int i = 1; i <= maxBin; ++i)
+    for (int start = 1; start <= maxBin; start += blockLength)
     {
-        const float level = localRms[(size_t) i];
-        const float w = magnitude[(size_t) i] * (level > floor ? std::pow (level, whiteningExponent) : floorGain);
-        whitened[(size_t) i] = w;
-        whitenedSum += w;
+        const int length = std::min (blockLength, maxBin + 1 - start);
+        float* gains = whiteningGains.data() + start;
+        whiteningPower.process (gains, gains, length);
+        for (int i = start; i < start + length; ++i)
+        {
+            const float w = magnitude[(size_t) i] * whiteningGains[(size_t) i];
+            whitened[(size_t) i] = w;
+            whitenedSum += w;
+        }
     }
 }
 

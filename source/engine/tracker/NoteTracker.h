@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/tracker/FixedExponentPower.h"
 #include "engine/tracker/TrackedNoteEvent.h"
 
 #include <complex>
@@ -247,6 +248,8 @@ private:
     std::vector<std::pair<int32_t, int32_t>> localSpans; // per bin, the first and last bin of its local level
     std::vector<double> localBins;      // per bin, the number of bins in its local level
     std::vector<double> localPower;     // per bin, the power of its local level
+    std::vector<float> whiteningGains;  // per bin, its local level (at least the floor) raised to the whitening exponent
+    FixedExponentPower whiteningPower;
     std::vector<std::complex<float>> fftInput;
     std::vector<std::complex<float>> fftOutput;
     std::vector<std::complex<float>> twiddles;
