@@ -27,6 +27,7 @@ constexpr double lowPassMaxHz = 9000.0;
 constexpr int preparedFrameLength = 2048;
 constexpr int preparedFftOrder = 13;
 constexpr int zeroPaddingFactor = (1 << preparedFftOrder) / preparedFrameLength; // pairs per packed sample pair
+constexpr int cacheBlockLength = 1024; // complex values whose stages run together: 8 kB of data
 static_assert (zeroPaddingFactor >= 1 && zeroPaddingFactor * preparedFrameLength == (1 << preparedFftOrder),
                "the transform holds a whole number of frames");
 constexpr double highestAnalysedHz = 6500.0;
@@ -624,56 +625,25 @@ float NoteTracker::velocityForLevel() const noexcept
 void NoteTracker::performFFT()
 {
     const int half = fftSize / 2;
-    constexpr int spread = zeroPaddingFactor;
-    const auto* input = reinterpret_cast<const float*> (fftInput.data());
     float* re = fftReal.data();
     float* im = fftImag.data();
 
-    // Only the first quarter of the input holds samples, the rest is zero padding. After the
-    // bit reversal every spread-th position holds a sample pair and the spread - 1 after it are
-    // zero; the first log2 (spread) stages then only copy that pair over its block (adding a
-    // twiddled zero changes no value). The first two real stages read those copies straight
-    // from the input.
-    const float* stageC = stageCos.data();
-    const float* stageS = stageSin.data();
-    for (int start = 0; start < half; start += 4 * spread)
+    // Stage by stage, but depth first: every stage whose blocks fit in the first-level cache runs
+    // on one cache block before the next block is loaded. The blocks of a stage are independent,
+    // so each butterfly still sees the same values.
+    const int cacheBlock = std::min (half, cacheBlockLength);
+    int h = 4 * zeroPaddingFactor; // half the size of the first stage after the copied ones
+    for (int blockStart = 0; blockStart < half; blockStart += cacheBlock)
     {
-        float quarters[8];
-        for (int q = 0; q < 4; ++q)
-        {
-            const int source = bitReverse[(size_t) (start + q * spread)];
-            quarters[2 * q] = input[2 * source];
-            quarters[2 * q + 1] = input[2 * source + 1];
-        }
-        runFirstTwoStages (quarters, re + start, im + start, stageC, stageS, stageC + spread, stageS + spread);
+        runCopiedStages (blockStart, cacheBlock);
+        for (h = 4 * zeroPaddingFactor; 4 * h <= cacheBlock; h *= 4)
+            runStagePair (blockStart, cacheBlock, h);
     }
-    stageC += 3 * spread;
-    stageS += 3 * spread;
-
-    // The remaining radix-2 stages, two at a time while two are left: each pair makes one pass
-    // over the data and does exactly the butterflies of its two stages.
-    int size = 8 * spread;
-    for (; 2 * size <= half; size *= 4)
-    {
-        const int h = size / 2;
-        for (int start = 0; start < half; start += 2 * size)
-        {
-            float* r = re + start;
-            float* i = im + start;
-            runTwoStages (r, i, r + h, i + h, r + 2 * h, i + 2 * h, r + 3 * h, i + 3 * h, stageC, stageS, stageC + h,
-                          stageS + h, h);
-        }
-        stageC += 3 * h;
-        stageS += 3 * h;
-    }
-    for (; size <= half; size *= 2)
-    {
-        const int h = size / 2;
-        for (int start = 0; start < half; start += size)
-            runButterflies (re + start, im + start, re + start + h, im + start + h, stageC, stageS, h);
-        stageC += h;
-        stageS += h;
-    }
+    for (; 4 * h <= half; h *= 4)
+        runStagePair (0, half, h);
+    if (2 * h <= half) // an odd number of stages leaves one
+        for (int start = 0; start < half; start += 2 * h)
+            runButterflies (re + start, im + start, re + start + h, im + start + h, stageCosines (h), stageSines (h), h);
 
     splitRealSpectrum();
 }
@@ -690,6 +660,55 @@ void NoteTracker::runButterflies (float* __restrict ar, float* __restrict ai, fl
         ar[j] += tr;
         ai[j] += ti;
     }
+}
+
+void NoteTracker::runCopiedStages (int blockStart, int length) noexcept
+{
+    // Only the first quarter of the input holds samples, the rest is zero padding. After the
+    // bit reversal every spread-th position holds a sample pair and the spread - 1 after it are
+    // zero; the first log2 (spread) stages then only copy that pair over its block (adding a
+    // twiddled zero changes no value). The first two real stages read those copies straight
+    // from the input.
+    constexpr int spread = zeroPaddingFactor;
+    const auto* input = reinterpret_cast<const float*> (fftInput.data());
+    for (int start = blockStart; start < blockStart + length; start += 4 * spread)
+    {
+        float quarters[8];
+        for (int q = 0; q < 4; ++q)
+        {
+            const int source = bitReverse[(size_t) (start + q * spread)];
+            quarters[2 * q] = input[2 * source];
+            quarters[2 * q + 1] = input[2 * source + 1];
+        }
+        runFirstTwoStages (quarters, fftReal.data() + start, fftImag.data() + start, stageCosines (spread),
+                           stageSines (spread), stageCosines (2 * spread), stageSines (2 * spread));
+    }
+}
+
+void NoteTracker::runStagePair (int blockStart, int length, int h) noexcept
+{
+    // Two radix-2 stages (half sizes h and 2h) in one pass: exactly the butterflies of both.
+    const float* w1r = stageCosines (h);
+    const float* w1i = stageSines (h);
+    const float* w2r = stageCosines (2 * h);
+    const float* w2i = stageSines (2 * h);
+    for (int start = blockStart; start < blockStart + length; start += 4 * h)
+    {
+        float* r = fftReal.data() + start;
+        float* i = fftImag.data() + start;
+        runTwoStages (r, i, r + h, i + h, r + 2 * h, i + 2 * h, r + 3 * h, i + 3 * h, w1r, w1i, w2r, w2i, h);
+    }
+}
+
+const float* NoteTracker::stageCosines (int h) const noexcept
+{
+    // The tables start with the stage of half size spread; each stage holds h factors.
+    return stageCos.data() + (h - zeroPaddingFactor);
+}
+
+const float* NoteTracker::stageSines (int h) const noexcept
+{
+    return stageSin.data() + (h - zeroPaddingFactor);
 }
 
 void NoteTracker::runFirstTwoStages (const float* quarters, float* __restrict re, float* __restrict im,

@@ -163,6 +163,10 @@ private:
     void detectOnset (float highPassed, float onsetLevel, int holdLength) noexcept;
     void pushAnalysisSample (float y) noexcept;
 
+    void runCopiedStages (int blockStart, int length) noexcept;
+    void runStagePair (int blockStart, int length, int h) noexcept;
+    const float* stageCosines (int h) const noexcept;
+    const float* stageSines (int h) const noexcept;
     static void runFirstTwoStages (const float* quarters, float* re, float* im, const float* w1r, const float* w1i,
                                    const float* w2r, const float* w2i) noexcept;
     static void runTwoStages (float* ar, float* ai, float* br, float* bi, float* cr, float* ci, float* dr, float* di,
