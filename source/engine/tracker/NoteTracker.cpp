@@ -434,6 +434,9 @@ void NoteTracker::buildTapRows()
         ++windowLevels;
     windowMaxima.assign ((size_t) (windowLevels * bins), 0.0f);
     windowMaximaCurrent = false;
+    levelOfWidth.assign ((size_t) widest + 1, 0);
+    for (int width = 2; width <= widest; ++width)
+        levelOfWidth[(size_t) width] = (int8_t) (levelOfWidth[(size_t) width / 2] + 1);
 
     // Row j holds harmonic j + 1 of every grid point, so that a row's reads move up the spectrum
     // together and the grid sums run over rows, grid points side by side.
@@ -458,9 +461,7 @@ void NoteTracker::buildTapRows()
             }
             else
             {
-                int level = 0;
-                while ((2 << level) <= tap.lastBin - tap.firstBin + 1)
-                    ++level;
+                const int level = levelOfWidth[(size_t) (tap.lastBin - tap.firstBin + 1)];
                 read.first = level * bins + tap.firstBin;
                 read.second = level * bins + tap.lastBin - (1 << level) + 1;
                 read.lowest = tap.firstBin;
@@ -1009,9 +1010,7 @@ void NoteTracker::updateCancelledSpans() noexcept
             const int from = std::max (0, first - 2 * step + 1);
             const int to = std::min (last, bins - 2 * step);
             const float* below = table + (level - 1) * bins;
-            float* row = table + level * bins;
-            for (int i = from; i <= to; ++i)
-                row[i] = std::max (below[i], below[i + step]);
+            takeMaxima (below + from, below + from + step, table + level * bins + from, to - from + 1);
         }
     }
 
@@ -1127,10 +1126,13 @@ float NoteTracker::harmonicSalience (float frequency, const float* spectrum, int
     const bool fromTable = spectrum == whitened.data() && windowMaximaCurrent;
     float sum = 0.0f;
     const int n = harmonicCount (frequency, maxGridHarmonics);
-    for (int i = 1; i <= n; ++i)
+    for (int i = 1, untilSkipped = skipMultiple; i <= n; ++i)
     {
-        if (skipMultiple >= 2 && i % skipMultiple == 0)
+        if (skipMultiple >= 2 && --untilSkipped == 0)
+        {
+            untilSkipped = skipMultiple; // every skipMultiple-th harmonic is left out
             continue;
+        }
         const float u = (float) i * frequency / binWidth;
         const int first = std::max (1, (int) std::ceil (tapLowSpread * u));
         const int last = std::min (maxBin, (int) std::floor (tapHighSpread * u));
@@ -1145,11 +1147,10 @@ float NoteTracker::harmonicSalience (float frequency, const float* spectrum, int
 
 float NoteTracker::windowMaximum (int first, int last) const noexcept
 {
-    int level = 0;
-    while ((2 << level) <= last - first + 1)
-        ++level;
-    if (level >= windowLevels)
+    const int width = last - first + 1;
+    if (width >= (int) levelOfWidth.size())
         return bandValue (whitened.data(), first, last, first, 0.0f);
+    const int level = levelOfWidth[(size_t) width];
     const auto row = (size_t) level * (size_t) (maxBin + 2);
     return std::max (windowMaxima[row + (size_t) first], windowMaxima[row + (size_t) (last - (1 << level) + 1)]);
 }
@@ -1310,7 +1311,10 @@ float NoteTracker::estimateMonoPitch (float& confidence)
     // inner loop lets the lags go through the sum side by side.
     float* difference = yinCurve.data();
     std::fill (yinCurve.begin(), yinCurve.end(), 0.0f);
-    for (int l = 0; l < yinWindow; ++l)
+    int l = 0;
+    for (; l + 1 < yinWindow; l += 2)
+        addLagDifferences (x[l], x[l + 1], yinBackwards.data() + yinWindow - 1 - l, difference, yinMaxLag);
+    for (; l < yinWindow; ++l)
         addLagDifferences (x[l], yinBackwards.data() + yinWindow - 1 - l, difference, yinMaxLag);
 
     yinCurve[0] = 1.0f;
@@ -1355,6 +1359,19 @@ float NoteTracker::estimateMonoPitch (float& confidence)
 
     confidence = std::clamp (1.0f - at, 0.0f, 1.0f);
     return (float) (0.5 * analysisRate / (lag + delta));
+}
+
+void NoteTracker::addLagDifferences (float now, float next, const float* __restrict before, float* __restrict difference,
+                                     int maxLag) noexcept
+{
+    // Two samples at once, each lag still adding the earlier sample first. The later sample's
+    // lag k reaches one sample further on: before[k - 1].
+    for (int k = 1; k <= maxLag; ++k)
+    {
+        const float diff = now - before[k];
+        const float nextDiff = next - before[k - 1];
+        difference[k] = difference[k] + diff * diff + nextDiff * nextDiff;
+    }
 }
 
 void NoteTracker::addLagDifferences (float now, const float* __restrict before, float* __restrict difference, int maxLag) noexcept

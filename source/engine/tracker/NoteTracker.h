@@ -202,6 +202,7 @@ private:
     void cancelCandidate (float frequency);
 
     static void addLagDifferences (float now, const float* before, float* difference, int maxLag) noexcept;
+    static void addLagDifferences (float now, float next, const float* before, float* difference, int maxLag) noexcept;
 
     void analyseFrame (int sampleOffset, TrackedNoteEvent* events, int capacity, int& count);
     int reconcileWithMonoPitch (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence);
@@ -279,6 +280,7 @@ private:
     bool incrementalSalience = true;     // false when the taps do not move up with the grid (never seen)
     std::vector<float> windowMaxima;     // range-maximum table of whitened, windowLevels rows of maxBin + 2
     int32_t windowLevels = 1;
+    std::vector<int8_t> levelOfWidth;    // the table level that covers a window of each width: floor (log2 (width))
     bool windowMaximaCurrent = false;    // windowMaxima holds the whitened spectrum as it is now
     std::pair<int32_t, int32_t> cancelledSpans[maxCancelledSpans]; // bins a cancellation changed since the last pass
     int32_t numCancelledSpans = 0;
