@@ -898,11 +898,12 @@ void NoteTracker::whitenSpectrum()
     const float largest = largestOf (localRms.data() + 1, maxBin);
 
     const float floor = std::max (1.0e-9f, whiteningFloorFraction * largest);
-    for (int i = 1; i <= maxBin; ++i)
-        whiteningGains[(size_t) i] = std::max (floor, localRms[(size_t) i]);
+    float floorGain = floor;
+    whiteningPower.process (&floorGain, &floorGain, 1);
 
     // In short blocks, so that the serial sum for the mean (in bin order) runs alongside the
-    // powers of the next block.
+    // powers of the next block. Much of a guitar spectrum lies at the floor, in whole blocks
+    // that share the floor's power.
     constexpr int blockLength = 16;
     whitened[0] = 0.0f;
     whitened[(size_t) maxBin + 1] = 0.0f;
@@ -911,7 +912,17 @@ void NoteTracker::whitenSpectrum()
     {
         const int length = std::min (blockLength, maxBin + 1 - start);
         float* gains = whiteningGains.data() + start;
-        whiteningPower.process (gains, gains, length);
+        const float* levels = localRms.data() + start;
+        bool aboveFloor = false;
+        for (int i = 0; i < length; ++i)
+        {
+            gains[i] = std::max (floor, levels[i]);
+            aboveFloor = aboveFloor || levels[i] > floor;
+        }
+        if (aboveFloor)
+            whiteningPower.process (gains, gains, length);
+        else
+            std::fill (gains, gains + length, floorGain);
         for (int i = start; i < start + length; ++i)
         {
             const float w = magnitude[(size_t) i] * whiteningGains[(size_t) i];
