@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+ #include <emmintrin.h>
+ #define TROXA_TRACKER_SSE2 1
+#else
+ #define TROXA_TRACKER_SSE2 0
+#endif
+
 namespace troxa
 {
 namespace
@@ -19,6 +26,10 @@ constexpr double lowPassRateFraction = 0.42;
 constexpr double lowPassMaxHz = 9000.0;
 constexpr int preparedFrameLength = 2048;
 constexpr int preparedFftOrder = 13;
+constexpr int zeroPaddingFactor = (1 << preparedFftOrder) / preparedFrameLength; // pairs per packed sample pair
+constexpr int cacheBlockLength = 1024; // complex values whose stages run together: 8 kB of data
+static_assert (zeroPaddingFactor >= 1 && zeroPaddingFactor * preparedFrameLength == (1 << preparedFftOrder),
+               "the transform holds a whole number of frames");
 constexpr double highestAnalysedHz = 6500.0;
 constexpr int maxBinLimit = 4086;
 constexpr double hopSeconds = 0.004;
@@ -171,6 +182,66 @@ int nextPowerOfTwo (int atLeast)
 }
 
 /** Audio EQ Cookbook high-pass or low-pass, computed in double; alpha = sin(w) / alphaDivisor. */
+/** The largest of zero and count values, NaNs ignored: what a running std::max from zero gives.
+    Four running maxima break the dependency chain of one; a maximum does not depend on the order. */
+float largestOf (const float* x, int count) noexcept
+{
+    float m0 = 0.0f, m1 = 0.0f, m2 = 0.0f, m3 = 0.0f;
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        m0 = std::max (m0, x[i]);
+        m1 = std::max (m1, x[i + 1]);
+        m2 = std::max (m2, x[i + 2]);
+        m3 = std::max (m3, x[i + 3]);
+    }
+    for (; i < count; ++i)
+        m0 = std::max (m0, x[i]);
+    return std::max (std::max (m0, m1), std::max (m2, m3));
+}
+
+/** out[k] = |z[k]| of count interleaved complex values. The library square root checks every
+    argument for errno and so does not vectorise; these never need it. */
+void takeMagnitudes (const float* interleaved, float* out, int count) noexcept
+{
+    int k = 0;
+#if TROXA_TRACKER_SSE2
+    for (; k + 4 <= count; k += 4)
+    {
+        const __m128 low = _mm_loadu_ps (interleaved + 2 * k);
+        const __m128 high = _mm_loadu_ps (interleaved + 2 * k + 4);
+        const __m128 lowSquares = _mm_mul_ps (low, low);
+        const __m128 highSquares = _mm_mul_ps (high, high);
+        const __m128 realSquares = _mm_shuffle_ps (lowSquares, highSquares, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 imagSquares = _mm_shuffle_ps (lowSquares, highSquares, _MM_SHUFFLE (3, 1, 3, 1));
+        _mm_storeu_ps (out + k, _mm_sqrt_ps (_mm_add_ps (realSquares, imagSquares)));
+    }
+#endif
+    for (; k < count; ++k)
+    {
+        const float re = interleaved[2 * k], im = interleaved[2 * k + 1];
+        out[k] = std::sqrt (re * re + im * im);
+    }
+}
+
+/** out[i] = sqrt (max (0, power[i]) / bins[i]) rounded to float, as takeMagnitudes without errno. */
+void takeLocalLevels (const double* power, const double* bins, float* out, int count) noexcept
+{
+    int i = 0;
+#if TROXA_TRACKER_SSE2
+    const __m128d zero = _mm_setzero_pd();
+    for (; i + 4 <= count; i += 4)
+    {
+        // maxpd returns its second operand for a NaN, as std::max (0.0, x) does.
+        const __m128d low = _mm_sqrt_pd (_mm_div_pd (_mm_max_pd (_mm_loadu_pd (power + i), zero), _mm_loadu_pd (bins + i)));
+        const __m128d high = _mm_sqrt_pd (_mm_div_pd (_mm_max_pd (_mm_loadu_pd (power + i + 2), zero), _mm_loadu_pd (bins + i + 2)));
+        _mm_storeu_ps (out + i, _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = (float) std::sqrt (std::max (0.0, power[i]) / bins[i]);
+}
+
 NoteTracker::BiquadCoefficients makeCookbookFilter (double sampleRate, double hz, double alphaDivisor, bool isHighPass)
 {
     const double w = 2.0 * pi * hz / sampleRate;
@@ -182,11 +253,6 @@ NoteTracker::BiquadCoefficients makeCookbookFilter (double sampleRate, double hz
              (float) (-2.0 * std::cos (w) / a0), (float) ((1.0 - alpha) / a0) };
 }
 
-std::complex<float> multiply (std::complex<float> a, std::complex<float> b) noexcept
-{
-    // Plain arithmetic: the library operator checks for infinities on every call.
-    return { a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real() };
-}
 } // namespace
 
 //==============================================================================
@@ -226,10 +292,14 @@ void NoteTracker::prepare (double newSampleRate)
     yinRing.assign ((size_t) nextPowerOfTwo (2 * yinWindow + 2 * longestPeriod + 4), 0.0f);
     yinRingMask = (int32_t) yinRing.size() - 1;
     yinLinear.assign ((size_t) (yinWindow + yinMaxLag + 2), 0.0f);
+    yinBackwards.assign (yinLinear.size(), 0.0f);
     yinCurve.assign ((size_t) (yinMaxLag + 2), 0.0f);
 
     buildPitchGrid();
     buildHarmonicTaps();
+    static_assert (std::size (missingFundamentalOffsets) * sizeof (float) == sizeof (missingFundamentalFactors));
+    for (size_t k = 0; k < std::size (missingFundamentalOffsets); ++k)
+        missingFundamentalFactors[k] = std::pow (2.0f, missingFundamentalOffsets[k] / 12.0f);
 
     fastRelease = (float) std::exp (-1.0 / (fastReleaseSeconds * sampleRate));
     slowSmoothing = (float) std::exp (-1.0 / (slowSmoothingSeconds * sampleRate));
@@ -260,11 +330,21 @@ void NoteTracker::buildFftTables()
         twiddles[(size_t) i] = { std::cos (theta), std::sin (theta) };
     }
 
-    // The factors of each stage in the order its butterflies use them: twiddles[j * fftSize / size].
-    stageTwiddles.clear();
-    for (int size = 2; size <= half; size *= 2)
+    // The factors of each stage in the order its butterflies use them (twiddles[j * fftSize / size]),
+    // real and imaginary parts apart, so that the butterflies run over plain float arrays and
+    // vectorise. The stages the zero padding makes trivial have none.
+    stageCos.clear();
+    stageSin.clear();
+    for (int size = 2 * zeroPaddingFactor; size <= half; size *= 2)
+    {
         for (int j = 0; j < size / 2; ++j)
-            stageTwiddles.push_back (twiddles[(size_t) (j * (fftSize / size))]);
+        {
+            stageCos.push_back (twiddles[(size_t) (j * (fftSize / size))].real());
+            stageSin.push_back (twiddles[(size_t) (j * (fftSize / size))].imag());
+        }
+    }
+    fftReal.assign ((size_t) half, 0.0f);
+    fftImag.assign ((size_t) half, 0.0f);
 
     const int bits = fftOrder - 1;
     bitReverse.resize ((size_t) half);
@@ -281,6 +361,26 @@ void NoteTracker::buildFftTables()
     whitened.assign ((size_t) half, 0.0f);
     localRms.assign ((size_t) half, 0.0f);
     cumulativePower.assign ((size_t) maxBin + 3, 0.0);
+    buildLocalSpans();
+}
+
+void NoteTracker::buildLocalSpans()
+{
+    // The local level spans a sixth of an octave, and at least 12 bins, to each side.
+    const double q = std::pow (2.0, localLevelOctaveFraction);
+    const int reach = 3 * fftSize / frameLength;
+    localSpans.assign ((size_t) maxBin + 1, {});
+    localBins.assign ((size_t) maxBin + 1, 1.0);
+    localPower.assign ((size_t) maxBin + 1, 0.0);
+    whiteningGains.assign ((size_t) maxBin + 1, 0.0f);
+    whiteningPower.prepare (whiteningExponent);
+    for (int i = 1; i <= maxBin; ++i)
+    {
+        const int last = std::min (maxBin, std::max ((int) (i * q) + 1, i + reach));
+        const int first = std::max (1, std::min (i - reach, (int) (i / q)));
+        localSpans[(size_t) i] = { first, last };
+        localBins[(size_t) i] = last - first + 1;
+    }
 }
 
 void NoteTracker::buildPitchGrid()
@@ -315,9 +415,91 @@ void NoteTracker::buildHarmonicTaps()
         }
     }
     harmonicOffsets[f0Grid.size()] = (int32_t) harmonicTaps.size();
-    tapValues.assign (harmonicTaps.size(), 0.0f);
-    binChanged.assign ((size_t) maxBin + 2, 0);
-    changedBefore.assign ((size_t) maxBin + 3, 0);
+    buildTapRows();
+    buildReaderLookup();
+}
+
+void NoteTracker::buildTapRows()
+{
+    // Level k of the range-maximum table holds the maximum of every run of 2^k bins; the maximum
+    // over a window is then the larger of the two runs of its largest power-of-two length that
+    // start at its first bin and end at its last.
+    const int bins = maxBin + 2;
+    // Wide enough for any window of a harmonic up to the top bin, not only those of the grid.
+    int widest = (int) ((tapHighSpread - tapLowSpread) * (float) maxBin) + 3;
+    for (const auto& tap : harmonicTaps)
+        widest = std::max (widest, tap.lastBin - tap.firstBin + 1);
+    windowLevels = 1;
+    while ((2 << (windowLevels - 1)) <= widest)
+        ++windowLevels;
+    windowMaxima.assign ((size_t) (windowLevels * bins), 0.0f);
+    windowMaximaCurrent = false;
+    levelOfWidth.assign ((size_t) widest + 1, 0);
+    for (int width = 2; width <= widest; ++width)
+        levelOfWidth[(size_t) width] = (int8_t) (levelOfWidth[(size_t) width / 2] + 1);
+
+    // Row j holds harmonic j + 1 of every grid point, so that a row's reads move up the spectrum
+    // together and the grid sums run over rows, grid points side by side.
+    constexpr int vectorWidth = 4;
+    tapRowStride = ((int32_t) f0Grid.size() + vectorWidth - 1) / vectorWidth * vectorWidth;
+    tapRows.assign ((size_t) (maxGridHarmonics * tapRowStride), {});
+    tapValues.assign (tapRows.size(), 0.0f);
+    harmonicGridCount.assign ((size_t) maxGridHarmonics, 0);
+    for (size_t g = 0; g < f0Grid.size(); ++g)
+    {
+        for (int j = 0; j < harmonicOffsets[g + 1] - harmonicOffsets[g]; ++j)
+        {
+            const auto& tap = harmonicTaps[(size_t) (harmonicOffsets[g] + j)];
+            auto& read = tapRows[(size_t) j * (size_t) tapRowStride + g];
+            read.weight = tap.weight;
+            read.fraction = tap.fraction;
+            read.interpolated = tap.firstBin > tap.lastBin;
+            if (read.interpolated)
+            {
+                read.first = read.lowest = tap.bin;
+                read.second = read.highest = tap.bin + 1;
+            }
+            else
+            {
+                const int level = levelOfWidth[(size_t) (tap.lastBin - tap.firstBin + 1)];
+                read.first = level * bins + tap.firstBin;
+                read.second = level * bins + tap.lastBin - (1 << level) + 1;
+                read.lowest = tap.firstBin;
+                read.highest = tap.lastBin;
+            }
+            harmonicGridCount[(size_t) j] = std::max (harmonicGridCount[(size_t) j], (int32_t) g + 1);
+        }
+    }
+}
+
+void NoteTracker::buildReaderLookup()
+{
+    // For harmonic number j and bin b, the first grid point whose j-th tap reads b or a bin above
+    // it. The taps of one harmonic number move up the spectrum with the grid, so the taps that
+    // read a span of bins are the grid points from there on while their lowest bin lies in the span.
+    const int bins = maxBin + 2;
+    readerLookup.assign ((size_t) (maxGridHarmonics * bins), 0);
+    incrementalSalience = true;
+    for (int j = 0; j < maxGridHarmonics; ++j)
+    {
+        const auto* row = tapRows.data() + (size_t) j * (size_t) tapRowStride;
+        const int count = harmonicGridCount[(size_t) j];
+        for (int g = 0; g < count; ++g)
+        {
+            // Every grid point below the last that has the harmonic has it too, and its reads lie lower.
+            const bool present = harmonicOffsets[(size_t) g] + j < harmonicOffsets[(size_t) g + 1];
+            const bool ordered = g == 0 || (row[g].lowest >= row[g - 1].lowest && row[g].highest >= row[g - 1].highest);
+            incrementalSalience = incrementalSalience && present && ordered;
+        }
+
+        int g = 0;
+        for (int b = 0; b < bins; ++b)
+        {
+            while (g < count && row[g].highest < b)
+                ++g;
+            readerLookup[(size_t) (j * bins + b)] = (int16_t) g;
+        }
+    }
 }
 
 void NoteTracker::reset()
@@ -444,51 +626,185 @@ float NoteTracker::velocityForLevel() const noexcept
 void NoteTracker::performFFT()
 {
     const int half = fftSize / 2;
-    auto* z = fftInput.data();
+    float* re = fftReal.data();
+    float* im = fftImag.data();
 
-    for (int i = 0; i < half; ++i)
+    // Stage by stage, but depth first: every stage whose blocks fit in the first-level cache runs
+    // on one cache block before the next block is loaded. The blocks of a stage are independent,
+    // so each butterfly still sees the same values.
+    const int cacheBlock = std::min (half, cacheBlockLength);
+    int h = 4 * zeroPaddingFactor; // half the size of the first stage after the copied ones
+    for (int blockStart = 0; blockStart < half; blockStart += cacheBlock)
     {
-        const int j = bitReverse[(size_t) i];
-        if (i < j)
-            std::swap (z[i], z[j]);
+        runCopiedStages (blockStart, cacheBlock);
+        for (h = 4 * zeroPaddingFactor; 4 * h <= cacheBlock; h *= 4)
+            runStagePair (blockStart, cacheBlock, h);
     }
+    for (; 4 * h <= half; h *= 4)
+        runStagePair (0, half, h);
+    if (2 * h <= half) // an odd number of stages leaves one
+        for (int start = 0; start < half; start += 2 * h)
+            runButterflies (re + start, im + start, re + start + h, im + start + h, stageCosines (h), stageSines (h), h);
 
-    // Each stage reads its factors from a contiguous copy of the table, so that the butterflies
-    // of a block run over three plain arrays and vectorise.
-    const float* stageFactors = reinterpret_cast<const float*> (stageTwiddles.data());
-    auto* data = reinterpret_cast<float*> (z);
-    for (int size = 2; size <= half; size *= 2)
+    splitRealSpectrum();
+}
+
+void NoteTracker::runButterflies (float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
+                                  const float* __restrict wr, const float* __restrict wi, int count) noexcept
+{
+    for (int j = 0; j < count; ++j)
     {
-        const int halfSize = size / 2;
-        for (int start = 0; start < half; start += size)
+        const float tr = br[j] * wr[j] - bi[j] * wi[j];
+        const float ti = br[j] * wi[j] + bi[j] * wr[j];
+        br[j] = ar[j] - tr;
+        bi[j] = ai[j] - ti;
+        ar[j] += tr;
+        ai[j] += ti;
+    }
+}
+
+void NoteTracker::runCopiedStages (int blockStart, int length) noexcept
+{
+    // Only the first quarter of the input holds samples, the rest is zero padding. After the
+    // bit reversal every spread-th position holds a sample pair and the spread - 1 after it are
+    // zero; the first log2 (spread) stages then only copy that pair over its block (adding a
+    // twiddled zero changes no value). The first two real stages read those copies straight
+    // from the input.
+    constexpr int spread = zeroPaddingFactor;
+    const auto* input = reinterpret_cast<const float*> (fftInput.data());
+    for (int start = blockStart; start < blockStart + length; start += 4 * spread)
+    {
+        float quarters[8];
+        for (int q = 0; q < 4; ++q)
         {
-            float* a = data + 2 * start;
-            float* b = a + 2 * halfSize;
-            for (int j = 0; j < halfSize; ++j)
-            {
-                const float wr = stageFactors[2 * j], wi = stageFactors[2 * j + 1];
-                const float br = b[2 * j], bi = b[2 * j + 1];
-                const float tr = br * wr - bi * wi;
-                const float ti = br * wi + bi * wr;
-                b[2 * j] = a[2 * j] - tr;
-                b[2 * j + 1] = a[2 * j + 1] - ti;
-                a[2 * j] += tr;
-                a[2 * j + 1] += ti;
-            }
+            const int source = bitReverse[(size_t) (start + q * spread)];
+            quarters[2 * q] = input[2 * source];
+            quarters[2 * q + 1] = input[2 * source + 1];
         }
-        stageFactors += 2 * halfSize;
+        runFirstTwoStages (quarters, fftReal.data() + start, fftImag.data() + start, stageCosines (spread),
+                           stageSines (spread), stageCosines (2 * spread), stageSines (2 * spread));
     }
+}
 
-    // Split the half-length transform into the spectrum of the real frame.
-    const int lastBin = std::min (maxBin + 2, half - 1);
-    for (int k = 0; k <= lastBin; ++k)
+void NoteTracker::runStagePair (int blockStart, int length, int h) noexcept
+{
+    // Two radix-2 stages (half sizes h and 2h) in one pass: exactly the butterflies of both.
+    const float* w1r = stageCosines (h);
+    const float* w1i = stageSines (h);
+    const float* w2r = stageCosines (2 * h);
+    const float* w2i = stageSines (2 * h);
+    for (int start = blockStart; start < blockStart + length; start += 4 * h)
     {
-        const auto zk = z[k];
-        const auto zm = std::conj (z[(half - k) % half]);
-        const auto even = (zk + zm) * 0.5f;
-        const auto odd = multiply (twiddles[(size_t) k], (zk - zm) * 0.5f);
-        fftOutput[(size_t) k] = even + std::complex<float> (odd.imag(), -odd.real());
+        float* r = fftReal.data() + start;
+        float* i = fftImag.data() + start;
+        runTwoStages (r, i, r + h, i + h, r + 2 * h, i + 2 * h, r + 3 * h, i + 3 * h, w1r, w1i, w2r, w2i, h);
     }
+}
+
+const float* NoteTracker::stageCosines (int h) const noexcept
+{
+    // The tables start with the stage of half size spread; each stage holds h factors.
+    return stageCos.data() + (h - zeroPaddingFactor);
+}
+
+const float* NoteTracker::stageSines (int h) const noexcept
+{
+    return stageSin.data() + (h - zeroPaddingFactor);
+}
+
+void NoteTracker::runFirstTwoStages (const float* quarters, float* __restrict re, float* __restrict im,
+                                     const float* __restrict w1r, const float* __restrict w1i, const float* __restrict w2r,
+                                     const float* __restrict w2i) noexcept
+{
+    // runTwoStages on quarters that each hold one value throughout.
+    constexpr int count = zeroPaddingFactor;
+    const float ar = quarters[0], ai = quarters[1], br = quarters[2], bi = quarters[3];
+    const float cr = quarters[4], ci = quarters[5], dr = quarters[6], di = quarters[7];
+    for (int j = 0; j < count; ++j)
+    {
+        const float tr = br * w1r[j] - bi * w1i[j];
+        const float ti = br * w1i[j] + bi * w1r[j];
+        const float ur = dr * w1r[j] - di * w1i[j];
+        const float ui = dr * w1i[j] + di * w1r[j];
+        const float a1r = ar + tr, a1i = ai + ti;
+        const float b1r = ar - tr, b1i = ai - ti;
+        const float c1r = cr + ur, c1i = ci + ui;
+        const float d1r = cr - ur, d1i = ci - ui;
+
+        const float vr = c1r * w2r[j] - c1i * w2i[j];
+        const float vi = c1r * w2i[j] + c1i * w2r[j];
+        const float xr = d1r * w2r[j + count] - d1i * w2i[j + count];
+        const float xi = d1r * w2i[j + count] + d1i * w2r[j + count];
+        re[j] = a1r + vr;
+        im[j] = a1i + vi;
+        re[j + 2 * count] = a1r - vr;
+        im[j + 2 * count] = a1i - vi;
+        re[j + count] = b1r + xr;
+        im[j + count] = b1i + xi;
+        re[j + 3 * count] = b1r - xr;
+        im[j + 3 * count] = b1i - xi;
+    }
+}
+
+void NoteTracker::runTwoStages (float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
+                                float* __restrict cr, float* __restrict ci, float* __restrict dr, float* __restrict di,
+                                const float* __restrict w1r, const float* __restrict w1i, const float* __restrict w2r,
+                                const float* __restrict w2i, int count) noexcept
+{
+    for (int j = 0; j < count; ++j)
+    {
+        // First stage: a with b and c with d, both by the factor j of the first stage.
+        const float tr = br[j] * w1r[j] - bi[j] * w1i[j];
+        const float ti = br[j] * w1i[j] + bi[j] * w1r[j];
+        const float ur = dr[j] * w1r[j] - di[j] * w1i[j];
+        const float ui = dr[j] * w1i[j] + di[j] * w1r[j];
+        const float a1r = ar[j] + tr, a1i = ai[j] + ti;
+        const float b1r = ar[j] - tr, b1i = ai[j] - ti;
+        const float c1r = cr[j] + ur, c1i = ci[j] + ui;
+        const float d1r = cr[j] - ur, d1i = ci[j] - ui;
+
+        // Second stage: a with c by its factor j, b with d by its factor j + count.
+        const float vr = c1r * w2r[j] - c1i * w2i[j];
+        const float vi = c1r * w2i[j] + c1i * w2r[j];
+        const float xr = d1r * w2r[j + count] - d1i * w2i[j + count];
+        const float xi = d1r * w2i[j + count] + d1i * w2r[j + count];
+        ar[j] = a1r + vr;
+        ai[j] = a1i + vi;
+        cr[j] = a1r - vr;
+        ci[j] = a1i - vi;
+        br[j] = b1r + xr;
+        bi[j] = b1i + xi;
+        dr[j] = b1r - xr;
+        di[j] = b1i - xi;
+    }
+}
+
+void NoteTracker::splitRealSpectrum() noexcept
+{
+    const int half = fftSize / 2;
+    splitRealSpectrum (fftReal.data(), fftImag.data(), reinterpret_cast<const float*> (twiddles.data()),
+                       reinterpret_cast<float*> (fftOutput.data()), half, std::min (maxBin + 2, half - 1));
+}
+
+void NoteTracker::splitRealSpectrum (const float* __restrict re, const float* __restrict im, const float* __restrict w,
+                                     float* __restrict out, int half, int lastBin) noexcept
+{
+    // Split the half-length transform z into the spectrum of the real frame:
+    // X[k] = (z[k] + conj z[-k]) / 2 - i w^k (z[k] - conj z[-k]) / 2.
+    splitBin (re[0], im[0], re[0], im[0], w, out);
+    for (int k = 1; k <= lastBin; ++k)
+        splitBin (re[k], im[k], re[half - k], im[half - k], w + 2 * k, out + 2 * k);
+}
+
+void NoteTracker::splitBin (float zr, float zi, float mr, float mi, const float* w, float* out) noexcept
+{
+    // z[-k] enters conjugated: its imaginary part with the sign turned.
+    const float evenR = (zr + mr) * 0.5f, evenI = (zi + -mi) * 0.5f;
+    const float diffR = (zr - mr) * 0.5f, diffI = (zi - -mi) * 0.5f;
+    const float oddR = w[0] * diffR - w[1] * diffI;
+    const float oddI = w[0] * diffI + w[1] * diffR;
+    out[0] = evenR + oddI;
+    out[1] = evenI - oddR;
 }
 
 //==============================================================================
@@ -503,9 +819,6 @@ int NoteTracker::findCandidates (PitchCandidate* out, int maxCount)
     if (levelDb < thresholdDb - gateMarginDb || spectralFlatness > maxFlatness)
         return 0;
 
-    double whitenedSum = 0.0;
-    for (int i = 1; i <= maxBin; ++i)
-        whitenedSum += whitened[(size_t) i];
     const auto meanWhitened = (float) (whitenedSum / maxBin);
 
     if (maxCount <= 0)
@@ -537,56 +850,86 @@ int NoteTracker::findCandidates (PitchCandidate* out, int maxCount)
 
 void NoteTracker::loadFrame()
 {
+    // The frame in up to two runs of the ring, so that the windowing vectorises.
+    const int start = (ringWrite - frameLength) & ringMask;
+    const int firstRun = std::min (frameLength, ringMask + 1 - start);
+    applyWindow (ring.data() + start, window.data(), frame.data(), firstRun);
+    applyWindow (ring.data(), window.data() + firstRun, frame.data() + firstRun, frameLength - firstRun);
+
     double sumOfSquares = 0.0;
-    for (int i = 0; i < frameLength; ++i)
+    for (int i = frameLength - levelSamples; i < frameLength; ++i)
     {
         const float x = ring[(size_t) ((ringWrite - frameLength + i) & ringMask)];
-        frame[(size_t) i] = x * window[(size_t) i];
-        if (i >= frameLength - levelSamples)
-            sumOfSquares += (double) x * x;
+        sumOfSquares += (double) x * x;
     }
 
-    const int pairs = frameLength / 2;
-    for (int k = 0; k < pairs; ++k)
-        fftInput[(size_t) k] = { frame[(size_t) (2 * k)], frame[(size_t) (2 * k + 1)] };
-    std::fill (fftInput.begin() + pairs, fftInput.end(), std::complex<float>());
+    // Even samples real, odd imaginary: the frame's own layout. The zero padding behind it was
+    // laid in prepare and is never written.
+    std::copy (frame.begin(), frame.end(), reinterpret_cast<float*> (fftInput.data()));
 
     levelDb = toDb (sinePeakFactor * std::sqrt (sumOfSquares / levelSamples));
 }
 
+void NoteTracker::applyWindow (const float* __restrict samples, const float* __restrict gains, float* __restrict out,
+                               int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = samples[i] * gains[i];
+}
+
 void NoteTracker::computeMagnitudes()
 {
-    for (int k = 0; k <= maxBin + 1; ++k)
-    {
-        const auto x = fftOutput[(size_t) k];
-        magnitude[(size_t) k] = std::sqrt (x.real() * x.real() + x.imag() * x.imag());
-    }
+    takeMagnitudes (reinterpret_cast<const float*> (fftOutput.data()), magnitude.data(), maxBin + 2);
 
-    std::fill (cumulativePower.begin(), cumulativePower.end(), 0.0);
+    cumulativePower[0] = cumulativePower[1] = 0.0;
     for (int k = 1; k <= maxBin + 1; ++k)
         cumulativePower[(size_t) k + 1] = cumulativePower[(size_t) k] + (double) magnitude[(size_t) k] * magnitude[(size_t) k];
 }
 
 void NoteTracker::whitenSpectrum()
 {
-    // The local level spans a sixth of an octave, and at least 12 bins, to each side.
-    const double q = std::pow (2.0, localLevelOctaveFraction);
-    const int reach = 3 * fftSize / frameLength;
-    float largest = 0.0f;
+    windowMaximaCurrent = false;
     for (int i = 1; i <= maxBin; ++i)
     {
-        const int last = std::min (maxBin, std::max ((int) (i * q) + 1, i + reach));
-        const int first = std::max (1, std::min (i - reach, (int) (i / q)));
-        const double power = cumulativePower[(size_t) last + 1] - cumulativePower[(size_t) first];
-        localRms[(size_t) i] = (float) std::sqrt (std::max (0.0, power) / (last - first + 1));
-        largest = std::max (largest, localRms[(size_t) i]);
+        const auto& span = localSpans[(size_t) i];
+        localPower[(size_t) i] = cumulativePower[(size_t) span.second + 1] - cumulativePower[(size_t) span.first];
     }
+    takeLocalLevels (localPower.data() + 1, localBins.data() + 1, localRms.data() + 1, maxBin);
+    const float largest = largestOf (localRms.data() + 1, maxBin);
 
     const float floor = std::max (1.0e-9f, whiteningFloorFraction * largest);
+    float floorGain = floor;
+    whiteningPower.process (&floorGain, &floorGain, 1);
+
+    // In short blocks, so that the serial sum for the mean (in bin order) runs alongside the
+    // powers of the next block. Much of a guitar spectrum lies at the floor, in whole blocks
+    // that share the floor's power.
+    constexpr int blockLength = 16;
     whitened[0] = 0.0f;
     whitened[(size_t) maxBin + 1] = 0.0f;
-    for (int i = 1; i <= maxBin; ++i)
-        whitened[(size_t) i] = magnitude[(size_t) i] * std::pow (std::max (floor, localRms[(size_t) i]), whiteningExponent);
+    whitenedSum = 0.0;
+    for (int start = 1; start <= maxBin; start += blockLength)
+    {
+        const int length = std::min (blockLength, maxBin + 1 - start);
+        float* gains = whiteningGains.data() + start;
+        const float* levels = localRms.data() + start;
+        bool aboveFloor = false;
+        for (int i = 0; i < length; ++i)
+        {
+            gains[i] = std::max (floor, levels[i]);
+            aboveFloor = aboveFloor || levels[i] > floor;
+        }
+        if (aboveFloor)
+            whiteningPower.process (gains, gains, length);
+        else
+            std::fill (gains, gains + length, floorGain);
+        for (int i = start; i < start + length; ++i)
+        {
+            const float w = magnitude[(size_t) i] * whiteningGains[(size_t) i];
+            whitened[(size_t) i] = w;
+            whitenedSum += w;
+        }
+    }
 }
 
 float NoteTracker::measureFlatness() const
@@ -599,12 +942,16 @@ float NoteTracker::measureFlatness() const
     // The logarithm of a product of a few bins at a time: one logarithm instead of eight.
     constexpr int productLength = 8;
     double logSum = 0.0, sum = 0.0, product = 1.0;
-    for (int i = first; i <= last; ++i)
+    for (int start = first; start <= last; start += productLength)
     {
-        const double m = (double) magnitude[(size_t) i] + 1.0e-12;
-        product *= m;
-        sum += m;
-        if ((i - first) % productLength == productLength - 1)
+        const int end = std::min (last, start + productLength - 1);
+        for (int i = start; i <= end; ++i)
+        {
+            const double m = (double) magnitude[(size_t) i] + 1.0e-12;
+            product *= m;
+            sum += m;
+        }
+        if (end - start == productLength - 1)
         {
             logSum += std::log (product);
             product = 1.0;
@@ -637,30 +984,95 @@ float NoteTracker::bandValue (const float* spectrum, int first, int last, int bi
 
 void NoteTracker::computeSalience (bool onlyChangedBins)
 {
-    // After a cancellation only the taps that read a cancelled bin need reading again.
-    if (onlyChangedBins)
-        for (int i = 0; i <= maxBin + 1; ++i)
-            changedBefore[(size_t) i + 1] = changedBefore[(size_t) i] + (binChanged[(size_t) i] ? 1 : 0);
-
-    const auto* spectrum = whitened.data();
-    for (size_t t = 0; t < harmonicTaps.size(); ++t)
+    if (onlyChangedBins && incrementalSalience)
     {
-        const auto& tap = harmonicTaps[t];
-        const bool interpolated = tap.firstBin > tap.lastBin;
-        const int first = interpolated ? tap.bin : tap.firstBin;
-        const int last = interpolated ? tap.bin + 1 : tap.lastBin;
-        if (! onlyChangedBins || changedBefore[(size_t) last + 1] > changedBefore[(size_t) first])
-            tapValues[t] = tap.weight * bandValue (spectrum, tap.firstBin, tap.lastBin, tap.bin, tap.fraction);
+        updateCancelledSpans();
     }
-    std::fill (binChanged.begin(), binChanged.end(), (uint8_t) 0);
-
-    for (size_t g = 0; g < f0Grid.size(); ++g)
+    else
     {
-        float sum = 0.0f;
-        for (int t = harmonicOffsets[g]; t < harmonicOffsets[g + 1]; ++t)
-            sum += tapValues[(size_t) t];
-        salience[g] = sum;
+        buildWindowMaxima();
+        for (int j = 0; j < maxGridHarmonics; ++j)
+        {
+            const auto row = (size_t) j * (size_t) tapRowStride;
+            readTaps (tapRows.data() + row, windowMaxima.data(), tapValues.data() + row, harmonicGridCount[(size_t) j]);
+        }
     }
+    numCancelledSpans = 0;
+    windowMaximaCurrent = true;
+
+    // Each grid point adds its harmonics in order; one without a harmonic adds that row's zero.
+    std::fill (salience.begin(), salience.end(), 0.0f);
+    for (int j = 0; j < maxGridHarmonics; ++j)
+        addRow (tapValues.data() + (size_t) j * (size_t) tapRowStride, salience.data(), (int) salience.size());
+}
+
+void NoteTracker::updateCancelledSpans() noexcept
+{
+    // Only the window maxima over a cancelled span and the taps that read one change.
+    const int bins = maxBin + 2;
+    float* table = windowMaxima.data();
+    for (int s = 0; s < numCancelledSpans; ++s)
+    {
+        const int first = cancelledSpans[s].first, last = cancelledSpans[s].second;
+        std::copy (whitened.begin() + first, whitened.begin() + last + 1, table + first);
+        for (int level = 1; level < windowLevels; ++level)
+        {
+            const int step = 1 << (level - 1);
+            const int from = std::max (0, first - 2 * step + 1);
+            const int to = std::min (last, bins - 2 * step);
+            const float* below = table + (level - 1) * bins;
+            takeMaxima (below + from, below + from + step, table + level * bins + from, to - from + 1);
+        }
+    }
+
+    for (int s = 0; s < numCancelledSpans; ++s)
+    {
+        const int first = cancelledSpans[s].first, last = cancelledSpans[s].second;
+        for (int j = 0; j < maxGridHarmonics; ++j)
+        {
+            const auto row = (size_t) j * (size_t) tapRowStride;
+            const int from = readerLookup[(size_t) (j * bins + first)];
+            int to = from;
+            const auto* reads = tapRows.data() + row;
+            while (to < harmonicGridCount[(size_t) j] && reads[to].lowest <= last)
+                ++to;
+            readTaps (reads + from, table, tapValues.data() + row + from, to - from);
+        }
+    }
+}
+
+void NoteTracker::readTaps (const TapRead* reads, const float* table, float* values, int count) noexcept
+{
+    for (int g = 0; g < count; ++g)
+    {
+        const auto& read = reads[g];
+        const float a = table[read.first], b = table[read.second];
+        values[g] = read.weight * (read.interpolated ? a + (b - a) * read.fraction : std::max (a, b));
+    }
+}
+
+void NoteTracker::addRow (const float* __restrict values, float* __restrict sums, int count) noexcept
+{
+    for (int g = 0; g < count; ++g)
+        sums[g] += values[g];
+}
+
+void NoteTracker::buildWindowMaxima() noexcept
+{
+    const int bins = maxBin + 2;
+    float* table = windowMaxima.data();
+    std::copy (whitened.begin(), whitened.begin() + bins, table);
+    for (int level = 1; level < windowLevels; ++level)
+    {
+        const int step = 1 << (level - 1);
+        takeMaxima (table + (level - 1) * bins, table + (level - 1) * bins + step, table + level * bins, bins - 2 * step + 1);
+    }
+}
+
+void NoteTracker::takeMaxima (const float* __restrict a, const float* __restrict b, float* __restrict out, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = std::max (a[i], b[i]);
 }
 
 int NoteTracker::pickPlausibleGridPoint()
@@ -703,9 +1115,9 @@ float NoteTracker::missingFundamental (float frequency, float gridSalience) cons
             continue;
 
         float best = 0.0f, bestFrequency = base;
-        for (const float offset : missingFundamentalOffsets)
+        for (const float factor : missingFundamentalFactors)
         {
-            const float x = std::pow (2.0f, offset / 12.0f) * base;
+            const float x = factor * base;
             const float value = harmonicSalience (x, whitened.data(), divisor);
             if (value > best)
             {
@@ -721,20 +1133,37 @@ float NoteTracker::missingFundamental (float frequency, float gridSalience) cons
 
 float NoteTracker::harmonicSalience (float frequency, const float* spectrum, int skipMultiple) const
 {
+    // Window maxima of the working spectrum come from the table while it is current.
+    const bool fromTable = spectrum == whitened.data() && windowMaximaCurrent;
     float sum = 0.0f;
     const int n = harmonicCount (frequency, maxGridHarmonics);
-    for (int i = 1; i <= n; ++i)
+    for (int i = 1, untilSkipped = skipMultiple; i <= n; ++i)
     {
-        if (skipMultiple >= 2 && i % skipMultiple == 0)
+        if (skipMultiple >= 2 && --untilSkipped == 0)
+        {
+            untilSkipped = skipMultiple; // every skipMultiple-th harmonic is left out
             continue;
+        }
         const float u = (float) i * frequency / binWidth;
         const int first = std::max (1, (int) std::ceil (tapLowSpread * u));
         const int last = std::min (maxBin, (int) std::floor (tapHighSpread * u));
         const int bin = std::min ((int) u, maxBin - 1);
         const float weight = (frequency + weightOffsetHz) / ((float) i * frequency + weightRolloffHz);
-        sum += weight * bandValue (spectrum, first, last, bin, u - (float) bin);
+        const float value = fromTable && first <= last ? windowMaximum (first, last)
+                                                       : bandValue (spectrum, first, last, bin, u - (float) bin);
+        sum += weight * value;
     }
     return sum;
+}
+
+float NoteTracker::windowMaximum (int first, int last) const noexcept
+{
+    const int width = last - first + 1;
+    if (width >= (int) levelOfWidth.size())
+        return bandValue (whitened.data(), first, last, first, 0.0f);
+    const int level = levelOfWidth[(size_t) width];
+    const auto row = (size_t) level * (size_t) (maxBin + 2);
+    return std::max (windowMaxima[row + (size_t) first], windowMaxima[row + (size_t) (last - (1 << level) + 1)]);
 }
 
 float NoteTracker::findSpectralPeak (const float* spectrum, float frequency, float tolerance, float* refined) const
@@ -840,6 +1269,8 @@ float NoteTracker::refineFundamental (float frequency) const
 
 void NoteTracker::cancelCandidate (float frequency)
 {
+    static_assert (cancelHarmonics <= maxCancelledSpans, "every cancelled harmonic must be remembered");
+    windowMaximaCurrent = false;
     const int n = harmonicCount (frequency, cancelHarmonics);
     if (n < 1)
         return;
@@ -867,11 +1298,11 @@ void NoteTracker::cancelCandidate (float frequency)
         const float expected = k == 1 ? v : cancelExcessRatio * (peakValues[k - 2] + v + next) / 3.0f;
         const float keep = 1.0f - std::min (expected, v) / v;
         const int p = peakBins[k - 1];
-        for (int i = std::max (1, p - halfWidth); i <= std::min (p + halfWidth, maxBin); ++i)
-        {
+        const int first = std::max (1, p - halfWidth), last = std::min (p + halfWidth, maxBin);
+        for (int i = first; i <= last; ++i)
             whitened[(size_t) i] *= keep;
-            binChanged[(size_t) i] = 1;
-        }
+        if (numCancelledSpans < maxCancelledSpans)
+            cancelledSpans[numCancelledSpans++] = { first, last };
     }
 }
 
@@ -883,17 +1314,25 @@ float NoteTracker::estimateMonoPitch (float& confidence)
     for (int i = 0; i < total; ++i)
         yinLinear[(size_t) i] = yinRing[(size_t) ((yinRingWrite - total + i) & yinRingMask)];
     const float* x = yinLinear.data() + yinMaxLag;
+    // The same samples newest first: x[l - k] is backwards[yinWindow - 1 - l + k], so that the
+    // lags of one sample are read forwards.
+    std::reverse_copy (yinLinear.begin(), yinLinear.begin() + total, yinBackwards.begin());
+
+    // The difference of every lag, summed over the window in order; running over the lags in the
+    // inner loop lets the lags go through the sum side by side.
+    float* difference = yinCurve.data();
+    std::fill (yinCurve.begin(), yinCurve.end(), 0.0f);
+    int l = 0;
+    for (; l + 1 < yinWindow; l += 2)
+        addLagDifferences (x[l], x[l + 1], yinBackwards.data() + yinWindow - 1 - l, difference, yinMaxLag);
+    for (; l < yinWindow; ++l)
+        addLagDifferences (x[l], yinBackwards.data() + yinWindow - 1 - l, difference, yinMaxLag);
 
     yinCurve[0] = 1.0f;
     double runningSum = 0.0;
     for (int k = 1; k <= yinMaxLag; ++k)
     {
-        float d = 0.0f;
-        for (int l = 0; l < yinWindow; ++l)
-        {
-            const float diff = x[l] - x[l - k];
-            d += diff * diff;
-        }
+        const float d = difference[k];
         runningSum += d;
         yinCurve[(size_t) k] = runningSum > 0.0 ? (float) (k * (double) d / runningSum) : 1.0f;
     }
@@ -931,6 +1370,28 @@ float NoteTracker::estimateMonoPitch (float& confidence)
 
     confidence = std::clamp (1.0f - at, 0.0f, 1.0f);
     return (float) (0.5 * analysisRate / (lag + delta));
+}
+
+void NoteTracker::addLagDifferences (float now, float next, const float* __restrict before, float* __restrict difference,
+                                     int maxLag) noexcept
+{
+    // Two samples at once, each lag still adding the earlier sample first. The later sample's
+    // lag k reaches one sample further on: before[k - 1].
+    for (int k = 1; k <= maxLag; ++k)
+    {
+        const float diff = now - before[k];
+        const float nextDiff = next - before[k - 1];
+        difference[k] = difference[k] + diff * diff + nextDiff * nextDiff;
+    }
+}
+
+void NoteTracker::addLagDifferences (float now, const float* __restrict before, float* __restrict difference, int maxLag) noexcept
+{
+    for (int k = 1; k <= maxLag; ++k)
+    {
+        const float diff = now - before[k];
+        difference[k] += diff * diff;
+    }
 }
 
 //==============================================================================

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "engine/tracker/FixedExponentPower.h"
 #include "engine/tracker/TrackedNoteEvent.h"
 
 #include <complex>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace troxa
@@ -113,7 +115,8 @@ public:
     float getLevelDb() const noexcept { return levelDb; }
     float getSpectralFlatness() const noexcept { return spectralFlatness; }
 
-    /** The frame packed as pairs (even sample real, odd imaginary); transformed in place. */
+    /** The frame packed as pairs (even sample real, odd imaginary) in the first frameLength / 2
+        entries; the rest is the transform's zero padding and must stay zero. */
     std::vector<std::complex<float>>& getFftInput() noexcept { return fftInput; }
     const std::vector<std::complex<float>>& getFftOutput() const noexcept { return fftOutput; }
 
@@ -133,24 +136,63 @@ private:
         int sampleOffset;
     };
 
+    /** One tap as the salience passes read it: the two runs of windowMaxima whose maximum is its
+        window's or, when it interpolates, its two bins in the first row (a copy of whitened);
+        lowest and highest are the bins it reads from and to. */
+    struct TapRead
+    {
+        int32_t first = 0;
+        int32_t second = 0;
+        int32_t lowest = 0;
+        int32_t highest = 0;
+        float weight = 0.0f;
+        float fraction = 0.0f;
+        bool interpolated = false;
+    };
+
+    static constexpr int maxCancelledSpans = 16;
+
     static float runBiquad (const BiquadCoefficients& c, float* state, float x) noexcept;
     void buildFilters();
     void buildFftTables();
     void buildPitchGrid();
     void buildHarmonicTaps();
+    void buildTapRows();
+    void buildReaderLookup();
 
     void detectOnset (float highPassed, float onsetLevel, int holdLength) noexcept;
     void pushAnalysisSample (float y) noexcept;
 
+    void runCopiedStages (int blockStart, int length) noexcept;
+    void runStagePair (int blockStart, int length, int h) noexcept;
+    const float* stageCosines (int h) const noexcept;
+    const float* stageSines (int h) const noexcept;
+    static void runFirstTwoStages (const float* quarters, float* re, float* im, const float* w1r, const float* w1i,
+                                   const float* w2r, const float* w2i) noexcept;
+    static void runTwoStages (float* ar, float* ai, float* br, float* bi, float* cr, float* ci, float* dr, float* di,
+                              const float* w1r, const float* w1i, const float* w2r, const float* w2i, int count) noexcept;
+    static void runButterflies (float* ar, float* ai, float* br, float* bi, const float* wr, const float* wi,
+                                int count) noexcept;
+    void splitRealSpectrum() noexcept;
+    static void splitBin (float zr, float zi, float mr, float mi, const float* w, float* out) noexcept;
+    static void splitRealSpectrum (const float* re, const float* im, const float* w, float* out, int half, int lastBin) noexcept;
+    void buildLocalSpans();
     void loadFrame();
+    static void applyWindow (const float* samples, const float* gains, float* out, int count) noexcept;
     void computeMagnitudes();
     void whitenSpectrum();
     float measureFlatness() const;
     void computeSalience (bool onlyChangedBins);
+    void updateCancelledSpans() noexcept;
+    static void readTaps (const TapRead* reads, const float* table, float* values, int count) noexcept;
+    static void addRow (const float* values, float* sums, int count) noexcept;
+    void buildWindowMaxima() noexcept;
+    static void takeMaxima (const float* a, const float* b, float* out, int count) noexcept;
     int pickPlausibleGridPoint();
     float flatSalience (float frequency) const;
     float missingFundamental (float frequency, float gridSalience) const;
     float bandValue (const float* spectrum, int first, int last, int bin, float fraction) const noexcept;
+    float windowMaximum (int first, int last) const noexcept;
     int harmonicCount (float frequency, int limit) const noexcept;
     float findSpectralPeak (const float* spectrum, float frequency, float tolerance, float* refined) const;
     bool standsOut (float frequency, float value, bool bothSides) const;
@@ -158,6 +200,9 @@ private:
     float harmonicSalience (float frequency, const float* spectrum, int skipMultiple) const;
     float refineFundamental (float frequency) const;
     void cancelCandidate (float frequency);
+
+    static void addLagDifferences (float now, const float* before, float* difference, int maxLag) noexcept;
+    static void addLagDifferences (float now, float next, const float* before, float* difference, int maxLag) noexcept;
 
     void analyseFrame (int sampleOffset, TrackedNoteEvent* events, int capacity, int& count);
     int reconcileWithMonoPitch (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence);
@@ -203,11 +248,20 @@ private:
     std::vector<float> magnitude;
     std::vector<float> whitened;
     std::vector<float> localRms;
+    double whitenedSum = 0.0;            // of whitened[1 .. maxBin], in bin order
     std::vector<double> cumulativePower;
+    std::vector<std::pair<int32_t, int32_t>> localSpans; // per bin, the first and last bin of its local level
+    std::vector<double> localBins;      // per bin, the number of bins in its local level
+    std::vector<double> localPower;     // per bin, the power of its local level
+    std::vector<float> whiteningGains;  // per bin, its local level (at least the floor) raised to the whitening exponent
+    FixedExponentPower whiteningPower;
     std::vector<std::complex<float>> fftInput;
     std::vector<std::complex<float>> fftOutput;
     std::vector<std::complex<float>> twiddles;
-    std::vector<std::complex<float>> stageTwiddles;
+    std::vector<float> stageCos;        // factors of every stage after the copied ones, in butterfly order
+    std::vector<float> stageSin;
+    std::vector<float> fftReal;         // the transform's working arrays, real and imaginary parts apart
+    std::vector<float> fftImag;
     std::vector<float> frame;
     std::vector<int32_t> bitReverse;
     int32_t hopSize = 72;
@@ -218,11 +272,22 @@ private:
     std::vector<float> salience;
     std::vector<HarmonicTap> harmonicTaps;
     std::vector<int32_t> harmonicOffsets;
-    std::vector<float> tapValues;        // weighted value of every tap, kept between searches of one hop
-    std::vector<uint8_t> binChanged;     // bins a cancellation changed since the last salience pass
-    std::vector<int32_t> changedBefore;  // count of changed bins below each bin
+    std::vector<TapRead> tapRows;        // maxGridHarmonics rows of tapRowStride: row j holds harmonic j + 1 of each grid point
+    std::vector<float> tapValues;        // the weighted value of each of those taps, kept between the passes of one hop
+    int32_t tapRowStride = 0;
+    std::vector<int32_t> harmonicGridCount; // per harmonic number, the grid points that have it (the lowest ones)
+    std::vector<int16_t> readerLookup;   // per harmonic number and bin, the first grid point reading it or above
+    bool incrementalSalience = true;     // false when the taps do not move up with the grid (never seen)
+    std::vector<float> windowMaxima;     // range-maximum table of whitened, windowLevels rows of maxBin + 2
+    int32_t windowLevels = 1;
+    std::vector<int8_t> levelOfWidth;    // the table level that covers a window of each width: floor (log2 (width))
+    bool windowMaximaCurrent = false;    // windowMaxima holds the whitened spectrum as it is now
+    std::pair<int32_t, int32_t> cancelledSpans[maxCancelledSpans]; // bins a cancellation changed since the last pass
+    int32_t numCancelledSpans = 0;
+    float missingFundamentalFactors[5] = {}; // 2^(s/12) of the offsets s scanned below a grid maximum
     std::vector<float> yinRing;
     std::vector<float> yinLinear;
+    std::vector<float> yinBackwards;     // yinLinear newest first
     std::vector<float> yinCurve;
     int32_t yinRingMask = 0;
     int32_t yinRingWrite = 0;
