@@ -44,7 +44,9 @@ TEST (Concurrency, EditorAndAudioThreadShareOnlyWhatIsMeantToBeShared)
             midi.clear();
             processor.processBlock (buffer, midi);
             position += block;
-            blocksDone.fetch_add (1);
+            // Now and then the device restarts at another rate, as a driver may do mid-show.
+            if (blocksDone.fetch_add (1) % 150 == 149)
+                processor.prepareToPlay (processor.getCurrentSampleRate() == rate ? 44100.0 : rate, block);
         }
     });
 
@@ -69,9 +71,11 @@ TEST (Concurrency, EditorAndAudioThreadShareOnlyWhatIsMeantToBeShared)
                 + processor.compressor.gainReductionDb.load() + processor.toyTrain.displayAngle.load()
                 + processor.toyTrain.displaySpeed.load() + processor.soundboard.level.load()
                 + processor.soundboard.meters[i % 17].load() + (float) processor.activeNotesPacked.load()
-                + (processor.gate.isOpen.load() ? 1.0f : 0.0f) + (float) processor.autoGainSampleCount.load();
+                + (processor.gate.isOpen.load() ? 1.0f : 0.0f) + (float) processor.autoGainSampleCount.load()
+                + (float) processor.getCurrentSampleRate();
 
         processor.handleUpdateNowIfNeeded();
+        static_cast<juce::Timer&> (processor).timerCallback(); // the auto gain's clock
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 

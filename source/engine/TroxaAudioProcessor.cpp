@@ -307,7 +307,7 @@ void TroxaAudioProcessor::timerCallback()
     if (! autoGainMeasuring.load() || autoGainResetRequested.load())
         return;
 
-    const double measuredSeconds = (double) autoGainSampleCount.load() / std::max (currentSampleRate, 1.0);
+    const double measuredSeconds = (double) autoGainSampleCount.load() / std::max (getCurrentSampleRate(), 1.0);
     if (measuredSeconds >= autoGainDurationSeconds)
         finishAutoGain();
 }
@@ -401,7 +401,7 @@ void TroxaAudioProcessor::measureAutoGain (int numSamples)
 
 void TroxaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    currentSampleRate = sampleRate;
+    currentSampleRate.store (sampleRate, std::memory_order_relaxed);
     noteTracker.prepare (sampleRate);
     organ.prepare (sampleRate);
     ampStage.prepare (sampleRate);
@@ -843,7 +843,7 @@ bool TroxaAudioProcessor::shouldTriggerPedal (Pedal pedal, int sampleOffset)
 {
     auto& last = pedal == Pedal::fart ? lastFartTrigger : lastHornTrigger;
     const int64_t now = sampleClock + sampleOffset;
-    const auto spacing = (int64_t) (pedalSpacingSeconds * currentSampleRate);
+    const auto spacing = (int64_t) (pedalSpacingSeconds * getCurrentSampleRate());
     if (now - last < spacing)
         return false;
 
@@ -858,7 +858,8 @@ void TroxaAudioProcessor::applyGoofWobble (int numSamples)
         return;
 
     float* channels[2] { organBus.getWritePointer (0), organBus.getWritePointer (1) };
-    const double phaseStep = goofLfoHz / currentSampleRate;
+    const double sampleRate = getCurrentSampleRate();
+    const double phaseStep = goofLfoHz / sampleRate;
     const float dryGain = 1.0f - goofDryLoss * g;
     const float bandGain = goofBandGain * g;
 
@@ -878,7 +879,7 @@ void TroxaAudioProcessor::applyGoofWobble (int numSamples)
         return;
     }
 
-    const auto piOverRate = juce::MathConstants<float>::pi / (float) currentSampleRate;
+    const auto piOverRate = juce::MathConstants<float>::pi / (float) sampleRate;
     constexpr double lnSweepRatio = 1.6094379124341003; // ln 5: 5^y = e^(y ln 5)
     static_assert (goofSweepRatio == 5.0, "lnSweepRatio is the logarithm of the sweep ratio");
 

@@ -79,7 +79,7 @@ public:
     /** Lets tests hand the dispatch their own tracked events in place of the tracker's. */
     void setTrackedEventSource (troxa::TrackedEventSource* source) noexcept { trackedEventSource = source; }
 
-    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
+    double getCurrentSampleRate() const noexcept { return currentSampleRate.load (std::memory_order_relaxed); }
 
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
@@ -146,7 +146,8 @@ public:
     float outputMeterState = 0.0f, meterDecay = 0.999f, inputMeterState = 0.0f;
     float inputGainCurrent = 1.0f;
     float tunerMuteGain = 1.0f, tunerMuteStep = 0.001f;
-    double currentSampleRate = 48000.0;
+    // Written by prepareToPlay, read by the auto gain timer on the message thread.
+    std::atomic<double> currentSampleRate { 48000.0 };
     float goofLowState[2] {}, goofBandState[2] {};
     double goofPhase = 0.0;
     bool lastHornOn = false, lastStandby = false;
