@@ -5,12 +5,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
+#include <vector>
 
 namespace
 {
 constexpr double benchmarkRate = 48000.0;
 constexpr double performanceSeconds = 60.0;
+constexpr double cabChangeSeconds = 3.0;
+constexpr int passes = 3;
 
 const std::vector<float>& performance()
 {
@@ -28,65 +32,92 @@ void setUpShow (TroxaAudioProcessor& processor, bool horn)
     OfflineDriver::setParameter (processor, "standby", horn ? 1.0f : 0.0f);
 }
 
+/** CPU time of the calling thread: a block's cost without the time the scheduler took away. */
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
+/** Plays the performance once through a fresh processor; returns each block's CPU seconds. */
+std::vector<double> playPerformance (int blockSize, bool horn)
+{
+    const auto& guitar = performance();
+    const auto midiIn = troxa::test::midiNoteEverySecond (benchmarkRate, performanceSeconds);
+
+    TroxaAudioProcessor processor;
+    setUpShow (processor, horn);
+    processor.setRateAndBufferSizeDetails (benchmarkRate, blockSize);
+    processor.prepareToPlay (benchmarkRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+    troxa::test::EditorPokes pokes;
+    size_t midiIndex = 0;
+    std::vector<double> blockSeconds;
+    blockSeconds.reserve (guitar.size() / (size_t) blockSize);
+
+    for (size_t position = 0; position + (size_t) blockSize <= guitar.size(); position += (size_t) blockSize)
+    {
+        const auto blockStart = (int64_t) position;
+        if (position % (size_t) (cabChangeSeconds * benchmarkRate) < (size_t) blockSize)
+            troxa::test::OfflineDriver::setParameter (
+                processor, "cab", (float) ((position / (size_t) (cabChangeSeconds * benchmarkRate)) % 6));
+        pokes.poke (processor, blockStart, benchmarkRate);
+        processor.tunerEnabled.store (false);
+
+        buffer.copyFrom (0, 0, guitar.data() + position, blockSize);
+        buffer.copyFrom (1, 0, guitar.data() + position, blockSize);
+        midi.clear();
+        while (midiIndex < midiIn.size() && midiIn[midiIndex].sample < blockStart + blockSize)
+        {
+            midi.addEvent (midiIn[midiIndex].message, (int) std::max<int64_t> (0, midiIn[midiIndex].sample - blockStart));
+            ++midiIndex;
+        }
+
+        const double started = threadSeconds();
+        processor.processBlock (buffer, midi);
+        blockSeconds.push_back (threadSeconds() - started);
+    }
+    return blockSeconds;
+}
+
 /**
  * A deterministic minute of playing through the whole engine: chords, runs, bends, a drone
  * under a melody and silences, a MIDI note a second, editor clicks between blocks, cabinet
- * changes, and every effect on. Reports audio seconds per CPU second and the slowest block as
- * a share of its time budget (blocks that complete tracker hops included).
+ * changes, and every effect on. Reports audio seconds per second and the slowest block as a
+ * share of its time budget (blocks that complete tracker hops included). The engine does the
+ * same work on every pass, so each block's cost is the least of its passes: what is left above
+ * that is the machine's noise, not the engine's.
  */
 void wholeEngine (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const int blockSize = (int) state.range (0);
     const bool horn = state.range (1) != 0;
-    const auto& guitar = performance();
-    const auto midiIn = troxa::test::midiNoteEverySecond (benchmarkRate, performanceSeconds);
     const double budgetSeconds = blockSize / benchmarkRate;
+    performance(); // rendered before the clock runs
 
-    double worstShare = 0.0;
+    std::vector<double> leastBlockSeconds;
     double processedSeconds = 0.0;
     for (auto _ : state)
     {
-        state.PauseTiming();
-        TroxaAudioProcessor processor;
-        setUpShow (processor, horn);
-        processor.setRateAndBufferSizeDetails (benchmarkRate, blockSize);
-        processor.prepareToPlay (benchmarkRate, blockSize);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        midi.ensureSize (8192);
-        troxa::test::EditorPokes pokes;
-        size_t midiIndex = 0;
-        state.ResumeTiming();
-
-        for (size_t position = 0; position + (size_t) blockSize <= guitar.size(); position += (size_t) blockSize)
+        for (int pass = 0; pass < passes; ++pass)
         {
-            const auto blockStart = (int64_t) position;
-            if (position % (size_t) (3 * benchmarkRate) < (size_t) blockSize)
-                troxa::test::OfflineDriver::setParameter (processor, "cab",
-                                                          (float) ((position / (size_t) (3 * benchmarkRate)) % 6));
-            pokes.poke (processor, blockStart, benchmarkRate);
-            processor.tunerEnabled.store (false);
-
-            buffer.copyFrom (0, 0, guitar.data() + position, blockSize);
-            buffer.copyFrom (1, 0, guitar.data() + position, blockSize);
-            midi.clear();
-            while (midiIndex < midiIn.size() && midiIn[midiIndex].sample < blockStart + blockSize)
-            {
-                midi.addEvent (midiIn[midiIndex].message, (int) std::max<int64_t> (0, midiIn[midiIndex].sample - blockStart));
-                ++midiIndex;
-            }
-
-            const auto started = std::chrono::steady_clock::now();
-            processor.processBlock (buffer, midi);
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-            worstShare = std::max (worstShare, took.count() / budgetSeconds);
+            const auto blockSeconds = playPerformance (blockSize, horn);
+            if (leastBlockSeconds.empty())
+                leastBlockSeconds = blockSeconds;
+            for (size_t b = 0; b < blockSeconds.size(); ++b)
+                leastBlockSeconds[b] = std::min (leastBlockSeconds[b], blockSeconds[b]);
+            processedSeconds += (double) blockSeconds.size() * budgetSeconds;
         }
-        processedSeconds += (double) guitar.size() / benchmarkRate;
     }
 
+    const auto worst = std::max_element (leastBlockSeconds.begin(), leastBlockSeconds.end());
     state.counters["realtime_x"] = benchmark::Counter (processedSeconds, benchmark::Counter::kIsRate);
-    state.counters["worst_block_share"] = worstShare;
+    state.counters["worst_block_share"] = *worst / budgetSeconds;
+    state.counters["worst_block_at_s"] = (double) (worst - leastBlockSeconds.begin()) * budgetSeconds;
 }
 } // namespace
 
