@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <iterator>
 
 namespace troxa
@@ -235,13 +236,18 @@ void KidsCrowd::renderChunk (int length, float* sumLeft, float* sumRight)
     }
 
     for (int n = 0; n < numSounding; ++n)
-        renderSource (voices[sounding[n]], chunkScratch[n]);
+    {
+        auto& group = laneGroups[n / LaneGroup::numLanes];
+        const int lane = n % LaneGroup::numLanes;
+        renderSource (voices[sounding[n]], chunkScratch[n], &group.source[0][lane], &group.envelope[0][lane]);
+    }
 
     renderFormants (sounding, numSounding, length, sumLeft, sumRight);
 }
 
-void KidsCrowd::renderSource (KidVoice& voice, VoiceScratch& scratch)
+void KidsCrowd::renderSource (KidVoice& voice, VoiceScratch& scratch, float* sourceLane, float* envelopeLane)
 {
+    constexpr int stride = LaneGroup::numLanes;
     // The pitch law first, for the whole chunk: its library calls then overlap.
     float ratio[chunkLength];
     float detune[chunkLength / formantUpdateInterval];
@@ -264,7 +270,7 @@ void KidsCrowd::renderSource (KidVoice& voice, VoiceScratch& scratch)
         }
 
         ratio[i] = std::exp2 (shape.semitones / 12.0f);
-        scratch.envelope[i] = std::min (fadeOutShare * (1.0f - o), 1.0f) * std::min (fadeInShare * o, 1.0f) * shape.amplitude;
+        envelopeLane[stride * i] = std::min (fadeOutShare * (1.0f - o), 1.0f) * std::min (fadeInShare * o, 1.0f) * shape.amplitude;
     }
 
     // Then the sawtooth: only the phase sum is a chain from sample to sample.
@@ -274,95 +280,185 @@ void KidsCrowd::renderSource (KidVoice& voice, VoiceScratch& scratch)
         phase += (double) ratio[i] * voice.basePitch * (1.0 + detune[i / formantUpdateInterval]) / sampleRate;
         if (phase >= 1.0)
             phase -= 1.0;
-        scratch.source[i] = sawLevel * (1.0f - 2.0f * (float) phase) + noiseLevel * (scratch.noiseDraw[i] - 0.5f);
+        sourceLane[stride * i] = sawLevel * (1.0f - 2.0f * (float) phase) + noiseLevel * (scratch.noiseDraw[i] - 0.5f);
     }
     voice.phase = phase;
 
     // After its end a voice adds exactly nothing: a zero envelope.
     for (int i = scratch.end; i < chunkLength; ++i)
     {
-        scratch.source[i] = 0.0f;
-        scratch.envelope[i] = 0.0f;
+        sourceLane[stride * i] = 0.0f;
+        envelopeLane[stride * i] = 0.0f;
     }
 }
 
 void KidsCrowd::renderFormants (const int* sounding, int numSounding, int length, float* sumLeft, float* sumRight)
 {
-    // The filters of every sounding voice side by side, so the voices' recurrences overlap.
-    // Four filter lanes, the last idle, so that a voice's filters fill one vector register.
-    constexpr int numLanes = 4;
-    struct Lane
-    {
-        float g[numLanes] {}, gk[numLanes] {}, denominator[numLanes] { 1.0f, 1.0f, 1.0f, 1.0f };
-        float band[numLanes] {}, low[numLanes] {};
-        float gain = 0.0f, leftGain = 0.0f, rightGain = 0.0f;
-    };
-    Lane lanes[numVoices];
-
-    for (int n = 0; n < numSounding; ++n)
-    {
-        const auto& voice = voices[sounding[n]];
-        auto& lane = lanes[n];
-        for (int k = 0; k < KidVoice::numFormants; ++k)
-        {
-            lane.band[k] = voice.formants[k].getBandState();
-            lane.low[k] = voice.formants[k].getLowState();
-        }
-        lane.gain = voice.gain;
-        lane.leftGain = 1.0f - voice.pan;
-        lane.rightGain = voice.pan;
-    }
+    prepareLaneGroups (sounding, numSounding);
+    const int numGroups = (numSounding + LaneGroup::numLanes - 1) / LaneGroup::numLanes;
 
     for (int start = 0; start < length; start += formantUpdateInterval)
     {
-        const int segment = start / formantUpdateInterval;
-        for (int n = 0; n < numSounding; ++n)
+        setLaneCoefficients (numSounding, start, start / formantUpdateInterval);
+        const int end = std::min (start + formantUpdateInterval, length);
+
+        // Two groups at a time: twice as many recurrences in flight hide their latency.
+        int group = 0;
+        for (; group + 2 <= numGroups; group += 2)
+            filterLaneGroups<2> (laneGroups + group, start, end);
+        if (group < numGroups)
+            filterLaneGroups<1> (laneGroups + group, start, end);
+    }
+
+    mixLaneGroups (laneGroups, numGroups, length, sumLeft, sumRight);
+
+    for (int n = 0; n < numSounding; ++n)
+    {
+        const auto& group = laneGroups[n / LaneGroup::numLanes];
+        const int lane = n % LaneGroup::numLanes;
+        for (int k = 0; k < KidVoice::numFormants; ++k)
+            voices[sounding[n]].formants[k].setState (group.band[k][lane], group.low[k][lane]);
+    }
+}
+
+void KidsCrowd::prepareLaneGroups (const int* sounding, int numSounding)
+{
+    const int numGroups = (numSounding + LaneGroup::numLanes - 1) / LaneGroup::numLanes;
+    for (int j = 0; j < numGroups; ++j)
+    {
+        auto& group = laneGroups[j];
+        group.numUsed = std::min (numSounding - j * LaneGroup::numLanes, LaneGroup::numLanes);
+        for (int lane = 0; lane < LaneGroup::numLanes; ++lane)
         {
-            // A voice that ended before this segment keeps its last settings; it adds zeros.
-            if (start >= chunkScratch[n].end)
-                continue;
-            auto& lane = lanes[n];
+            // Filters not yet set this chunk pass nothing on, as a fresh lane would.
             for (int k = 0; k < KidVoice::numFormants; ++k)
             {
-                const auto& filter = chunkScratch[n].coefficients[segment][k];
-                lane.g[k] = filter.g;
-                lane.gk[k] = filter.g + filter.k;
-                lane.denominator[k] = 1.0f + filter.g * (filter.g + filter.k);
+                group.g[k][lane] = group.gk[k][lane] = group.twoG[k][lane] = 0.0f;
+                group.denominator[k][lane] = 1.0f;
+                group.band[k][lane] = group.low[k][lane] = 0.0f;
             }
+            group.gain[lane] = group.leftGain[lane] = group.rightGain[lane] = 0.0f;
+
+            if (lane >= group.numUsed)
+            {
+                // An idle lane filters silence.
+                for (int i = 0; i < chunkLength; ++i)
+                    group.source[i][lane] = group.envelope[i][lane] = 0.0f;
+                continue;
+            }
+
+            const auto& voice = voices[sounding[j * LaneGroup::numLanes + lane]];
+            for (int k = 0; k < KidVoice::numFormants; ++k)
+            {
+                group.band[k][lane] = voice.formants[k].getBandState();
+                group.low[k][lane] = voice.formants[k].getLowState();
+            }
+            group.gain[lane] = voice.gain;
+            group.leftGain[lane] = 1.0f - voice.pan;
+            group.rightGain[lane] = voice.pan;
+        }
+    }
+}
+
+void KidsCrowd::setLaneCoefficients (int numSounding, int start, int segment)
+{
+    for (int n = 0; n < numSounding; ++n)
+    {
+        // A voice that ended before this segment keeps its last settings; it adds zeros.
+        if (start >= chunkScratch[n].end)
+            continue;
+        auto& group = laneGroups[n / LaneGroup::numLanes];
+        const int lane = n % LaneGroup::numLanes;
+        for (int k = 0; k < KidVoice::numFormants; ++k)
+        {
+            const auto& filter = chunkScratch[n].coefficients[segment][k];
+            group.g[k][lane] = filter.g;
+            group.gk[k][lane] = filter.g + filter.k;
+            group.denominator[k][lane] = 1.0f + filter.g * (filter.g + filter.k);
+            group.twoG[k][lane] = 2.0f * filter.g;
+        }
+    }
+}
+
+template <int numGroups>
+void KidsCrowd::filterLaneGroups (LaneGroup* groups, int start, int end) noexcept
+{
+    constexpr int numFormants = KidVoice::numFormants;
+    __m128 band[(size_t) numGroups][(size_t) numFormants], low[(size_t) numGroups][(size_t) numFormants];
+    for (int j = 0; j < numGroups; ++j)
+        for (int k = 0; k < numFormants; ++k)
+        {
+            band[j][k] = _mm_load_ps (groups[j].band[k]);
+            low[j][k] = _mm_load_ps (groups[j].low[k]);
         }
 
-        const int end = std::min (start + formantUpdateInterval, length);
-        for (int i = start; i < end; ++i)
+    for (int i = start; i < end; ++i)
+    {
+        for (int j = 0; j < numGroups; ++j)
         {
-            float left = sumLeft[i], right = sumRight[i];
-            for (int n = 0; n < numSounding; ++n)
+            auto& group = groups[j];
+            const __m128 x = _mm_load_ps (group.source[i]);
+            __m128 formantSum = _mm_setzero_ps();
+            for (int k = 0; k < numFormants; ++k)
             {
-                auto& lane = lanes[n];
-                const float x = chunkScratch[n].source[i];
-                float bands[numLanes];
-                for (int k = 0; k < numLanes; ++k)
-                {
-                    // As FormantFilter::processSample, operation for operation.
-                    const float v = lane.g[k] * (x - lane.gk[k] * lane.band[k] - lane.low[k]) / lane.denominator[k];
-                    bands[k] = lane.band[k] + v;
-                    lane.band[k] = bands[k] + v;
-                    lane.low[k] += 2.0f * lane.g[k] * bands[k];
-                }
-                float formantSum = 0.0f;
-                for (int k = 0; k < KidVoice::numFormants; ++k)
-                    formantSum += formantMix[k] * bands[k];
-                const float y = formantSum * chunkScratch[n].envelope[i] * lane.gain;
-                left += lane.leftGain * y;
-                right += lane.rightGain * y;
+                // As FormantFilter::processSample, operation for operation, in every lane.
+                const __m128 gkBand = _mm_mul_ps (_mm_load_ps (group.gk[k]), band[j][k]);
+                const __m128 drive = _mm_mul_ps (_mm_load_ps (group.g[k]), _mm_sub_ps (_mm_sub_ps (x, gkBand), low[j][k]));
+                const __m128 v = _mm_div_ps (drive, _mm_load_ps (group.denominator[k]));
+                const __m128 bandOut = _mm_add_ps (band[j][k], v);
+                band[j][k] = _mm_add_ps (bandOut, v);
+                low[j][k] = _mm_add_ps (low[j][k], _mm_mul_ps (_mm_load_ps (group.twoG[k]), bandOut));
+                formantSum = _mm_add_ps (formantSum, _mm_mul_ps (_mm_set1_ps (formantMix[k]), bandOut));
             }
-            sumLeft[i] = left;
-            sumRight[i] = right;
+            const __m128 y = _mm_mul_ps (_mm_mul_ps (formantSum, _mm_load_ps (group.envelope[i])), _mm_load_ps (group.gain));
+            _mm_store_ps (group.left[i], _mm_mul_ps (_mm_load_ps (group.leftGain), y));
+            _mm_store_ps (group.right[i], _mm_mul_ps (_mm_load_ps (group.rightGain), y));
         }
     }
 
-    for (int n = 0; n < numSounding; ++n)
-        for (int k = 0; k < KidVoice::numFormants; ++k)
-            voices[sounding[n]].formants[k].setState (lanes[n].band[k], lanes[n].low[k]);
+    for (int j = 0; j < numGroups; ++j)
+        for (int k = 0; k < numFormants; ++k)
+        {
+            _mm_store_ps (groups[j].band[k], band[j][k]);
+            _mm_store_ps (groups[j].low[k], low[j][k]);
+        }
+}
+
+void KidsCrowd::mixLaneGroups (const LaneGroup* groups, int numGroups, int length, float* sumLeft, float* sumRight) noexcept
+{
+    // The voices' shares are added in slot order, four samples at a time: each group's lanes are
+    // turned into one vector per voice.
+    int i = 0;
+    for (; i + 4 <= length; i += 4)
+    {
+        __m128 left = _mm_loadu_ps (sumLeft + i), right = _mm_loadu_ps (sumRight + i);
+        for (int j = 0; j < numGroups; ++j)
+        {
+            const auto& group = groups[j];
+            __m128 l0 = _mm_load_ps (group.left[i]), l1 = _mm_load_ps (group.left[i + 1]);
+            __m128 l2 = _mm_load_ps (group.left[i + 2]), l3 = _mm_load_ps (group.left[i + 3]);
+            __m128 r0 = _mm_load_ps (group.right[i]), r1 = _mm_load_ps (group.right[i + 1]);
+            __m128 r2 = _mm_load_ps (group.right[i + 2]), r3 = _mm_load_ps (group.right[i + 3]);
+            _MM_TRANSPOSE4_PS (l0, l1, l2, l3);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            const __m128 leftShares[] = { l0, l1, l2, l3 }, rightShares[] = { r0, r1, r2, r3 };
+            for (int lane = 0; lane < group.numUsed; ++lane)
+            {
+                left = _mm_add_ps (left, leftShares[lane]);
+                right = _mm_add_ps (right, rightShares[lane]);
+            }
+        }
+        _mm_storeu_ps (sumLeft + i, left);
+        _mm_storeu_ps (sumRight + i, right);
+    }
+
+    for (; i < length; ++i)
+        for (int j = 0; j < numGroups; ++j)
+            for (int lane = 0; lane < groups[j].numUsed; ++lane)
+            {
+                sumLeft[i] += groups[j].left[i][lane];
+                sumRight[i] += groups[j].right[i][lane];
+            }
 }
 
 void KidsCrowd::renderRoom (float sumLeft, float sumRight, float& outLeft, float& outRight)
