@@ -72,6 +72,33 @@ VoiceShape shapeOf (int type, float o, float age)
     }
 }
 
+template <int type>
+void fillShape (const float* progress, const float* age, int numSamples, float* semitones, float* amplitude)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const VoiceShape shape = shapeOf (type, progress[i], age[i]);
+        semitones[i] = shape.semitones;
+        amplitude[i] = shape.amplitude;
+    }
+}
+
+/** The pitch offset and flutter of every sample, with the voice type chosen once. */
+void fillShapes (int type, const float* progress, const float* age, int numSamples, float* semitones, float* amplitude)
+{
+    switch (type)
+    {
+        case 0:
+            return fillShape<0> (progress, age, numSamples, semitones, amplitude);
+        case 1:
+            return fillShape<1> (progress, age, numSamples, semitones, amplitude);
+        case 2:
+            return fillShape<2> (progress, age, numSamples, semitones, amplitude);
+        default:
+            return fillShape<3> (progress, age, numSamples, semitones, amplitude);
+    }
+}
+
 int voiceTypeFor (float r)
 {
     if (r < 0.45f)
@@ -235,60 +262,126 @@ void KidsCrowd::renderChunk (int length, float* sumLeft, float* sumRight)
         }
     }
 
+    // The sawtooth phases are the one chain from sample to sample: the voices' run side by side.
     for (int n = 0; n < numSounding; ++n)
     {
-        auto& group = laneGroups[n / LaneGroup::numLanes];
-        const int lane = n % LaneGroup::numLanes;
-        renderSource (voices[sounding[n]], chunkScratch[n], &group.source[0][lane], &group.envelope[0][lane]);
+        auto& voice = voices[sounding[n]];
+        auto& pair = phasePairs[n / PhasePair::numLanes];
+        const int lane = n % PhasePair::numLanes;
+        pair.start[lane] = voice.phase;
+        renderPitch (voice, chunkScratch[n], length, &pair.step[0][lane], &laneGroups[n / LaneGroup::numLanes].envelope[0][n % LaneGroup::numLanes]);
     }
+    sumPhases (numSounding, length);
+    for (int n = 0; n < numSounding; ++n)
+        renderSaw (voices[sounding[n]], chunkScratch[n], &phasePairs[n / PhasePair::numLanes].phase[0][n % PhasePair::numLanes],
+                   &laneGroups[n / LaneGroup::numLanes].source[0][n % LaneGroup::numLanes]);
 
     renderFormants (sounding, numSounding, length, sumLeft, sumRight);
 }
 
-void KidsCrowd::renderSource (KidVoice& voice, VoiceScratch& scratch, float* sourceLane, float* envelopeLane)
+void KidsCrowd::renderPitch (KidVoice& voice, VoiceScratch& scratch, int length, double* stepLane, float* envelopeLane)
 {
-    constexpr int stride = LaneGroup::numLanes;
-    // The pitch law first, for the whole chunk: its library calls then overlap.
-    float ratio[chunkLength];
-    float detune[chunkLength / formantUpdateInterval];
-    for (int i = 0; i < scratch.end; ++i)
+    constexpr int stride = LaneGroup::numLanes, stepStride = PhasePair::numLanes;
+    const int end = scratch.end;
+    setSegmentFilters (voice, scratch);
+
+    // The pitch law and the envelope over the whole chunk, in loops of one kind of work each.
+    float semitones[chunkLength], amplitude[chunkLength], ratio[chunkLength];
+    fillShapes (voice.type, scratch.progress, scratch.age, end, semitones, amplitude);
+    for (int i = 0; i < end; ++i)
+        ratio[i] = std::exp2 (semitones[i] / 12.0f);
+    for (int i = 0; i < end; ++i)
     {
         const float o = scratch.progress[i];
-        const VoiceShape shape = shapeOf (voice.type, o, scratch.age[i]);
-
-        if (i % formantUpdateInterval == 0)
-        {
-            for (int k = 0; k < KidVoice::numFormants; ++k)
-            {
-                const float from = kidVowelFormants[shape.fromVowel][k];
-                const float to = kidVowelFormants[shape.toVowel][k];
-                voice.formants[k].setup (sampleRate, from + (to - from) * shape.glide, formantQ[k]);
-                scratch.coefficients[i / formantUpdateInterval][k] = voice.formants[k];
-            }
-            voice.detune = (scratch.detuneDraw[i / formantUpdateInterval] - 0.5f) * detuneDepth;
-            detune[i / formantUpdateInterval] = voice.detune;
-        }
-
-        ratio[i] = std::exp2 (shape.semitones / 12.0f);
-        envelopeLane[stride * i] = std::min (fadeOutShare * (1.0f - o), 1.0f) * std::min (fadeInShare * o, 1.0f) * shape.amplitude;
+        envelopeLane[stride * i] = std::min (fadeOutShare * (1.0f - o), 1.0f) * std::min (fadeInShare * o, 1.0f) * amplitude[i];
     }
 
-    // Then the sawtooth: only the phase sum is a chain from sample to sample.
-    double phase = voice.phase;
-    for (int i = 0; i < scratch.end; ++i)
+    // Each sample's phase step, whose division then need not wait for the phase sum.
+    for (int start = 0; start < end; start += formantUpdateInterval)
     {
-        phase += (double) ratio[i] * voice.basePitch * (1.0 + detune[i / formantUpdateInterval]) / sampleRate;
-        if (phase >= 1.0)
-            phase -= 1.0;
-        sourceLane[stride * i] = sawLevel * (1.0f - 2.0f * (float) phase) + noiseLevel * (scratch.noiseDraw[i] - 0.5f);
+        const double detuned = 1.0 + scratch.detune[start / formantUpdateInterval];
+        const int segmentEnd = std::min (start + formantUpdateInterval, end);
+        for (int i = start; i < segmentEnd; ++i)
+            stepLane[stepStride * i] = (double) ratio[i] * voice.basePitch * detuned / sampleRate;
     }
-    voice.phase = phase;
 
-    // After its end a voice adds exactly nothing: a zero envelope.
-    for (int i = scratch.end; i < chunkLength; ++i)
-    {
-        sourceLane[stride * i] = 0.0f;
+    // After its end a voice adds exactly nothing (a zero envelope) and its phase stands still.
+    for (int i = end; i < chunkLength; ++i)
         envelopeLane[stride * i] = 0.0f;
+    for (int i = end; i < length; ++i)
+        stepLane[stepStride * i] = 0.0;
+}
+
+void KidsCrowd::renderSaw (KidVoice& voice, const VoiceScratch& scratch, const double* phaseLane, float* sourceLane)
+{
+    constexpr int stride = LaneGroup::numLanes, phaseStride = PhasePair::numLanes;
+    const int end = scratch.end;
+    for (int i = 0; i < end; ++i)
+        sourceLane[stride * i] = sawLevel * (1.0f - 2.0f * (float) phaseLane[phaseStride * i]) + noiseLevel * (scratch.noiseDraw[i] - 0.5f);
+    for (int i = end; i < chunkLength; ++i)
+        sourceLane[stride * i] = 0.0f;
+    if (end > 0)
+        voice.phase = phaseLane[phaseStride * (end - 1)];
+}
+
+void KidsCrowd::sumPhases (int numSounding, int length)
+{
+    const int numPairs = (numSounding + PhasePair::numLanes - 1) / PhasePair::numLanes;
+    if (numSounding % PhasePair::numLanes != 0)
+    {
+        // The idle lane stands still at zero.
+        auto& pair = phasePairs[numPairs - 1];
+        pair.start[1] = 0.0;
+        for (int i = 0; i < length; ++i)
+            pair.step[i][1] = 0.0;
+    }
+
+    for (int first = 0; first < numPairs; first += pairsInFlight)
+    {
+        switch (std::min (numPairs - first, pairsInFlight))
+        {
+            case 1: sumPhasePairs<1> (phasePairs + first, length); break;
+            case 2: sumPhasePairs<2> (phasePairs + first, length); break;
+            case 3: sumPhasePairs<3> (phasePairs + first, length); break;
+            default: sumPhasePairs<4> (phasePairs + first, length); break;
+        }
+    }
+}
+
+template <int numPairs>
+void KidsCrowd::sumPhasePairs (PhasePair* pairs, int length) noexcept
+{
+    // phase += step; if (phase >= 1) phase -= 1; in every lane, without a branch.
+    const __m128d one = _mm_set1_pd (1.0);
+    __m128d phase[(size_t) numPairs];
+    for (int p = 0; p < numPairs; ++p)
+        phase[p] = _mm_load_pd (pairs[p].start);
+
+    for (int i = 0; i < length; ++i)
+        for (int p = 0; p < numPairs; ++p)
+        {
+            phase[p] = _mm_add_pd (phase[p], _mm_load_pd (pairs[p].step[i]));
+            phase[p] = _mm_sub_pd (phase[p], _mm_and_pd (_mm_cmpge_pd (phase[p], one), one));
+            _mm_store_pd (pairs[p].phase[i], phase[p]);
+        }
+}
+
+void KidsCrowd::setSegmentFilters (KidVoice& voice, VoiceScratch& scratch)
+{
+    // The vowel glide and the detune move on at the start of each formant interval.
+    for (int start = 0; start < scratch.end; start += formantUpdateInterval)
+    {
+        const int segment = start / formantUpdateInterval;
+        const VoiceShape shape = shapeOf (voice.type, scratch.progress[start], scratch.age[start]);
+        for (int k = 0; k < KidVoice::numFormants; ++k)
+        {
+            const float from = kidVowelFormants[shape.fromVowel][k];
+            const float to = kidVowelFormants[shape.toVowel][k];
+            voice.formants[k].setup (sampleRate, from + (to - from) * shape.glide, formantQ[k]);
+            scratch.coefficients[segment][k] = voice.formants[k];
+        }
+        voice.detune = (scratch.detuneDraw[segment] - 0.5f) * detuneDepth;
+        scratch.detune[segment] = voice.detune;
     }
 }
 

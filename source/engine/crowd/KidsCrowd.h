@@ -47,7 +47,7 @@ private:
     {
         int end = 0; // samples it sounds in this chunk
         float progress[chunkLength], age[chunkLength];
-        float noiseDraw[chunkLength], detuneDraw[numSegments];
+        float noiseDraw[chunkLength], detuneDraw[numSegments], detune[numSegments];
         FormantFilter coefficients[numSegments][KidVoice::numFormants];
     };
 
@@ -70,8 +70,24 @@ private:
     };
     static constexpr int maxLaneGroups = (numVoices + LaneGroup::numLanes - 1) / LaneGroup::numLanes;
 
+    /** Two sounding voices' sawtooth phases side by side, a voice to a double lane. */
+    struct alignas (16) PhasePair
+    {
+        static constexpr int numLanes = 2;
+        double start[numLanes];
+        double step[chunkLength][numLanes]; // zero after a voice's end, which holds its phase
+        double phase[chunkLength][numLanes];
+    };
+    static constexpr int maxPhasePairs = (numVoices + PhasePair::numLanes - 1) / PhasePair::numLanes;
+    static constexpr int pairsInFlight = 4;
+
     void renderChunk (int length, float* sumLeft, float* sumRight);
-    void renderSource (KidVoice& voice, VoiceScratch& scratch, float* sourceLane, float* envelopeLane);
+    void renderPitch (KidVoice& voice, VoiceScratch& scratch, int length, double* stepLane, float* envelopeLane);
+    void renderSaw (KidVoice& voice, const VoiceScratch& scratch, const double* phaseLane, float* sourceLane);
+    void sumPhases (int numSounding, int length);
+    template <int numPairs>
+    static void sumPhasePairs (PhasePair* pairs, int length) noexcept;
+    void setSegmentFilters (KidVoice& voice, VoiceScratch& scratch);
     void renderFormants (const int* sounding, int numSounding, int length, float* sumLeft, float* sumRight);
     void prepareLaneGroups (const int* sounding, int numSounding);
     void setLaneCoefficients (int numSounding, int start, int segment);
@@ -93,5 +109,6 @@ private:
     int roomDelayRight = 1;
     VoiceScratch chunkScratch[numVoices];
     LaneGroup laneGroups[maxLaneGroups];
+    PhasePair phasePairs[maxPhasePairs];
 };
 } // namespace troxa
