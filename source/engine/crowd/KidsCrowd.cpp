@@ -46,6 +46,49 @@ constexpr uint32_t randomMultiplier = 1664525u;
 constexpr uint32_t randomIncrement = 1013904223u;
 constexpr float randomScale = 1.0f / 16777215.0f;
 
+float randomFromSeed (uint32_t seed)
+{
+    return (float) (seed >> 8) * randomScale;
+}
+
+/** The generator's step taken `steps` times at once: seed -> multiplier x seed + increment. */
+struct GeneratorJump
+{
+    uint32_t multiplier = 1u, increment = 0u;
+};
+
+constexpr int generatorLanes = 8;
+
+constexpr GeneratorJump jumpOf (int steps)
+{
+    GeneratorJump jump;
+    for (int s = 0; s < steps; ++s)
+        jump = { jump.multiplier * randomMultiplier, jump.increment * randomMultiplier + randomIncrement };
+    return jump;
+}
+
+constexpr GeneratorJump generatorJumps[generatorLanes] = { jumpOf (1), jumpOf (2), jumpOf (3), jumpOf (4),
+                                                           jumpOf (5), jumpOf (6), jumpOf (7), jumpOf (8) };
+
+/**
+ * The generator's next numSeeds states, the same sequence as stepping it one at a time, but
+ * each run of eight is computed straight from the state before it, so the eight overlap.
+ * Returns the last state.
+ */
+uint32_t generateSeeds (uint32_t seed, uint32_t* seeds, int numSeeds)
+{
+    int done = 0;
+    for (; done + generatorLanes <= numSeeds; done += generatorLanes)
+    {
+        for (int k = 0; k < generatorLanes; ++k)
+            seeds[done + k] = generatorJumps[k].multiplier * seed + generatorJumps[k].increment;
+        seed = seeds[done + generatorLanes - 1];
+    }
+    for (; done < numSeeds; ++done)
+        seeds[done] = seed = seed * randomMultiplier + randomIncrement;
+    return seed;
+}
+
 /** Where a voice of a given type is in its cry: vowel glide, pitch offset and flutter. */
 struct VoiceShape
 {
@@ -135,7 +178,7 @@ void KidsCrowd::reset()
 float KidsCrowd::nextRandom() noexcept
 {
     randomSeed = randomSeed * randomMultiplier + randomIncrement;
-    return (float) (randomSeed >> 8) * randomScale;
+    return randomFromSeed (randomSeed);
 }
 
 int KidsCrowd::getNumActiveVoices() const noexcept
@@ -226,41 +269,8 @@ void KidsCrowd::renderChunk (int length, float* sumLeft, float* sumRight)
     if (numSounding == 0)
         return;
 
-    // Each voice's clock first: a voice ends on the first sample whose age reaches its life.
-    const auto ageStep = (float) (1.0 / sampleRate);
-    for (int n = 0; n < numSounding; ++n)
-    {
-        auto& voice = voices[sounding[n]];
-        auto& scratch = chunkScratch[n];
-        scratch.end = length;
-        for (int i = 0; i < length; ++i)
-        {
-            const float o = voice.age / voice.life;
-            if (o >= 1.0f)
-            {
-                scratch.end = i;
-                voice.active = false;
-                break;
-            }
-            scratch.progress[i] = o;
-            scratch.age[i] = voice.age;
-            voice.age += ageStep;
-        }
-    }
-
-    // The draws, in the order in which per-sample rendering takes them.
-    for (int i = 0; i < length; ++i)
-    {
-        for (int n = 0; n < numSounding; ++n)
-        {
-            auto& scratch = chunkScratch[n];
-            if (i >= scratch.end)
-                continue;
-            if (i % formantUpdateInterval == 0)
-                scratch.detuneDraw[i / formantUpdateInterval] = nextRandom();
-            scratch.noiseDraw[i] = nextRandom();
-        }
-    }
+    advanceClocks (sounding, numSounding, length);
+    takeDraws (numSounding, length);
 
     // The sawtooth phases are the one chain from sample to sample: the voices' run side by side.
     for (int n = 0; n < numSounding; ++n)
@@ -279,6 +289,74 @@ void KidsCrowd::renderChunk (int length, float* sumLeft, float* sumRight)
     renderFormants (sounding, numSounding, length, sumLeft, sumRight);
 }
 
+void KidsCrowd::advanceClocks (const int* sounding, int numSounding, int length)
+{
+    // The ages are a chain of additions: four voices' run side by side in one vector.
+    const __m128 ageStep = _mm_set1_ps ((float) (1.0 / sampleRate));
+    for (int first = 0; first < numSounding; first += clockLanes)
+    {
+        const int count = std::min (clockLanes, numSounding - first);
+        alignas (16) float start[clockLanes] {};
+        for (int lane = 0; lane < count; ++lane)
+            start[lane] = voices[sounding[first + lane]].age;
+
+        __m128 age = _mm_load_ps (start);
+        for (int i = 0; i <= length; ++i)
+        {
+            _mm_store_ps (clockAges[i], age);
+            age = _mm_add_ps (age, ageStep);
+        }
+
+        for (int lane = 0; lane < count; ++lane)
+            endClock (voices[sounding[first + lane]], chunkScratch[first + lane], &clockAges[0][lane], length);
+    }
+}
+
+void KidsCrowd::endClock (KidVoice& voice, VoiceScratch& scratch, const float* ageLane, int length)
+{
+    for (int i = 0; i < length; ++i)
+        scratch.age[i] = ageLane[clockLanes * i];
+    for (int i = 0; i < length; ++i)
+        scratch.progress[i] = scratch.age[i] / voice.life;
+
+    // A voice ends on the first sample whose age reaches its life; its clock stops there. The
+    // share only grows, so a voice that has not reached its life by the last sample sounds on.
+    int end = length;
+    if (length > 0 && scratch.progress[length - 1] >= 1.0f)
+        for (end = 0; end < length && ! (scratch.progress[end] >= 1.0f);)
+            ++end;
+    scratch.end = end;
+    voice.age = ageLane[clockLanes * end];
+    if (end < length)
+        voice.active = false;
+}
+
+void KidsCrowd::takeDraws (int numSounding, int length)
+{
+    // The chunk's draws in one run of the generator, several steps of it at once...
+    int numDraws = 0;
+    for (int n = 0; n < numSounding; ++n)
+        numDraws += chunkScratch[n].end + (chunkScratch[n].end + formantUpdateInterval - 1) / formantUpdateInterval;
+    randomSeed = generateSeeds (randomSeed, chunkSeeds, numDraws);
+    for (int d = 0; d < numDraws; ++d)
+        chunkDraws[d] = randomFromSeed (chunkSeeds[d]);
+
+    // ...then dealt out in the order in which per-sample rendering takes them.
+    const float* draw = chunkDraws;
+    for (int i = 0; i < length; ++i)
+    {
+        for (int n = 0; n < numSounding; ++n)
+        {
+            auto& scratch = chunkScratch[n];
+            if (i >= scratch.end)
+                continue;
+            if (i % formantUpdateInterval == 0)
+                scratch.detuneDraw[i / formantUpdateInterval] = *draw++;
+            scratch.noiseDraw[i] = *draw++;
+        }
+    }
+}
+
 void KidsCrowd::renderPitch (KidVoice& voice, VoiceScratch& scratch, int length, double* stepLane, float* envelopeLane)
 {
     constexpr int stride = LaneGroup::numLanes, stepStride = PhasePair::numLanes;
@@ -290,11 +368,14 @@ void KidsCrowd::renderPitch (KidVoice& voice, VoiceScratch& scratch, int length,
     fillShapes (voice.type, scratch.progress, scratch.age, end, semitones, amplitude);
     for (int i = 0; i < end; ++i)
         ratio[i] = std::exp2 (semitones[i] / 12.0f);
+    float envelope[chunkLength];
     for (int i = 0; i < end; ++i)
     {
         const float o = scratch.progress[i];
-        envelopeLane[stride * i] = std::min (fadeOutShare * (1.0f - o), 1.0f) * std::min (fadeInShare * o, 1.0f) * amplitude[i];
+        envelope[i] = std::min (fadeOutShare * (1.0f - o), 1.0f) * std::min (fadeInShare * o, 1.0f) * amplitude[i];
     }
+    for (int i = 0; i < end; ++i)
+        envelopeLane[stride * i] = envelope[i];
 
     // Each sample's phase step, whose division then need not wait for the phase sum.
     for (int start = 0; start < end; start += formantUpdateInterval)

@@ -82,6 +82,9 @@ private:
     static constexpr int pairsInFlight = 4;
 
     void renderChunk (int length, float* sumLeft, float* sumRight);
+    void advanceClocks (const int* sounding, int numSounding, int length);
+    void endClock (KidVoice& voice, VoiceScratch& scratch, const float* ageLane, int length);
+    void takeDraws (int numSounding, int length);
     void renderPitch (KidVoice& voice, VoiceScratch& scratch, int length, double* stepLane, float* envelopeLane);
     void renderSaw (KidVoice& voice, const VoiceScratch& scratch, const double* phaseLane, float* sourceLane);
     void sumPhases (int numSounding, int length);
@@ -110,5 +113,10 @@ private:
     VoiceScratch chunkScratch[numVoices];
     LaneGroup laneGroups[maxLaneGroups];
     PhasePair phasePairs[maxPhasePairs];
+    static constexpr int clockLanes = 4;
+    alignas (16) float clockAges[chunkLength + 1][clockLanes];
+    static constexpr int mostDrawsPerChunk = numVoices * (chunkLength + numSegments);
+    uint32_t chunkSeeds[mostDrawsPerChunk];
+    float chunkDraws[mostDrawsPerChunk];
 };
 } // namespace troxa
