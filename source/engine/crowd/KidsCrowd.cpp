@@ -458,7 +458,14 @@ void KidsCrowd::setSegmentFilters (KidVoice& voice, VoiceScratch& scratch)
         {
             const float from = kidVowelFormants[shape.fromVowel][k];
             const float to = kidVowelFormants[shape.toVowel][k];
-            voice.formants[k].setup (sampleRate, from + (to - from) * shape.glide, formantQ[k]);
+            const float frequency = from + (to - from) * shape.glide;
+
+            // Once a glide has arrived (or where there is none) the settings stand as they are.
+            if (frequency != voice.formantFrequencies[k])
+            {
+                voice.formants[k].setup (sampleRate, frequency, formantQ[k]);
+                voice.formantFrequencies[k] = frequency;
+            }
             scratch.coefficients[segment][k] = voice.formants[k];
         }
         voice.detune = (scratch.detuneDraw[segment] - 0.5f) * detuneDepth;
