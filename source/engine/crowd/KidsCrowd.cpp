@@ -1,6 +1,7 @@
 #include "engine/crowd/KidsCrowd.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <emmintrin.h>
 #include <iterator>
@@ -67,8 +68,15 @@ constexpr GeneratorJump jumpOf (int steps)
     return jump;
 }
 
-constexpr GeneratorJump generatorJumps[generatorLanes] = { jumpOf (1), jumpOf (2), jumpOf (3), jumpOf (4),
-                                                           jumpOf (5), jumpOf (6), jumpOf (7), jumpOf (8) };
+constexpr std::array<GeneratorJump, generatorLanes> makeGeneratorJumps()
+{
+    std::array<GeneratorJump, generatorLanes> jumps {};
+    for (int k = 0; k < generatorLanes; ++k)
+        jumps[(size_t) k] = jumpOf (k + 1);
+    return jumps;
+}
+
+constexpr auto generatorJumps = makeGeneratorJumps();
 
 /**
  * The generator's next numSeeds states, the same sequence as stepping it one at a time, but
@@ -81,7 +89,7 @@ uint32_t generateSeeds (uint32_t seed, uint32_t* seeds, int numSeeds)
     for (; done + generatorLanes <= numSeeds; done += generatorLanes)
     {
         for (int k = 0; k < generatorLanes; ++k)
-            seeds[done + k] = generatorJumps[k].multiplier * seed + generatorJumps[k].increment;
+            seeds[done + k] = generatorJumps[(size_t) k].multiplier * seed + generatorJumps[(size_t) k].increment;
         seed = seeds[done + generatorLanes - 1];
     }
     for (; done < numSeeds; ++done)
@@ -272,19 +280,22 @@ void KidsCrowd::renderChunk (int length, float* sumLeft, float* sumRight)
     advanceClocks (sounding, numSounding, length);
     takeDraws (numSounding, length);
 
-    // The sawtooth phases are the one chain from sample to sample: the voices' run side by side.
+    // The sawtooth phases are the one chain from sample to sample: the voices' phases run side
+    // by side, between the work that feeds them and the work that reads them.
     for (int n = 0; n < numSounding; ++n)
     {
         auto& voice = voices[sounding[n]];
         auto& pair = phasePairs[n / PhasePair::numLanes];
-        const int lane = n % PhasePair::numLanes;
-        pair.start[lane] = voice.phase;
-        renderPitch (voice, chunkScratch[n], length, &pair.step[0][lane], &laneGroups[n / LaneGroup::numLanes].envelope[0][n % LaneGroup::numLanes]);
+        const int pairLane = n % PhasePair::numLanes;
+        pair.start[pairLane] = voice.phase;
+        renderPitch (voice, chunkScratch[n], length, &pair.step[0][pairLane], &laneGroupOf (n).envelope[0][laneOf (n)]);
     }
     sumPhases (numSounding, length);
     for (int n = 0; n < numSounding; ++n)
-        renderSaw (voices[sounding[n]], chunkScratch[n], &phasePairs[n / PhasePair::numLanes].phase[0][n % PhasePair::numLanes],
-                   &laneGroups[n / LaneGroup::numLanes].source[0][n % LaneGroup::numLanes]);
+    {
+        const auto& pair = phasePairs[n / PhasePair::numLanes];
+        renderSaw (voices[sounding[n]], chunkScratch[n], &pair.phase[0][n % PhasePair::numLanes], &laneGroupOf (n).source[0][laneOf (n)]);
+    }
 
     renderFormants (sounding, numSounding, length, sumLeft, sumRight);
 }
@@ -308,11 +319,11 @@ void KidsCrowd::advanceClocks (const int* sounding, int numSounding, int length)
         }
 
         for (int lane = 0; lane < count; ++lane)
-            endClock (voices[sounding[first + lane]], chunkScratch[first + lane], &clockAges[0][lane], length);
+            readClock (voices[sounding[first + lane]], chunkScratch[first + lane], &clockAges[0][lane], length);
     }
 }
 
-void KidsCrowd::endClock (KidVoice& voice, VoiceScratch& scratch, const float* ageLane, int length)
+void KidsCrowd::readClock (KidVoice& voice, VoiceScratch& scratch, const float* ageLane, int length)
 {
     for (int i = 0; i < length; ++i)
         scratch.age[i] = ageLane[clockLanes * i];
@@ -421,10 +432,18 @@ void KidsCrowd::sumPhases (int numSounding, int length)
     {
         switch (std::min (numPairs - first, pairsInFlight))
         {
-            case 1: sumPhasePairs<1> (phasePairs + first, length); break;
-            case 2: sumPhasePairs<2> (phasePairs + first, length); break;
-            case 3: sumPhasePairs<3> (phasePairs + first, length); break;
-            default: sumPhasePairs<4> (phasePairs + first, length); break;
+            case 1:
+                sumPhasePairs<1> (phasePairs + first, length);
+                break;
+            case 2:
+                sumPhasePairs<2> (phasePairs + first, length);
+                break;
+            case 3:
+                sumPhasePairs<3> (phasePairs + first, length);
+                break;
+            default:
+                sumPhasePairs<pairsInFlight> (phasePairs + first, length);
+                break;
         }
     }
 }
@@ -494,12 +513,8 @@ void KidsCrowd::renderFormants (const int* sounding, int numSounding, int length
     mixLaneGroups (laneGroups, numGroups, length, sumLeft, sumRight);
 
     for (int n = 0; n < numSounding; ++n)
-    {
-        const auto& group = laneGroups[n / LaneGroup::numLanes];
-        const int lane = n % LaneGroup::numLanes;
         for (int k = 0; k < KidVoice::numFormants; ++k)
-            voices[sounding[n]].formants[k].setState (group.band[k][lane], group.low[k][lane]);
-    }
+            voices[sounding[n]].formants[k].setState (laneGroupOf (n).band[k][laneOf (n)], laneGroupOf (n).low[k][laneOf (n)]);
 }
 
 void KidsCrowd::prepareLaneGroups (const int* sounding, int numSounding)
@@ -548,8 +563,8 @@ void KidsCrowd::setLaneCoefficients (int numSounding, int start, int segment)
         // A voice that ended before this segment keeps its last settings; it adds zeros.
         if (start >= chunkScratch[n].end)
             continue;
-        auto& group = laneGroups[n / LaneGroup::numLanes];
-        const int lane = n % LaneGroup::numLanes;
+        auto& group = laneGroupOf (n);
+        const int lane = laneOf (n);
         for (int k = 0; k < KidVoice::numFormants; ++k)
         {
             const auto& filter = chunkScratch[n].coefficients[segment][k];

@@ -69,6 +69,8 @@ private:
         int numUsed = 0; // last, so that every row of lanes stays 16-byte aligned
     };
     static constexpr int maxLaneGroups = (numVoices + LaneGroup::numLanes - 1) / LaneGroup::numLanes;
+    LaneGroup& laneGroupOf (int sounding) noexcept { return laneGroups[sounding / LaneGroup::numLanes]; }
+    static int laneOf (int sounding) noexcept { return sounding % LaneGroup::numLanes; }
 
     /** Two sounding voices' sawtooth phases side by side, a voice to a double lane. */
     struct alignas (16) PhasePair
@@ -83,7 +85,7 @@ private:
 
     void renderChunk (int length, float* sumLeft, float* sumRight);
     void advanceClocks (const int* sounding, int numSounding, int length);
-    void endClock (KidVoice& voice, VoiceScratch& scratch, const float* ageLane, int length);
+    void readClock (KidVoice& voice, VoiceScratch& scratch, const float* ageLane, int length);
     void takeDraws (int numSounding, int length);
     void renderPitch (KidVoice& voice, VoiceScratch& scratch, int length, double* stepLane, float* envelopeLane);
     void renderSaw (KidVoice& voice, const VoiceScratch& scratch, const double* phaseLane, float* sourceLane);
