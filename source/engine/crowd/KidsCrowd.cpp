@@ -150,6 +150,28 @@ void fillShapes (int type, const float* progress, const float* age, int numSampl
     }
 }
 
+/** std::min (x, 1.0f) of four values: minps (1, x) is 1 < x ? 1 : x, just as std::min. */
+__m128 atMostOne (__m128 x)
+{
+    return _mm_min_ps (_mm_set1_ps (1.0f), x);
+}
+
+/** The fade in and out of every sample, times the flutter, four samples at a time. */
+void fillEnvelope (const float* progress, const float* amplitude, float* envelope, int numSamples)
+{
+    const __m128 one = _mm_set1_ps (1.0f);
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const __m128 o = _mm_loadu_ps (progress + i);
+        const __m128 fadeOut = atMostOne (_mm_mul_ps (_mm_set1_ps (fadeOutShare), _mm_sub_ps (one, o)));
+        const __m128 fadeIn = atMostOne (_mm_mul_ps (_mm_set1_ps (fadeInShare), o));
+        _mm_storeu_ps (envelope + i, _mm_mul_ps (_mm_mul_ps (fadeOut, fadeIn), _mm_loadu_ps (amplitude + i)));
+    }
+    for (; i < numSamples; ++i)
+        envelope[i] = std::min (fadeOutShare * (1.0f - progress[i]), 1.0f) * std::min (fadeInShare * progress[i], 1.0f) * amplitude[i];
+}
+
 int voiceTypeFor (float r)
 {
     if (r < 0.45f)
@@ -380,11 +402,7 @@ void KidsCrowd::renderPitch (KidVoice& voice, VoiceScratch& scratch, int length,
     for (int i = 0; i < end; ++i)
         ratio[i] = std::exp2 (semitones[i] / 12.0f);
     float envelope[chunkLength];
-    for (int i = 0; i < end; ++i)
-    {
-        const float o = scratch.progress[i];
-        envelope[i] = std::min (fadeOutShare * (1.0f - o), 1.0f) * std::min (fadeInShare * o, 1.0f) * amplitude[i];
-    }
+    fillEnvelope (scratch.progress, amplitude, envelope, end);
     for (int i = 0; i < end; ++i)
         envelopeLane[stride * i] = envelope[i];
 
