@@ -2,6 +2,8 @@
 
 #include "engine/crowd/FormantFilter.h"
 
+#include <limits>
+
 namespace troxa
 {
 /** One child's short cry: a sawtooth with noise through three vowel formants. */
@@ -19,5 +21,9 @@ struct KidVoice
     float pan = 0.5f;
     float detune = 0.0f;
     FormantFilter formants[numFormants];
+
+    /** The frequencies the formants were last set to (none yet), so an unchanged one is not redone. */
+    float formantFrequencies[numFormants] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
+                                            std::numeric_limits<float>::quiet_NaN() };
 };
 } // namespace troxa

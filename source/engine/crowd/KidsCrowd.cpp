@@ -1,7 +1,9 @@
 #include "engine/crowd/KidsCrowd.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <emmintrin.h>
 #include <iterator>
 
 namespace troxa
@@ -45,6 +47,56 @@ constexpr uint32_t randomMultiplier = 1664525u;
 constexpr uint32_t randomIncrement = 1013904223u;
 constexpr float randomScale = 1.0f / 16777215.0f;
 
+float randomFromSeed (uint32_t seed)
+{
+    return (float) (seed >> 8) * randomScale;
+}
+
+/** The generator's step taken `steps` times at once: seed -> multiplier x seed + increment. */
+struct GeneratorJump
+{
+    uint32_t multiplier = 1u, increment = 0u;
+};
+
+constexpr int generatorLanes = 8;
+
+constexpr GeneratorJump jumpOf (int steps)
+{
+    GeneratorJump jump;
+    for (int s = 0; s < steps; ++s)
+        jump = { jump.multiplier * randomMultiplier, jump.increment * randomMultiplier + randomIncrement };
+    return jump;
+}
+
+constexpr std::array<GeneratorJump, generatorLanes> makeGeneratorJumps()
+{
+    std::array<GeneratorJump, generatorLanes> jumps {};
+    for (int k = 0; k < generatorLanes; ++k)
+        jumps[(size_t) k] = jumpOf (k + 1);
+    return jumps;
+}
+
+constexpr auto generatorJumps = makeGeneratorJumps();
+
+/**
+ * The generator's next numSeeds states, the same sequence as stepping it one at a time, but
+ * each run of eight is computed straight from the state before it, so the eight overlap.
+ * Returns the last state.
+ */
+uint32_t generateSeeds (uint32_t seed, uint32_t* seeds, int numSeeds)
+{
+    int done = 0;
+    for (; done + generatorLanes <= numSeeds; done += generatorLanes)
+    {
+        for (int k = 0; k < generatorLanes; ++k)
+            seeds[done + k] = generatorJumps[(size_t) k].multiplier * seed + generatorJumps[(size_t) k].increment;
+        seed = seeds[done + generatorLanes - 1];
+    }
+    for (; done < numSeeds; ++done)
+        seeds[done] = seed = seed * randomMultiplier + randomIncrement;
+    return seed;
+}
+
 /** Where a voice of a given type is in its cry: vowel glide, pitch offset and flutter. */
 struct VoiceShape
 {
@@ -69,6 +121,55 @@ VoiceShape shapeOf (int type, float o, float age)
         default:
             return { 2, 1, 4.0f + 3.0f * std::sin (pi * o), o, 1.0f };
     }
+}
+
+template <int type>
+void fillShape (const float* progress, const float* age, int numSamples, float* semitones, float* amplitude)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const VoiceShape shape = shapeOf (type, progress[i], age[i]);
+        semitones[i] = shape.semitones;
+        amplitude[i] = shape.amplitude;
+    }
+}
+
+/** The pitch offset and flutter of every sample, with the voice type chosen once. */
+void fillShapes (int type, const float* progress, const float* age, int numSamples, float* semitones, float* amplitude)
+{
+    switch (type)
+    {
+        case 0:
+            return fillShape<0> (progress, age, numSamples, semitones, amplitude);
+        case 1:
+            return fillShape<1> (progress, age, numSamples, semitones, amplitude);
+        case 2:
+            return fillShape<2> (progress, age, numSamples, semitones, amplitude);
+        default:
+            return fillShape<3> (progress, age, numSamples, semitones, amplitude);
+    }
+}
+
+/** std::min (x, 1.0f) of four values: minps (1, x) is 1 < x ? 1 : x, just as std::min. */
+__m128 atMostOne (__m128 x)
+{
+    return _mm_min_ps (_mm_set1_ps (1.0f), x);
+}
+
+/** The fade in and out of every sample, times the flutter, four samples at a time. */
+void fillEnvelope (const float* progress, const float* amplitude, float* envelope, int numSamples)
+{
+    const __m128 one = _mm_set1_ps (1.0f);
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const __m128 o = _mm_loadu_ps (progress + i);
+        const __m128 fadeOut = atMostOne (_mm_mul_ps (_mm_set1_ps (fadeOutShare), _mm_sub_ps (one, o)));
+        const __m128 fadeIn = atMostOne (_mm_mul_ps (_mm_set1_ps (fadeInShare), o));
+        _mm_storeu_ps (envelope + i, _mm_mul_ps (_mm_mul_ps (fadeOut, fadeIn), _mm_loadu_ps (amplitude + i)));
+    }
+    for (; i < numSamples; ++i)
+        envelope[i] = std::min (fadeOutShare * (1.0f - progress[i]), 1.0f) * std::min (fadeInShare * progress[i], 1.0f) * amplitude[i];
 }
 
 int voiceTypeFor (float r)
@@ -107,7 +208,7 @@ void KidsCrowd::reset()
 float KidsCrowd::nextRandom() noexcept
 {
     randomSeed = randomSeed * randomMultiplier + randomIncrement;
-    return (float) (randomSeed >> 8) * randomScale;
+    return randomFromSeed (randomSeed);
 }
 
 int KidsCrowd::getNumActiveVoices() const noexcept
@@ -198,29 +299,83 @@ void KidsCrowd::renderChunk (int length, float* sumLeft, float* sumRight)
     if (numSounding == 0)
         return;
 
-    // Each voice's clock first: a voice ends on the first sample whose age reaches its life.
-    const auto ageStep = (float) (1.0 / sampleRate);
+    advanceClocks (sounding, numSounding, length);
+    takeDraws (numSounding, length);
+
+    // The sawtooth phases are the one chain from sample to sample: the voices' phases run side
+    // by side, between the work that feeds them and the work that reads them.
     for (int n = 0; n < numSounding; ++n)
     {
         auto& voice = voices[sounding[n]];
-        auto& scratch = chunkScratch[n];
-        scratch.end = length;
-        for (int i = 0; i < length; ++i)
-        {
-            const float o = voice.age / voice.life;
-            if (o >= 1.0f)
-            {
-                scratch.end = i;
-                voice.active = false;
-                break;
-            }
-            scratch.progress[i] = o;
-            scratch.age[i] = voice.age;
-            voice.age += ageStep;
-        }
+        auto& pair = phasePairs[n / PhasePair::numLanes];
+        const int pairLane = n % PhasePair::numLanes;
+        pair.start[pairLane] = voice.phase;
+        renderPitch (voice, chunkScratch[n], length, &pair.step[0][pairLane], &laneGroupOf (n).envelope[0][laneOf (n)]);
+    }
+    sumPhases (numSounding, length);
+    for (int n = 0; n < numSounding; ++n)
+    {
+        const auto& pair = phasePairs[n / PhasePair::numLanes];
+        renderSaw (voices[sounding[n]], chunkScratch[n], &pair.phase[0][n % PhasePair::numLanes], &laneGroupOf (n).source[0][laneOf (n)]);
     }
 
-    // The draws, in the order in which per-sample rendering takes them.
+    renderFormants (sounding, numSounding, length, sumLeft, sumRight);
+}
+
+void KidsCrowd::advanceClocks (const int* sounding, int numSounding, int length)
+{
+    // The ages are a chain of additions: four voices' run side by side in one vector.
+    const __m128 ageStep = _mm_set1_ps ((float) (1.0 / sampleRate));
+    for (int first = 0; first < numSounding; first += clockLanes)
+    {
+        const int count = std::min (clockLanes, numSounding - first);
+        alignas (16) float start[clockLanes] {};
+        for (int lane = 0; lane < count; ++lane)
+            start[lane] = voices[sounding[first + lane]].age;
+
+        __m128 age = _mm_load_ps (start);
+        for (int i = 0; i <= length; ++i)
+        {
+            _mm_store_ps (clockAges[i], age);
+            age = _mm_add_ps (age, ageStep);
+        }
+
+        for (int lane = 0; lane < count; ++lane)
+            readClock (voices[sounding[first + lane]], chunkScratch[first + lane], &clockAges[0][lane], length);
+    }
+}
+
+void KidsCrowd::readClock (KidVoice& voice, VoiceScratch& scratch, const float* ageLane, int length)
+{
+    for (int i = 0; i < length; ++i)
+        scratch.age[i] = ageLane[clockLanes * i];
+    for (int i = 0; i < length; ++i)
+        scratch.progress[i] = scratch.age[i] / voice.life;
+
+    // A voice ends on the first sample whose age reaches its life; its clock stops there. The
+    // share only grows, so a voice that has not reached its life by the last sample sounds on.
+    int end = length;
+    if (length > 0 && scratch.progress[length - 1] >= 1.0f)
+        for (end = 0; end < length && ! (scratch.progress[end] >= 1.0f);)
+            ++end;
+    scratch.end = end;
+    voice.age = ageLane[clockLanes * end];
+    if (end < length)
+        voice.active = false;
+}
+
+void KidsCrowd::takeDraws (int numSounding, int length)
+{
+    // The chunk's draws in one run of the generator, several steps of it at once...
+    int numDraws = 0;
+    for (int n = 0; n < numSounding; ++n)
+        numDraws += chunkScratch[n].end + (chunkScratch[n].end + formantUpdateInterval - 1) / formantUpdateInterval;
+    randomSeed = generateSeeds (randomSeed, chunkSeeds, numDraws);
+    for (int d = 0; d < numDraws; ++d)
+        chunkDraws[d] = randomFromSeed (chunkSeeds[d]);
+
+    // ...then dealt out in the order in which per-sample rendering takes them.
+    const float* draw = chunkDraws;
     for (int i = 0; i < length; ++i)
     {
         for (int n = 0; n < numSounding; ++n)
@@ -229,140 +384,295 @@ void KidsCrowd::renderChunk (int length, float* sumLeft, float* sumRight)
             if (i >= scratch.end)
                 continue;
             if (i % formantUpdateInterval == 0)
-                scratch.detuneDraw[i / formantUpdateInterval] = nextRandom();
-            scratch.noiseDraw[i] = nextRandom();
+                scratch.detuneDraw[i / formantUpdateInterval] = *draw++;
+            scratch.noiseDraw[i] = *draw++;
         }
     }
-
-    for (int n = 0; n < numSounding; ++n)
-        renderSource (voices[sounding[n]], chunkScratch[n]);
-
-    renderFormants (sounding, numSounding, length, sumLeft, sumRight);
 }
 
-void KidsCrowd::renderSource (KidVoice& voice, VoiceScratch& scratch)
+void KidsCrowd::renderPitch (KidVoice& voice, VoiceScratch& scratch, int length, double* stepLane, float* envelopeLane)
 {
-    // The pitch law first, for the whole chunk: its library calls then overlap.
-    float ratio[chunkLength];
-    float detune[chunkLength / formantUpdateInterval];
-    for (int i = 0; i < scratch.end; ++i)
-    {
-        const float o = scratch.progress[i];
-        const VoiceShape shape = shapeOf (voice.type, o, scratch.age[i]);
+    constexpr int stride = LaneGroup::numLanes, stepStride = PhasePair::numLanes;
+    const int end = scratch.end;
+    setSegmentFilters (voice, scratch);
 
-        if (i % formantUpdateInterval == 0)
+    // The pitch law and the envelope over the whole chunk, in loops of one kind of work each.
+    float semitones[chunkLength], amplitude[chunkLength], ratio[chunkLength];
+    fillShapes (voice.type, scratch.progress, scratch.age, end, semitones, amplitude);
+    for (int i = 0; i < end; ++i)
+        ratio[i] = std::exp2 (semitones[i] / 12.0f);
+    float envelope[chunkLength];
+    fillEnvelope (scratch.progress, amplitude, envelope, end);
+    for (int i = 0; i < end; ++i)
+        envelopeLane[stride * i] = envelope[i];
+
+    // Each sample's phase step, whose division then need not wait for the phase sum.
+    for (int start = 0; start < end; start += formantUpdateInterval)
+    {
+        const double detuned = 1.0 + scratch.detune[start / formantUpdateInterval];
+        const int segmentEnd = std::min (start + formantUpdateInterval, end);
+        for (int i = start; i < segmentEnd; ++i)
+            stepLane[stepStride * i] = (double) ratio[i] * voice.basePitch * detuned / sampleRate;
+    }
+
+    // After its end a voice adds exactly nothing (a zero envelope) and its phase stands still.
+    for (int i = end; i < chunkLength; ++i)
+        envelopeLane[stride * i] = 0.0f;
+    for (int i = end; i < length; ++i)
+        stepLane[stepStride * i] = 0.0;
+}
+
+void KidsCrowd::renderSaw (KidVoice& voice, const VoiceScratch& scratch, const double* phaseLane, float* sourceLane)
+{
+    constexpr int stride = LaneGroup::numLanes, phaseStride = PhasePair::numLanes;
+    const int end = scratch.end;
+    for (int i = 0; i < end; ++i)
+        sourceLane[stride * i] = sawLevel * (1.0f - 2.0f * (float) phaseLane[phaseStride * i]) + noiseLevel * (scratch.noiseDraw[i] - 0.5f);
+    for (int i = end; i < chunkLength; ++i)
+        sourceLane[stride * i] = 0.0f;
+    if (end > 0)
+        voice.phase = phaseLane[phaseStride * (end - 1)];
+}
+
+void KidsCrowd::sumPhases (int numSounding, int length)
+{
+    const int numPairs = (numSounding + PhasePair::numLanes - 1) / PhasePair::numLanes;
+    if (numSounding % PhasePair::numLanes != 0)
+    {
+        // The idle lane stands still at zero.
+        auto& pair = phasePairs[numPairs - 1];
+        pair.start[1] = 0.0;
+        for (int i = 0; i < length; ++i)
+            pair.step[i][1] = 0.0;
+    }
+
+    for (int first = 0; first < numPairs; first += pairsInFlight)
+    {
+        switch (std::min (numPairs - first, pairsInFlight))
         {
-            for (int k = 0; k < KidVoice::numFormants; ++k)
-            {
-                const float from = kidVowelFormants[shape.fromVowel][k];
-                const float to = kidVowelFormants[shape.toVowel][k];
-                voice.formants[k].setup (sampleRate, from + (to - from) * shape.glide, formantQ[k]);
-                scratch.coefficients[i / formantUpdateInterval][k] = voice.formants[k];
-            }
-            voice.detune = (scratch.detuneDraw[i / formantUpdateInterval] - 0.5f) * detuneDepth;
-            detune[i / formantUpdateInterval] = voice.detune;
+            case 1:
+                sumPhasePairs<1> (phasePairs + first, length);
+                break;
+            case 2:
+                sumPhasePairs<2> (phasePairs + first, length);
+                break;
+            case 3:
+                sumPhasePairs<3> (phasePairs + first, length);
+                break;
+            default:
+                sumPhasePairs<pairsInFlight> (phasePairs + first, length);
+                break;
         }
-
-        ratio[i] = std::exp2 (shape.semitones / 12.0f);
-        scratch.envelope[i] = std::min (fadeOutShare * (1.0f - o), 1.0f) * std::min (fadeInShare * o, 1.0f) * shape.amplitude;
     }
+}
 
-    // Then the sawtooth: only the phase sum is a chain from sample to sample.
-    double phase = voice.phase;
-    for (int i = 0; i < scratch.end; ++i)
-    {
-        phase += (double) ratio[i] * voice.basePitch * (1.0 + detune[i / formantUpdateInterval]) / sampleRate;
-        if (phase >= 1.0)
-            phase -= 1.0;
-        scratch.source[i] = sawLevel * (1.0f - 2.0f * (float) phase) + noiseLevel * (scratch.noiseDraw[i] - 0.5f);
-    }
-    voice.phase = phase;
+template <int numPairs>
+void KidsCrowd::sumPhasePairs (PhasePair* pairs, int length) noexcept
+{
+    // phase += step; if (phase >= 1) phase -= 1; in every lane, without a branch.
+    const __m128d one = _mm_set1_pd (1.0);
+    __m128d phase[(size_t) numPairs];
+    for (int p = 0; p < numPairs; ++p)
+        phase[p] = _mm_load_pd (pairs[p].start);
 
-    // After its end a voice adds exactly nothing: a zero envelope.
-    for (int i = scratch.end; i < chunkLength; ++i)
+    for (int i = 0; i < length; ++i)
+        for (int p = 0; p < numPairs; ++p)
+        {
+            phase[p] = _mm_add_pd (phase[p], _mm_load_pd (pairs[p].step[i]));
+            phase[p] = _mm_sub_pd (phase[p], _mm_and_pd (_mm_cmpge_pd (phase[p], one), one));
+            _mm_store_pd (pairs[p].phase[i], phase[p]);
+        }
+}
+
+void KidsCrowd::setSegmentFilters (KidVoice& voice, VoiceScratch& scratch)
+{
+    // The vowel glide and the detune move on at the start of each formant interval.
+    for (int start = 0; start < scratch.end; start += formantUpdateInterval)
     {
-        scratch.source[i] = 0.0f;
-        scratch.envelope[i] = 0.0f;
+        const int segment = start / formantUpdateInterval;
+        const VoiceShape shape = shapeOf (voice.type, scratch.progress[start], scratch.age[start]);
+        for (int k = 0; k < KidVoice::numFormants; ++k)
+        {
+            const float from = kidVowelFormants[shape.fromVowel][k];
+            const float to = kidVowelFormants[shape.toVowel][k];
+            const float frequency = from + (to - from) * shape.glide;
+
+            // Once a glide has arrived (or where there is none) the settings stand as they are.
+            if (frequency != voice.formantFrequencies[k])
+            {
+                voice.formants[k].setup (sampleRate, frequency, formantQ[k]);
+                voice.formantFrequencies[k] = frequency;
+            }
+            scratch.coefficients[segment][k] = voice.formants[k];
+        }
+        voice.detune = (scratch.detuneDraw[segment] - 0.5f) * detuneDepth;
+        scratch.detune[segment] = voice.detune;
     }
 }
 
 void KidsCrowd::renderFormants (const int* sounding, int numSounding, int length, float* sumLeft, float* sumRight)
 {
-    // The filters of every sounding voice side by side, so the voices' recurrences overlap.
-    // Four filter lanes, the last idle, so that a voice's filters fill one vector register.
-    constexpr int numLanes = 4;
-    struct Lane
-    {
-        float g[numLanes] {}, gk[numLanes] {}, denominator[numLanes] { 1.0f, 1.0f, 1.0f, 1.0f };
-        float band[numLanes] {}, low[numLanes] {};
-        float gain = 0.0f, leftGain = 0.0f, rightGain = 0.0f;
-    };
-    Lane lanes[numVoices];
-
-    for (int n = 0; n < numSounding; ++n)
-    {
-        const auto& voice = voices[sounding[n]];
-        auto& lane = lanes[n];
-        for (int k = 0; k < KidVoice::numFormants; ++k)
-        {
-            lane.band[k] = voice.formants[k].getBandState();
-            lane.low[k] = voice.formants[k].getLowState();
-        }
-        lane.gain = voice.gain;
-        lane.leftGain = 1.0f - voice.pan;
-        lane.rightGain = voice.pan;
-    }
+    prepareLaneGroups (sounding, numSounding);
+    const int numGroups = (numSounding + LaneGroup::numLanes - 1) / LaneGroup::numLanes;
 
     for (int start = 0; start < length; start += formantUpdateInterval)
     {
-        const int segment = start / formantUpdateInterval;
-        for (int n = 0; n < numSounding; ++n)
-        {
-            // A voice that ended before this segment keeps its last settings; it adds zeros.
-            if (start >= chunkScratch[n].end)
-                continue;
-            auto& lane = lanes[n];
-            for (int k = 0; k < KidVoice::numFormants; ++k)
-            {
-                const auto& filter = chunkScratch[n].coefficients[segment][k];
-                lane.g[k] = filter.g;
-                lane.gk[k] = filter.g + filter.k;
-                lane.denominator[k] = 1.0f + filter.g * (filter.g + filter.k);
-            }
-        }
-
+        setLaneCoefficients (numSounding, start, start / formantUpdateInterval);
         const int end = std::min (start + formantUpdateInterval, length);
-        for (int i = start; i < end; ++i)
-        {
-            float left = sumLeft[i], right = sumRight[i];
-            for (int n = 0; n < numSounding; ++n)
-            {
-                auto& lane = lanes[n];
-                const float x = chunkScratch[n].source[i];
-                float bands[numLanes];
-                for (int k = 0; k < numLanes; ++k)
-                {
-                    // As FormantFilter::processSample, operation for operation.
-                    const float v = lane.g[k] * (x - lane.gk[k] * lane.band[k] - lane.low[k]) / lane.denominator[k];
-                    bands[k] = lane.band[k] + v;
-                    lane.band[k] = bands[k] + v;
-                    lane.low[k] += 2.0f * lane.g[k] * bands[k];
-                }
-                float formantSum = 0.0f;
-                for (int k = 0; k < KidVoice::numFormants; ++k)
-                    formantSum += formantMix[k] * bands[k];
-                const float y = formantSum * chunkScratch[n].envelope[i] * lane.gain;
-                left += lane.leftGain * y;
-                right += lane.rightGain * y;
-            }
-            sumLeft[i] = left;
-            sumRight[i] = right;
-        }
+
+        // Two groups at a time: twice as many recurrences in flight hide their latency.
+        int group = 0;
+        for (; group + 2 <= numGroups; group += 2)
+            filterLaneGroups<2> (laneGroups + group, start, end);
+        if (group < numGroups)
+            filterLaneGroups<1> (laneGroups + group, start, end);
     }
+
+    mixLaneGroups (laneGroups, numGroups, length, sumLeft, sumRight);
 
     for (int n = 0; n < numSounding; ++n)
         for (int k = 0; k < KidVoice::numFormants; ++k)
-            voices[sounding[n]].formants[k].setState (lanes[n].band[k], lanes[n].low[k]);
+            voices[sounding[n]].formants[k].setState (laneGroupOf (n).band[k][laneOf (n)], laneGroupOf (n).low[k][laneOf (n)]);
+}
+
+void KidsCrowd::prepareLaneGroups (const int* sounding, int numSounding)
+{
+    const int numGroups = (numSounding + LaneGroup::numLanes - 1) / LaneGroup::numLanes;
+    for (int j = 0; j < numGroups; ++j)
+    {
+        auto& group = laneGroups[j];
+        group.numUsed = std::min (numSounding - j * LaneGroup::numLanes, LaneGroup::numLanes);
+        for (int lane = 0; lane < LaneGroup::numLanes; ++lane)
+        {
+            // Filters not yet set this chunk pass nothing on, as a fresh lane would.
+            for (int k = 0; k < KidVoice::numFormants; ++k)
+            {
+                group.g[k][lane] = group.gk[k][lane] = group.twoG[k][lane] = 0.0f;
+                group.denominator[k][lane] = 1.0f;
+                group.band[k][lane] = group.low[k][lane] = 0.0f;
+            }
+            group.gain[lane] = group.leftGain[lane] = group.rightGain[lane] = 0.0f;
+
+            if (lane >= group.numUsed)
+            {
+                // An idle lane filters silence.
+                for (int i = 0; i < chunkLength; ++i)
+                    group.source[i][lane] = group.envelope[i][lane] = 0.0f;
+                continue;
+            }
+
+            const auto& voice = voices[sounding[j * LaneGroup::numLanes + lane]];
+            for (int k = 0; k < KidVoice::numFormants; ++k)
+            {
+                group.band[k][lane] = voice.formants[k].getBandState();
+                group.low[k][lane] = voice.formants[k].getLowState();
+            }
+            group.gain[lane] = voice.gain;
+            group.leftGain[lane] = 1.0f - voice.pan;
+            group.rightGain[lane] = voice.pan;
+        }
+    }
+}
+
+void KidsCrowd::setLaneCoefficients (int numSounding, int start, int segment)
+{
+    for (int n = 0; n < numSounding; ++n)
+    {
+        // A voice that ended before this segment keeps its last settings; it adds zeros.
+        if (start >= chunkScratch[n].end)
+            continue;
+        auto& group = laneGroupOf (n);
+        const int lane = laneOf (n);
+        for (int k = 0; k < KidVoice::numFormants; ++k)
+        {
+            const auto& filter = chunkScratch[n].coefficients[segment][k];
+            group.g[k][lane] = filter.g;
+            group.gk[k][lane] = filter.g + filter.k;
+            group.denominator[k][lane] = 1.0f + filter.g * (filter.g + filter.k);
+            group.twoG[k][lane] = 2.0f * filter.g;
+        }
+    }
+}
+
+template <int numGroups>
+void KidsCrowd::filterLaneGroups (LaneGroup* groups, int start, int end) noexcept
+{
+    constexpr int numFormants = KidVoice::numFormants;
+    __m128 band[(size_t) numGroups][(size_t) numFormants], low[(size_t) numGroups][(size_t) numFormants];
+    for (int j = 0; j < numGroups; ++j)
+        for (int k = 0; k < numFormants; ++k)
+        {
+            band[j][k] = _mm_load_ps (groups[j].band[k]);
+            low[j][k] = _mm_load_ps (groups[j].low[k]);
+        }
+
+    for (int i = start; i < end; ++i)
+    {
+        for (int j = 0; j < numGroups; ++j)
+        {
+            auto& group = groups[j];
+            const __m128 x = _mm_load_ps (group.source[i]);
+            __m128 formantSum = _mm_setzero_ps();
+            for (int k = 0; k < numFormants; ++k)
+            {
+                // As FormantFilter::processSample, operation for operation, in every lane.
+                const __m128 gkBand = _mm_mul_ps (_mm_load_ps (group.gk[k]), band[j][k]);
+                const __m128 drive = _mm_mul_ps (_mm_load_ps (group.g[k]), _mm_sub_ps (_mm_sub_ps (x, gkBand), low[j][k]));
+                const __m128 v = _mm_div_ps (drive, _mm_load_ps (group.denominator[k]));
+                const __m128 bandOut = _mm_add_ps (band[j][k], v);
+                band[j][k] = _mm_add_ps (bandOut, v);
+                low[j][k] = _mm_add_ps (low[j][k], _mm_mul_ps (_mm_load_ps (group.twoG[k]), bandOut));
+                formantSum = _mm_add_ps (formantSum, _mm_mul_ps (_mm_set1_ps (formantMix[k]), bandOut));
+            }
+            const __m128 y = _mm_mul_ps (_mm_mul_ps (formantSum, _mm_load_ps (group.envelope[i])), _mm_load_ps (group.gain));
+            _mm_store_ps (group.left[i], _mm_mul_ps (_mm_load_ps (group.leftGain), y));
+            _mm_store_ps (group.right[i], _mm_mul_ps (_mm_load_ps (group.rightGain), y));
+        }
+    }
+
+    for (int j = 0; j < numGroups; ++j)
+        for (int k = 0; k < numFormants; ++k)
+        {
+            _mm_store_ps (groups[j].band[k], band[j][k]);
+            _mm_store_ps (groups[j].low[k], low[j][k]);
+        }
+}
+
+void KidsCrowd::mixLaneGroups (const LaneGroup* groups, int numGroups, int length, float* sumLeft, float* sumRight) noexcept
+{
+    // The voices' shares are added in slot order, four samples at a time: each group's lanes are
+    // turned into one vector per voice.
+    int i = 0;
+    for (; i + 4 <= length; i += 4)
+    {
+        __m128 left = _mm_loadu_ps (sumLeft + i), right = _mm_loadu_ps (sumRight + i);
+        for (int j = 0; j < numGroups; ++j)
+        {
+            const auto& group = groups[j];
+            __m128 l0 = _mm_load_ps (group.left[i]), l1 = _mm_load_ps (group.left[i + 1]);
+            __m128 l2 = _mm_load_ps (group.left[i + 2]), l3 = _mm_load_ps (group.left[i + 3]);
+            __m128 r0 = _mm_load_ps (group.right[i]), r1 = _mm_load_ps (group.right[i + 1]);
+            __m128 r2 = _mm_load_ps (group.right[i + 2]), r3 = _mm_load_ps (group.right[i + 3]);
+            _MM_TRANSPOSE4_PS (l0, l1, l2, l3);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            const __m128 leftShares[] = { l0, l1, l2, l3 }, rightShares[] = { r0, r1, r2, r3 };
+            for (int lane = 0; lane < group.numUsed; ++lane)
+            {
+                left = _mm_add_ps (left, leftShares[lane]);
+                right = _mm_add_ps (right, rightShares[lane]);
+            }
+        }
+        _mm_storeu_ps (sumLeft + i, left);
+        _mm_storeu_ps (sumRight + i, right);
+    }
+
+    for (; i < length; ++i)
+        for (int j = 0; j < numGroups; ++j)
+            for (int lane = 0; lane < groups[j].numUsed; ++lane)
+            {
+                sumLeft[i] += groups[j].left[i][lane];
+                sumRight[i] += groups[j].right[i][lane];
+            }
 }
 
 void KidsCrowd::renderRoom (float sumLeft, float sumRight, float& outLeft, float& outRight)
