@@ -134,6 +134,12 @@ void ToyTrain::prepare (double newSampleRate)
     designInto (lowPass, lowPassType, sampleRate, std::min (lowPassNyquistFraction * sampleRate, lowPassHz), lowPassQ, 0.0);
     designInto (presence, peakType, sampleRate, presenceHz, presenceQ, presenceDb);
 
+    clackPhaseStep = (float) (clackPingHz / sampleRate);
+    clackTimeStep = (float) (1.0 / sampleRate);
+    buildClackTables();
+    clackOnTable = false;
+    angleStepSpeed = motorStepSpeed = -1.0f;
+
     reset();
 }
 
@@ -191,7 +197,12 @@ void ToyTrain::processChunk (float* left, float* right, int length)
         speed = (speed - targetSpeed) * speedCoefficient + targetSpeed;
         dopplerDepth += (dopplerTarget - dopplerDepth) * dopplerSmoothing;
 
-        angle += speed * twoPi / sampleRate;
+        if (speed != angleStepSpeed)
+        {
+            angleStepSpeed = speed;
+            angleStep = speed * twoPi / sampleRate;
+        }
+        angle += angleStep;
         if (angle > twoPi)
             angle -= twoPi;
 
@@ -322,6 +333,25 @@ void ToyTrain::startClack() noexcept
 {
     clackTime = 0.0f;
     clackPhase = 0.0f;
+    clackStep = 0;
+    clackOnTable = true;
+}
+
+void ToyTrain::buildClackTables()
+{
+    // The clock and phase run exactly as clackSample moves them.
+    clackPings.clear();
+    clackBurstDecays.clear();
+    float time = 0.0f, phase = 0.0f;
+    while (time < clackSeconds)
+    {
+        phase += clackPhaseStep;
+        if (phase > 1.0f)
+            phase -= 1.0f;
+        clackPings.push_back (pingLevel * std::sin (twoPiF * phase) * std::exp (-time / pingDecaySeconds));
+        clackBurstDecays.push_back (std::exp (-time / burstDecaySeconds));
+        time += clackTimeStep;
+    }
 }
 
 float ToyTrain::clackSample()
@@ -332,13 +362,25 @@ float ToyTrain::clackSample()
     noiseSeed = noiseSeed * lcgMultiplier + lcgIncrement;
     const float n = (float) (int32_t) noiseSeed * signedDrawScale;
     clackNoise += (n - clackNoise) * clackNoiseSmoothing;
-    clackPhase += (float) (clackPingHz / sampleRate);
+    clackPhase += clackPhaseStep;
     if (clackPhase > 1.0f)
         clackPhase -= 1.0f;
 
-    const float ping = pingLevel * std::sin (twoPiF * clackPhase) * std::exp (-clackTime / pingDecaySeconds);
-    const float burst = burstLevel * (n - clackNoise) * std::exp (-clackTime / burstDecaySeconds);
-    clackTime += (float) (1.0 / sampleRate);
+    float ping, burstDecay;
+    if (clackOnTable && clackStep < (int) clackPings.size())
+    {
+        ping = clackPings[(size_t) clackStep];
+        burstDecay = clackBurstDecays[(size_t) clackStep];
+        ++clackStep;
+    }
+    else
+    {
+        ping = pingLevel * std::sin (twoPiF * clackPhase) * std::exp (-clackTime / pingDecaySeconds);
+        burstDecay = std::exp (-clackTime / burstDecaySeconds);
+    }
+
+    const float burst = burstLevel * (n - clackNoise) * burstDecay;
+    clackTime += clackTimeStep;
     return clackLevel * (ping + burst);
 }
 
@@ -347,7 +389,12 @@ float ToyTrain::motorSample (float s)
     if (s <= movingSpeed)
         return 0.0f;
 
-    motorPhase += (float) ((motorHzPerSpeed * s + motorRestHz) / sampleRate);
+    if (s != motorStepSpeed)
+    {
+        motorStepSpeed = s;
+        motorPhaseStep = (float) ((motorHzPerSpeed * s + motorRestHz) / sampleRate);
+    }
+    motorPhase += motorPhaseStep;
     if (motorPhase > 1.0f)
         motorPhase -= 1.0f;
     const float pulse = motorPhase < motorPulseWidth ? 1.0f : motorPulseLow;
