@@ -211,42 +211,67 @@ void ToyTrain::processChunk (float* left, float* right, int length)
         wheels[i] = on ? wheelSound() : 0.0f;
     }
 
-    // Where the train stands: its distance to the microphone and the delay that makes.
-    float dx[chunkLength], distance[chunkLength];
-    double delay[chunkLength];
-    const auto longestDelay = (double) (delayMask + 1 - delayEndMargin);
+    // Where the train stands: its distance to the microphone and the delay that makes. The
+    // library's sines come first, on their own, so that the arithmetic after them vectorises.
+    float trackCos[chunkLength], trackSin[chunkLength];
     for (int i = 0; i < length; ++i)
     {
-        dx[i] = std::cos (trackAngle[i]) - micX;
-        const float dy = std::sin (trackAngle[i]) - micY;
-        distance[i] = std::sqrt (dx[i] * dx[i] + dy * dy);
+        trackCos[i] = std::cos (trackAngle[i]);
+        trackSin[i] = std::sin (trackAngle[i]);
+    }
 
-        // Sound takes longer from the far side: the changing delay is the Doppler shift.
+    // Sound takes longer from the far side: the changing delay is the Doppler shift.
+    double unitSeconds[chunkLength];
+    for (int i = 0; i < length; ++i)
+    {
         if (depth[i] != secondsPerUnitDepth)
         {
             secondsPerUnitDepth = depth[i];
             secondsPerUnit = trackMetres / (speedOfSound / std::max (depth[i], minDopplerDepth));
         }
-        delay[i] = std::min ((double) distance[i] * secondsPerUnit * sampleRate + delayGuardSamples, longestDelay);
+        unitSeconds[i] = secondsPerUnit;
+    }
+
+    float dx[chunkLength], distance[chunkLength];
+    double delay[chunkLength];
+    const auto longestDelay = (double) (delayMask + 1 - delayEndMargin);
+    for (int i = 0; i < length; ++i)
+    {
+        dx[i] = trackCos[i] - micX;
+        const float dy = trackSin[i] - micY;
+        distance[i] = std::sqrt (dx[i] * dx[i] + dy * dy);
+        delay[i] = std::min ((double) distance[i] * unitSeconds[i] * sampleRate + delayGuardSamples, longestDelay);
+    }
+
+    // The whole chunk goes in before any of it is read: the reads reach back far less than the
+    // line holds, so none of them meets a sample written after its own.
+    const int chunkStart = writeIndex;
+    for (int i = 0; i < length; ++i)
+    {
+        delayLine[(size_t) writeIndex] = (left[i] + right[i]) * 0.5f + wheels[i];
+        writeIndex = (writeIndex + 1) & delayMask;
     }
 
     float y[chunkLength];
     for (int i = 0; i < length; ++i)
-    {
-        delayLine[(size_t) writeIndex] = (left[i] + right[i]) * 0.5f + wheels[i];
-        y[i] = readDelay (delay[i]);
-        writeIndex = (writeIndex + 1) & delayMask;
-    }
+        y[i] = readDelay ((chunkStart + i) & delayMask, delay[i]);
 
     for (int i = 0; i < length; ++i)
         y[i] = lowPass.process (presence.process (highPass.process (y[i])));
 
+    float panTargets[chunkLength], gainTargets[chunkLength];
+    for (int i = 0; i < length; ++i)
+    {
+        panTargets[i] = std::clamp (0.5f + panSpread * dx[i] / std::max (distance[i], nearestPanDistance), panLimit,
+                                    1.0f - panLimit);
+        gainTargets[i] = std::min (distanceScale / (distance[i] + distanceOffset), maxDistanceGain);
+    }
+
     float panAngle[chunkLength], level[chunkLength];
     for (int i = 0; i < length; ++i)
     {
-        const float panTarget = std::clamp (0.5f + panSpread * dx[i] / std::max (distance[i], nearestPanDistance), panLimit,
-                                            1.0f - panLimit);
-        const float gainTarget = std::min (distanceScale / (distance[i] + distanceOffset), maxDistanceGain);
+        const float panTarget = panTargets[i];
+        const float gainTarget = gainTargets[i];
         distanceGain += (gainTarget - distanceGain) * positionSmoothing;
         pan += (panTarget - pan) * positionSmoothing;
         level[i] = trainLevel * distanceGain * y[i];
@@ -272,10 +297,10 @@ void ToyTrain::processChunk (float* left, float* right, int length)
     }
 }
 
-float ToyTrain::readDelay (double delaySamples) const
+float ToyTrain::readDelay (int position, double delaySamples) const
 {
     // Catmull-Rom through four neighbours around the read position.
-    const double p = (double) writeIndex - delaySamples;
+    const double p = (double) position - delaySamples;
     const double floored = std::floor (p);
     const int i = (int) floored;
     const float t = (float) (p - floored);
@@ -290,7 +315,7 @@ float ToyTrain::readDelay (double delaySamples) const
 }
 
 //==============================================================================
-float ToyTrain::wheelSound()
+inline float ToyTrain::wheelSound()
 {
     const float s = speed;
     const int joint = currentJoint();
@@ -313,7 +338,7 @@ float ToyTrain::wheelSound()
     return clackSample() + motorSample (s);
 }
 
-int ToyTrain::currentJoint() noexcept
+inline int ToyTrain::currentJoint() noexcept
 {
     // Well inside the span of the last joint worked out, the answer is known without the
     // division; near an edge it is worked out again.
@@ -329,7 +354,7 @@ int ToyTrain::currentJoint() noexcept
     return joint;
 }
 
-void ToyTrain::startClack() noexcept
+inline void ToyTrain::startClack() noexcept
 {
     clackTime = 0.0f;
     clackPhase = 0.0f;
@@ -354,7 +379,7 @@ void ToyTrain::buildClackTables()
     }
 }
 
-float ToyTrain::clackSample()
+inline float ToyTrain::clackSample()
 {
     if (clackTime >= clackSeconds)
         return 0.0f;
@@ -384,7 +409,7 @@ float ToyTrain::clackSample()
     return clackLevel * (ping + burst);
 }
 
-float ToyTrain::motorSample (float s)
+inline float ToyTrain::motorSample (float s)
 {
     if (s <= movingSpeed)
         return 0.0f;

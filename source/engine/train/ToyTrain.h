@@ -46,7 +46,8 @@ public:
 
 private:
     float wheelSound();
-    float readDelay (double delaySamples) const;
+    /** The line's sound delaySamples before the sample written at position. */
+    float readDelay (int position, double delaySamples) const;
 
     void processIdle (const float* left, const float* right, int n);
     static constexpr int chunkLength = 64;
