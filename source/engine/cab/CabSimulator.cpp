@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace troxa
 {
@@ -105,8 +106,8 @@ int delayLengthFor (double sampleRate)
 
 /**
  * A bank's stages for both channels side by side, in locals while a chunk runs: both channels
- * then move through a stage together, and the states stay out of memory. The arithmetic is
- * that of CabSimulator::cascade, operation for operation.
+ * then move through a stage together in the two lanes of one register, and the states stay out
+ * of memory. The arithmetic is that of CabSimulator::cascade, operation for operation.
  */
 class StereoCascade
 {
@@ -116,16 +117,13 @@ public:
         for (int s = 0; s < maxStages; ++s)
         {
             const auto& stage = bank.stages[0][s];
-            b0[s] = stage.b0;
-            b1[s] = stage.b1;
-            b2[s] = stage.b2;
-            a1[s] = stage.a1;
-            a2[s] = stage.a2;
-            for (int c = 0; c < 2; ++c)
-            {
-                z1[s][c] = bank.stages[c][s].z1;
-                z2[s][c] = bank.stages[c][s].z2;
-            }
+            b0[s] = _mm_set1_pd (stage.b0);
+            b1[s] = _mm_set1_pd (stage.b1);
+            b2[s] = _mm_set1_pd (stage.b2);
+            a1[s] = _mm_set1_pd (stage.a1);
+            a2[s] = _mm_set1_pd (stage.a2);
+            z1[s] = _mm_set_pd (bank.stages[1][s].z1, bank.stages[0][s].z1);
+            z2[s] = _mm_set_pd (bank.stages[1][s].z2, bank.stages[0][s].z2);
         }
     }
 
@@ -133,11 +131,10 @@ public:
     {
         for (int s = 0; s < maxStages; ++s)
         {
-            for (int c = 0; c < 2; ++c)
-            {
-                bank.stages[c][s].z1 = z1[s][c];
-                bank.stages[c][s].z2 = z2[s][c];
-            }
+            _mm_storel_pd (&bank.stages[0][s].z1, z1[s]);
+            _mm_storeh_pd (&bank.stages[1][s].z1, z1[s]);
+            _mm_storel_pd (&bank.stages[0][s].z2, z2[s]);
+            _mm_storeh_pd (&bank.stages[1][s].z2, z2[s]);
         }
     }
 
@@ -146,28 +143,28 @@ public:
 
     void process (float& left, float& right) noexcept
     {
-        float y[2] { left, right };
+        // Left in the low lane, right in the high one.
+        __m128d y = _mm_cvtps_pd (_mm_setr_ps (left, right, 0.0f, 0.0f));
         for (int s = 0; s < maxStages; ++s)
         {
             if (s >= numStages)
                 break;
-            for (int c = 0; c < 2; ++c)
-            {
-                const double in = y[c];
-                const double out = b0[s] * in + z1[s][c];
-                z1[s][c] = b1[s] * in - a1[s] * out + z2[s][c];
-                z2[s][c] = b2[s] * in - a2[s] * out;
-                y[c] = (float) out;
-            }
+            const __m128d out = _mm_add_pd (_mm_mul_pd (b0[s], y), z1[s]);
+            z1[s] = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1[s], y), _mm_mul_pd (a1[s], out)), z2[s]);
+            z2[s] = _mm_sub_pd (_mm_mul_pd (b2[s], y), _mm_mul_pd (a2[s], out));
+            // Each stage hands a float on to the next.
+            y = _mm_cvtps_pd (_mm_cvtpd_ps (out));
         }
 
-        for (auto& value : y)
+        float values[4];
+        _mm_storeu_ps (values, _mm_cvtpd_ps (y));
+        for (int c = 0; c < 2; ++c)
         {
-            value *= bank.outputGain;
-            value = std::abs (value) < silenceFloor ? 0.0f : value;
+            values[c] *= bank.outputGain;
+            values[c] = std::abs (values[c]) < silenceFloor ? 0.0f : values[c];
         }
-        left = y[0];
-        right = y[1];
+        left = values[0];
+        right = values[1];
     }
 
 private:
@@ -175,8 +172,8 @@ private:
 
     CabFilterBank& bank;
     const int numStages;
-    double b0[maxStages], b1[maxStages], b2[maxStages], a1[maxStages], a2[maxStages];
-    double z1[maxStages][2], z2[maxStages][2];
+    __m128d b0[maxStages], b1[maxStages], b2[maxStages], a1[maxStages], a2[maxStages];
+    __m128d z1[maxStages], z2[maxStages];
 };
 
 /** level x tanh of every sample, in place (the drive is already applied). */
