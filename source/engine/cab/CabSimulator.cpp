@@ -95,6 +95,13 @@ constexpr BankSpec bankSpecs[CabSimulator::numCabs] = {
     { 5, 0.6f, { { HP, 650, 0.9, 0 }, { HP, 500, 0.7, 0 }, { PK, 1600, 2, 8 }, { LP, 3600, 1, 0 }, { LP, 4200, 0.7, 0 } } },
 };
 
+/** floor x for |x| below 2^31, without the library's care for larger values. */
+inline double floorOfSmall (double x) noexcept
+{
+    const auto truncated = (double) (int) x;
+    return x < truncated ? truncated - 1.0 : truncated;
+}
+
 int delayLengthFor (double sampleRate)
 {
     const int wanted = (int) (delayMemorySeconds * sampleRate);
@@ -365,7 +372,7 @@ float CabSimulator::readDelay (int line, double delaySamples) const
 {
     const auto& memory = delayLines[line];
     const double p = (double) writeIndex - delaySamples;
-    const double floored = std::floor (p);
+    const double floored = floorOfSmall (p);
     const int i = (int) floored;
     const float t = (float) (p - floored);
     const float a = memory[(size_t) (i & delayMask)];

@@ -77,6 +77,13 @@ constexpr float motorSmoothing = 0.08f;
 constexpr float motorFullSpeed = 3.0f;
 constexpr float motorLevel = 0.012f;
 
+/** floor x for |x| below 2^31, without the library's care for larger values. */
+inline double floorOfSmall (double x) noexcept
+{
+    const auto truncated = (double) (int) x;
+    return x < truncated ? truncated - 1.0 : truncated;
+}
+
 int delayLengthFor (double sampleRate)
 {
     const int wanted = (int) (delayMemorySeconds * sampleRate);
@@ -301,7 +308,7 @@ float ToyTrain::readDelay (int position, double delaySamples) const
 {
     // Catmull-Rom through four neighbours around the read position.
     const double p = (double) position - delaySamples;
-    const double floored = std::floor (p);
+    const double floored = floorOfSmall (p);
     const int i = (int) floored;
     const float t = (float) (p - floored);
     const float ym1 = delayLine[(size_t) ((i - 1) & delayMask)];
