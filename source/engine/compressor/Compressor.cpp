@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <emmintrin.h>
 
 namespace troxa
 {
@@ -84,31 +85,44 @@ int32_t rampLength (double seconds, double sampleRate)
 {
     return std::max (1, (int) (sampleRate * seconds));
 }
+
+/**
+ * The static curve on four levels at once: threshold and ratio from the amount, below the knee
+ * the level itself, above it the threshold plus the excess over the ratio, and in the knee the
+ * quadratic blend.
+ */
+__m128 gainComputerLanes (__m128 levelDb, __m128 a) noexcept
+{
+    const auto constant = [] (float x) { return _mm_set1_ps (x); };
+    const __m128 threshold = _mm_sub_ps (constant (thresholdAtZeroDb), _mm_mul_ps (constant (thresholdRangeDb), a));
+    const __m128 r = _mm_add_ps (constant (ratioAtZero), _mm_mul_ps (_mm_mul_ps (constant (ratioRange), a), a));
+    const __m128 d = _mm_sub_ps (levelDb, threshold);
+
+    const __m128 above = _mm_add_ps (threshold, _mm_div_ps (d, r));
+    const __m128 intoKnee = _mm_add_ps (d, constant (halfKneeDb));
+    const __m128 slopeChange = _mm_sub_ps (_mm_div_ps (constant (1.0f), r), constant (1.0f));
+    const __m128 bend = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (slopeChange, intoKnee), intoKnee), constant (kneeScale));
+    const __m128 inKnee = _mm_add_ps (levelDb, bend);
+
+    const __m128 isBelow = _mm_cmple_ps (d, constant (-halfKneeDb));
+    const __m128 isAbove = _mm_cmpge_ps (d, constant (halfKneeDb));
+    const __m128 upper = _mm_or_ps (_mm_and_ps (isAbove, above), _mm_andnot_ps (isAbove, inKnee));
+    return _mm_or_ps (_mm_and_ps (isBelow, levelDb), _mm_andnot_ps (isBelow, upper));
+}
+
+/** The detector's level in dB from its envelope and the envelope's log10; nothing reads below the floor. */
+__m128 levelDbLanes (__m128 envelope, __m128 log10Envelope) noexcept
+{
+    const __m128 floor = _mm_set1_ps (floorDb);
+    const __m128 levelDb = _mm_max_ps (_mm_mul_ps (_mm_set1_ps (20.0f), log10Envelope), floor);
+    const __m128 isSilent = _mm_cmple_ps (envelope, _mm_setzero_ps());
+    return _mm_or_ps (_mm_and_ps (isSilent, floor), _mm_andnot_ps (isSilent, levelDb));
+}
 } // namespace
-
-float Compressor::thresholdDb (float a) noexcept
-{
-    return thresholdAtZeroDb - thresholdRangeDb * a;
-}
-
-float Compressor::ratio (float a) noexcept
-{
-    return ratioAtZero + ratioRange * a * a;
-}
 
 float Compressor::gainComputer (float levelDb, float a) noexcept
 {
-    const float threshold = thresholdDb (a);
-    const float r = ratio (a);
-    const float d = levelDb - threshold;
-
-    if (d <= -halfKneeDb)
-        return levelDb;
-    if (d >= halfKneeDb)
-        return threshold + d / r;
-
-    const float intoKnee = d + halfKneeDb;
-    return levelDb + (1.0f / r - 1.0f) * intoKnee * intoKnee * kneeScale;
+    return _mm_cvtss_f32 (gainComputerLanes (_mm_set1_ps (levelDb), _mm_set1_ps (a)));
 }
 
 float Compressor::makeupGain (float a) noexcept
@@ -196,16 +210,23 @@ float Compressor::processChunk (float* samples, int length) noexcept
         level[i] = envelope;
     }
 
+    // The static curve runs four samples at a time: a short last group is filled out with silence.
+    static_assert (chunkLength % 4 == 0);
+    const int lanesLength = (length + 3) & ~3;
+    std::fill (level + length, level + lanesLength, 0.0f);
+    std::fill (amount + length, amount + lanesLength, 0.0f);
+
     // The envelope never goes below zero; the logarithm of zero comes out finite and is not used.
     float log10Level[chunkLength];
-    for (int i = 0; i < length; ++i)
+    for (int i = 0; i < lanesLength; ++i)
         log10Level[i] = (float) log10Of ((double) level[i]);
 
     float targetDb[chunkLength];
-    for (int i = 0; i < length; ++i)
+    for (int i = 0; i < lanesLength; i += 4)
     {
-        const float levelDb = level[i] <= 0.0f ? floorDb : std::max (20.0f * log10Level[i], floorDb);
-        targetDb[i] = gainComputer (levelDb, amount[i]) - levelDb;
+        const __m128 levelDb = levelDbLanes (_mm_loadu_ps (level + i), _mm_loadu_ps (log10Level + i));
+        const __m128 target = _mm_sub_ps (gainComputerLanes (levelDb, _mm_loadu_ps (amount + i)), levelDb);
+        _mm_storeu_ps (targetDb + i, target);
     }
 
     float smoothedDb[chunkLength], totalDb[chunkLength];

@@ -33,9 +33,6 @@ public:
     std::atomic<float> gainReductionDb { 0.0f };
 
 private:
-    static float thresholdDb (float a) noexcept;
-    static float ratio (float a) noexcept;
-
     bool isOffAndSettled() const noexcept;
 
     static constexpr int chunkLength = 64;
