@@ -32,6 +32,12 @@ constexpr double speedOfSound = 343.0;
 constexpr double delayGuardSamples = 2.0;
 constexpr int delayEndMargin = 4;
 
+// A chunk is written to the line before it is read: the farthest read back, plus a chunk at
+// the lowest rate a device runs at, must stay well inside the line.
+constexpr double farthestMicDistance = 1.0 - micX + micY; // more than the true farthest
+constexpr double longestDopplerSeconds = farthestMicDistance * trackMetres * maxPitch * dopplerPerPitch / speedOfSound;
+constexpr double lowestSampleRate = 8000.0;
+
 constexpr double highPassHz = 260.0;
 constexpr double highPassQ = 0.7;
 constexpr double presenceHz = 1500.0;
@@ -252,6 +258,7 @@ void ToyTrain::processChunk (float* left, float* right, int length)
 
     // The whole chunk goes in before any of it is read: the reads reach back far less than the
     // line holds, so none of them meets a sample written after its own.
+    static_assert (longestDopplerSeconds + chunkLength / lowestSampleRate < 0.5 * delayMemorySeconds);
     const int chunkStart = writeIndex;
     for (int i = 0; i < length; ++i)
     {
