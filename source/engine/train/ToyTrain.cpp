@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace troxa
 {
@@ -82,13 +83,6 @@ constexpr float motorPulseLow = -0.43f;
 constexpr float motorSmoothing = 0.08f;
 constexpr float motorFullSpeed = 3.0f;
 constexpr float motorLevel = 0.012f;
-
-/** floor x for |x| below 2^31, without the library's care for larger values. */
-inline double floorOfSmall (double x) noexcept
-{
-    const auto truncated = (double) (int) x;
-    return x < truncated ? truncated - 1.0 : truncated;
-}
 
 int delayLengthFor (double sampleRate)
 {
@@ -266,9 +260,12 @@ void ToyTrain::processChunk (float* left, float* right, int length)
         writeIndex = (writeIndex + 1) & delayMask;
     }
 
+    // The reads go four at a time: the spare lanes of a short last group read near the write
+    // position, and are dropped.
+    static_assert (chunkLength % 4 == 0);
+    std::fill (delay + length, delay + ((length + 3) & ~3), delayGuardSamples);
     float y[chunkLength];
-    for (int i = 0; i < length; ++i)
-        y[i] = readDelay ((chunkStart + i) & delayMask, delay[i]);
+    readDelays (y, chunkStart, delay, length);
 
     for (int i = 0; i < length; ++i)
         y[i] = lowPass.process (presence.process (highPass.process (y[i])));
@@ -311,21 +308,45 @@ void ToyTrain::processChunk (float* left, float* right, int length)
     }
 }
 
-float ToyTrain::readDelay (int position, double delaySamples) const
+void ToyTrain::readDelays (float* out, int chunkStart, const double* delays, int length) const
 {
-    // Catmull-Rom through four neighbours around the read position.
-    const double p = (double) position - delaySamples;
-    const double floored = floorOfSmall (p);
-    const int i = (int) floored;
-    const float t = (float) (p - floored);
-    const float ym1 = delayLine[(size_t) ((i - 1) & delayMask)];
-    const float y0 = delayLine[(size_t) (i & delayMask)];
-    const float y1 = delayLine[(size_t) ((i + 1) & delayMask)];
-    const float y2 = delayLine[(size_t) ((i + 2) & delayMask)];
-    const float c1 = 0.5f * (y1 - ym1);
-    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-    const float c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - ym1);
-    return ((c3 * t + c2) * t + c1) * t + y0;
+    // Four reads at a time: positions, floors and fractions in pairs of doubles, the neighbours
+    // fetched one by one, the Catmull-Rom curves through them in one register.
+    const __m128d one = _mm_set1_pd (1.0);
+    for (int i = 0; i < length; i += 4)
+    {
+        const __m128d positions[2] { _mm_setr_pd ((double) ((chunkStart + i) & delayMask), (double) ((chunkStart + i + 1) & delayMask)),
+                                     _mm_setr_pd ((double) ((chunkStart + i + 2) & delayMask), (double) ((chunkStart + i + 3) & delayMask)) };
+        __m128 fractions[2];
+        int starts[4];
+        for (int half = 0; half < 2; ++half)
+        {
+            const __m128d p = _mm_sub_pd (positions[half], _mm_loadu_pd (delays + i + 2 * half));
+            // floor p for |p| well below 2^31: truncate, and step down where that went up.
+            const __m128d truncated = _mm_cvtepi32_pd (_mm_cvttpd_epi32 (p));
+            const __m128d floored = _mm_sub_pd (truncated, _mm_and_pd (_mm_cmplt_pd (p, truncated), one));
+            fractions[half] = _mm_cvtpd_ps (_mm_sub_pd (p, floored));
+            const __m128i index = _mm_cvttpd_epi32 (floored);
+            starts[2 * half] = _mm_cvtsi128_si32 (index);
+            starts[2 * half + 1] = _mm_cvtsi128_si32 (_mm_srli_si128 (index, 4));
+        }
+        const __m128 t = _mm_movelh_ps (fractions[0], fractions[1]);
+
+        const auto neighbour = [this, &starts] (int offset)
+        {
+            const auto at = [this, &starts, offset] (int lane) { return delayLine[(size_t) ((starts[lane] + offset) & delayMask)]; };
+            return _mm_setr_ps (at (0), at (1), at (2), at (3));
+        };
+        const __m128 ym1 = neighbour (-1), y0 = neighbour (0), y1 = neighbour (1), y2 = neighbour (2);
+
+        const auto constant = [] (float x) { return _mm_set1_ps (x); };
+        const __m128 c1 = _mm_mul_ps (constant (0.5f), _mm_sub_ps (y1, ym1));
+        const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (ym1, _mm_mul_ps (constant (2.5f), y0)), _mm_mul_ps (constant (2.0f), y1)),
+                                      _mm_mul_ps (constant (0.5f), y2));
+        const __m128 c3 = _mm_add_ps (_mm_mul_ps (constant (1.5f), _mm_sub_ps (y0, y1)), _mm_mul_ps (constant (0.5f), _mm_sub_ps (y2, ym1)));
+        const __m128 curve = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (c3, t), c2), t), c1), t), y0);
+        _mm_storeu_ps (out + i, curve);
+    }
 }
 
 //==============================================================================

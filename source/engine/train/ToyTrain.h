@@ -46,8 +46,11 @@ public:
 
 private:
     float wheelSound();
-    /** The line's sound delaySamples before the sample written at position. */
-    float readDelay (int position, double delaySamples) const;
+    /**
+     * The line's sound delays[i] before the sample written at chunkStart + i, for i below
+     * length rounded up to four (the delays there must be valid too).
+     */
+    void readDelays (float* out, int chunkStart, const double* delays, int length) const;
 
     void processIdle (const float* left, const float* right, int n);
     static constexpr int chunkLength = 64;
