@@ -49,6 +49,32 @@ void gateAndCompressorOnStrummedChords (benchmark::State& state)
     reportRealTime (state, samples);
 }
 
+// The compressor alone, working hard on the same strummed passage.
+void compressorOnStrummedChords (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals;
+    troxa::Compressor compressor;
+    compressor.prepare (benchmarkRate);
+
+    const auto input = troxa::test::renderPlucks (benchmarkRate, 2.0, troxa::test::strum (0.1, { 40, 47, 52, 56, 59, 64 }, 0.02, 1.8));
+    std::vector<float> block (blockSize);
+    size_t position = 0;
+    int64_t samples = 0;
+
+    for (auto _ : state)
+    {
+        if (position + blockSize > input.size())
+            position = 0;
+        std::copy (input.begin() + (long) position, input.begin() + (long) position + blockSize, block.begin());
+        compressor.setAmount (true, 0.8f);
+        compressor.process (block.data(), blockSize);
+        benchmark::DoNotOptimize (block.data());
+        position += blockSize;
+        samples += blockSize;
+    }
+    reportRealTime (state, samples);
+}
+
 // The crowd at full cheer (about six children at once) with its room.
 void kidsCrowdAtFullCheer (benchmark::State& state)
 {
@@ -92,5 +118,6 @@ void sixExplosions (benchmark::State& state)
 } // namespace
 
 BENCHMARK (gateAndCompressorOnStrummedChords)->Unit (benchmark::kMicrosecond);
+BENCHMARK (compressorOnStrummedChords)->Unit (benchmark::kMicrosecond);
 BENCHMARK (kidsCrowdAtFullCheer)->Unit (benchmark::kMicrosecond);
 BENCHMARK (sixExplosions)->Unit (benchmark::kMicrosecond);

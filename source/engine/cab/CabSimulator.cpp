@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace troxa
 {
@@ -94,6 +95,13 @@ constexpr BankSpec bankSpecs[CabSimulator::numCabs] = {
     { 5, 0.6f, { { HP, 650, 0.9, 0 }, { HP, 500, 0.7, 0 }, { PK, 1600, 2, 8 }, { LP, 3600, 1, 0 }, { LP, 4200, 0.7, 0 } } },
 };
 
+/** floor x for |x| below 2^31, without the library's care for larger values. */
+inline double floorOfSmall (double x) noexcept
+{
+    const auto truncated = (double) (int) x;
+    return x < truncated ? truncated - 1.0 : truncated;
+}
+
 int delayLengthFor (double sampleRate)
 {
     const int wanted = (int) (delayMemorySeconds * sampleRate);
@@ -105,8 +113,9 @@ int delayLengthFor (double sampleRate)
 
 /**
  * A bank's stages for both channels side by side, in locals while a chunk runs: both channels
- * then move through a stage together, and the states stay out of memory. The arithmetic is
- * that of CabSimulator::cascade, operation for operation.
+ * then move through a stage together in the two lanes of one register, and the states stay out
+ * of memory. Each stage hands a float on to the next, and the bank's gain and the silence floor
+ * come last.
  */
 class StereoCascade
 {
@@ -116,16 +125,13 @@ public:
         for (int s = 0; s < maxStages; ++s)
         {
             const auto& stage = bank.stages[0][s];
-            b0[s] = stage.b0;
-            b1[s] = stage.b1;
-            b2[s] = stage.b2;
-            a1[s] = stage.a1;
-            a2[s] = stage.a2;
-            for (int c = 0; c < 2; ++c)
-            {
-                z1[s][c] = bank.stages[c][s].z1;
-                z2[s][c] = bank.stages[c][s].z2;
-            }
+            b0[s] = _mm_set1_pd (stage.b0);
+            b1[s] = _mm_set1_pd (stage.b1);
+            b2[s] = _mm_set1_pd (stage.b2);
+            a1[s] = _mm_set1_pd (stage.a1);
+            a2[s] = _mm_set1_pd (stage.a2);
+            z1[s] = _mm_set_pd (bank.stages[1][s].z1, bank.stages[0][s].z1);
+            z2[s] = _mm_set_pd (bank.stages[1][s].z2, bank.stages[0][s].z2);
         }
     }
 
@@ -133,11 +139,10 @@ public:
     {
         for (int s = 0; s < maxStages; ++s)
         {
-            for (int c = 0; c < 2; ++c)
-            {
-                bank.stages[c][s].z1 = z1[s][c];
-                bank.stages[c][s].z2 = z2[s][c];
-            }
+            _mm_storel_pd (&bank.stages[0][s].z1, z1[s]);
+            _mm_storeh_pd (&bank.stages[1][s].z1, z1[s]);
+            _mm_storel_pd (&bank.stages[0][s].z2, z2[s]);
+            _mm_storeh_pd (&bank.stages[1][s].z2, z2[s]);
         }
     }
 
@@ -146,28 +151,28 @@ public:
 
     void process (float& left, float& right) noexcept
     {
-        float y[2] { left, right };
+        // Left in the low lane, right in the high one.
+        __m128d y = _mm_cvtps_pd (_mm_setr_ps (left, right, 0.0f, 0.0f));
         for (int s = 0; s < maxStages; ++s)
         {
             if (s >= numStages)
                 break;
-            for (int c = 0; c < 2; ++c)
-            {
-                const double in = y[c];
-                const double out = b0[s] * in + z1[s][c];
-                z1[s][c] = b1[s] * in - a1[s] * out + z2[s][c];
-                z2[s][c] = b2[s] * in - a2[s] * out;
-                y[c] = (float) out;
-            }
+            const __m128d out = _mm_add_pd (_mm_mul_pd (b0[s], y), z1[s]);
+            z1[s] = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1[s], y), _mm_mul_pd (a1[s], out)), z2[s]);
+            z2[s] = _mm_sub_pd (_mm_mul_pd (b2[s], y), _mm_mul_pd (a2[s], out));
+            // Each stage hands a float on to the next.
+            y = _mm_cvtps_pd (_mm_cvtpd_ps (out));
         }
 
-        for (auto& value : y)
+        float values[4];
+        _mm_storeu_ps (values, _mm_cvtpd_ps (y));
+        for (int c = 0; c < 2; ++c)
         {
-            value *= bank.outputGain;
-            value = std::abs (value) < silenceFloor ? 0.0f : value;
+            values[c] *= bank.outputGain;
+            values[c] = std::abs (values[c]) < silenceFloor ? 0.0f : values[c];
         }
-        left = y[0];
-        right = y[1];
+        left = values[0];
+        right = values[1];
     }
 
 private:
@@ -175,8 +180,8 @@ private:
 
     CabFilterBank& bank;
     const int numStages;
-    double b0[maxStages], b1[maxStages], b2[maxStages], a1[maxStages], a2[maxStages];
-    double z1[maxStages][2], z2[maxStages][2];
+    __m128d b0[maxStages], b1[maxStages], b2[maxStages], a1[maxStages], a2[maxStages];
+    __m128d z1[maxStages], z2[maxStages];
 };
 
 /** level x tanh of every sample, in place (the drive is already applied). */
@@ -363,30 +368,11 @@ void CabSimulator::processCab (int cab, const float* inLeft, const float* inRigh
     }
 }
 
-float CabSimulator::cascade (int cab, int channel, float x)
-{
-    auto& bank = banks[cab];
-    auto* stages = bank.stages[channel];
-    float y = x;
-    for (int s = 0; s < bank.numStages; ++s)
-    {
-        auto& st = stages[s];
-        const double in = y;
-        const double out = st.b0 * in + st.z1;
-        st.z1 = st.b1 * in - st.a1 * out + st.z2;
-        st.z2 = st.b2 * in - st.a2 * out;
-        y = (float) out;
-    }
-
-    y *= bank.outputGain;
-    return std::abs (y) < silenceFloor ? 0.0f : y;
-}
-
 float CabSimulator::readDelay (int line, double delaySamples) const
 {
     const auto& memory = delayLines[line];
     const double p = (double) writeIndex - delaySamples;
-    const double floored = std::floor (p);
+    const double floored = floorOfSmall (p);
     const int i = (int) floored;
     const float t = (float) (p - floored);
     const float a = memory[(size_t) (i & delayMask)];
@@ -488,13 +474,16 @@ void CabSimulator::processRowboat (const float* inLeft, const float* inRight, in
     const double msToSamples = msToSeconds * sampleRate;
     blockmath::SteadyRotor sway (wobblePhase, phaseIncrement);
     blockmath::SteadyRotor splash (waveRatio * wobblePhase, waveRatio * phaseIncrement);
+    // The boat is mono: its filters run in the left lane, the right one stays silent.
+    StereoCascade filters (banks[rowboat]);
     for (int i = 0; i < n; ++i)
     {
         advancePhase (wobblePhase, phaseIncrement);
         const auto h = (float) sway.advance();
         const float m = (inLeft[i] + inRight[i]) * 0.5f;
         delayLines[0][(size_t) writeIndex] = m;
-        const float boat = cascade (rowboat, 0, readDelay (0, (boatDepthMs * h + boatCentreMs) * msToSamples));
+        float boat = readDelay (0, (boatDepthMs * h + boatCentreMs) * msToSamples), silent = 0.0f;
+        filters.process (boat, silent);
 
         noiseSeed = noiseSeed * lcgMultiplier + lcgIncrement;
         const float noise = (float) (int32_t) noiseSeed * signedDrawScale;

@@ -1,7 +1,11 @@
 #include "engine/compressor/Compressor.h"
 
+#include "engine/BlockMath.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <emmintrin.h>
 
 namespace troxa
 {
@@ -29,6 +33,49 @@ constexpr float makeupExtraDb = 2.0f;
 constexpr float floorDb = -120.0f;
 constexpr float silentGainDb = -100.0f;
 
+constexpr double ln10 = 2.302585092994045684;
+
+/**
+ * log10 x for a positive double, to some 1e-16 relative: rounded to float it is the correctly
+ * rounded value but for the rarest ties, as the library's log10f gives to within its last bit.
+ * It has no branches and no table, so a loop calling it on every element of an array vectorises.
+ */
+double log10Of (double x) noexcept
+{
+    constexpr double ln2 = 0.693147180559945309;
+    constexpr double invLn10 = 0.434294481903251828;
+    constexpr uint64_t exponentMask = 0xfff0000000000000u;
+    constexpr uint64_t oneBits = 0x3ff0000000000000u;
+    constexpr uint64_t sqrtHalfBits = 0x3fe6a09e667f3bcdu;
+    constexpr uint64_t integerShifterBits = 0x4330000000000000u; // 2^52
+    constexpr double integerShifter = 4503599627370496.0;
+
+    // x = 2^k m with m in [sqrt 1/2, sqrt 2): offsetting the bits moves the exponent's step to sqrt 2.
+    const uint64_t bits = blockmath::bitsOf (x);
+    const uint64_t offset = bits + (oneBits - sqrtHalfBits);
+    const double biasedK = blockmath::doubleFromBits ((offset >> 52) | integerShifterBits) - integerShifter;
+    const double k = biasedK - 1023.0;
+    const double m = blockmath::doubleFromBits (bits - (offset & exponentMask) + oneBits);
+
+    // log m = 2 atanh s with s = (m - 1) / (m + 1), |s| <= 0.172: the series to s^23 leaves < 1e-17.
+    const double s = (m - 1.0) / (m + 1.0);
+    const double s2 = s * s;
+    double series = 2.0 / 23.0;
+    series = series * s2 + 2.0 / 21.0;
+    series = series * s2 + 2.0 / 19.0;
+    series = series * s2 + 2.0 / 17.0;
+    series = series * s2 + 2.0 / 15.0;
+    series = series * s2 + 2.0 / 13.0;
+    series = series * s2 + 2.0 / 11.0;
+    series = series * s2 + 2.0 / 9.0;
+    series = series * s2 + 2.0 / 7.0;
+    series = series * s2 + 2.0 / 5.0;
+    series = series * s2 + 2.0 / 3.0;
+    const double logM = 2.0 * s + s * s2 * series;
+
+    return (k * ln2 + logM) * invLn10;
+}
+
 float coefficientForMs (double milliseconds, double sampleRate)
 {
     return (float) std::exp (-1.0 / (milliseconds * 0.001 * sampleRate));
@@ -38,31 +85,44 @@ int32_t rampLength (double seconds, double sampleRate)
 {
     return std::max (1, (int) (sampleRate * seconds));
 }
+
+/**
+ * The static curve on four levels at once: threshold and ratio from the amount, below the knee
+ * the level itself, above it the threshold plus the excess over the ratio, and in the knee the
+ * quadratic blend.
+ */
+__m128 gainComputerLanes (__m128 levelDb, __m128 a) noexcept
+{
+    const auto constant = [] (float x) { return _mm_set1_ps (x); };
+    const __m128 threshold = _mm_sub_ps (constant (thresholdAtZeroDb), _mm_mul_ps (constant (thresholdRangeDb), a));
+    const __m128 r = _mm_add_ps (constant (ratioAtZero), _mm_mul_ps (_mm_mul_ps (constant (ratioRange), a), a));
+    const __m128 d = _mm_sub_ps (levelDb, threshold);
+
+    const __m128 above = _mm_add_ps (threshold, _mm_div_ps (d, r));
+    const __m128 intoKnee = _mm_add_ps (d, constant (halfKneeDb));
+    const __m128 slopeChange = _mm_sub_ps (_mm_div_ps (constant (1.0f), r), constant (1.0f));
+    const __m128 bend = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (slopeChange, intoKnee), intoKnee), constant (kneeScale));
+    const __m128 inKnee = _mm_add_ps (levelDb, bend);
+
+    const __m128 isBelow = _mm_cmple_ps (d, constant (-halfKneeDb));
+    const __m128 isAbove = _mm_cmpge_ps (d, constant (halfKneeDb));
+    const __m128 upper = _mm_or_ps (_mm_and_ps (isAbove, above), _mm_andnot_ps (isAbove, inKnee));
+    return _mm_or_ps (_mm_and_ps (isBelow, levelDb), _mm_andnot_ps (isBelow, upper));
+}
+
+/** The detector's level in dB from its envelope and the envelope's log10; nothing reads below the floor. */
+__m128 levelDbLanes (__m128 envelope, __m128 log10Envelope) noexcept
+{
+    const __m128 floor = _mm_set1_ps (floorDb);
+    const __m128 levelDb = _mm_max_ps (_mm_mul_ps (_mm_set1_ps (20.0f), log10Envelope), floor);
+    const __m128 isSilent = _mm_cmple_ps (envelope, _mm_setzero_ps());
+    return _mm_or_ps (_mm_and_ps (isSilent, floor), _mm_andnot_ps (isSilent, levelDb));
+}
 } // namespace
-
-float Compressor::thresholdDb (float a) noexcept
-{
-    return thresholdAtZeroDb - thresholdRangeDb * a;
-}
-
-float Compressor::ratio (float a) noexcept
-{
-    return ratioAtZero + ratioRange * a * a;
-}
 
 float Compressor::gainComputer (float levelDb, float a) noexcept
 {
-    const float threshold = thresholdDb (a);
-    const float r = ratio (a);
-    const float d = levelDb - threshold;
-
-    if (d <= -halfKneeDb)
-        return levelDb;
-    if (d >= halfKneeDb)
-        return threshold + d / r;
-
-    const float intoKnee = d + halfKneeDb;
-    return levelDb + (1.0f / r - 1.0f) * intoKnee * intoKnee * kneeScale;
+    return _mm_cvtss_f32 (gainComputerLanes (_mm_set1_ps (levelDb), _mm_set1_ps (a)));
 }
 
 float Compressor::makeupGain (float a) noexcept
@@ -102,13 +162,6 @@ bool Compressor::isOffAndSettled() const noexcept
     return onOffRamp.current <= 0.0f && onOffRamp.target <= 0.0f;
 }
 
-float Compressor::levelInDb() const noexcept
-{
-    if (envelope <= 0.0f)
-        return floorDb;
-    return std::max (20.0f * std::log10 (envelope), floorDb);
-}
-
 void Compressor::process (float* samples, int numSamples)
 {
     if (isOffAndSettled())
@@ -119,38 +172,84 @@ void Compressor::process (float* samples, int numSamples)
     }
 
     float largestReduction = 0.0f;
-    float makeupAmount = amountRamp.current;
-    float makeupDb = makeupGain (makeupAmount);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float a = amountRamp.advance();
-        if (a != makeupAmount)
-        {
-            makeupAmount = a;
-            makeupDb = makeupGain (a);
-        }
-
-        const float x = samples[i];
-        const float level = std::abs (x);
-        const float detectorCoefficient = level > envelope ? detectorAttack : detectorRelease;
-        envelope = (envelope - level) * detectorCoefficient + level;
-
-        const float levelDb = levelInDb();
-        const float targetDb = gainComputer (levelDb, a) - levelDb;
-        const float gainCoefficient = gainDb > targetDb ? gainAttack : gainRelease;
-        gainDb = (gainDb - targetDb) * gainCoefficient + targetDb;
-
-        const float totalDb = gainDb + makeupDb;
-        const float gain = totalDb > silentGainDb ? std::pow (10.0f, totalDb * 0.05f) : 0.0f;
-
-        const float mix = onOffRamp.advance();
-        samples[i] = x + mix * (x * gain - x);
-        largestReduction = std::max (largestReduction, -gainDb * mix);
-    }
+    for (int done = 0; done < numSamples; done += chunkLength)
+        largestReduction = std::max (largestReduction, processChunk (samples + done, std::min (chunkLength, numSamples - done)));
 
     gainReductionDb.store (largestReduction, std::memory_order_relaxed);
 
     if (isOffAndSettled())
         reset();
+}
+
+/*
+ * A chunk is processed in passes, each over all its samples: the recurrences run alone in tight
+ * loops, and the logarithms and exponentials run over whole arrays, where they vectorise. The
+ * arithmetic is that of taking every sample through all the steps in turn; the logarithms and
+ * exponentials are the library's single-precision values to within their last bit.
+ */
+float Compressor::processChunk (float* samples, int length) noexcept
+{
+    float amount[chunkLength], makeupDb[chunkLength], level[chunkLength], mix[chunkLength];
+    float makeupAmount = amountRamp.current;
+    float makeup = makeupGain (makeupAmount);
+    for (int i = 0; i < length; ++i)
+    {
+        const float a = amountRamp.advance();
+        if (a != makeupAmount)
+        {
+            makeupAmount = a;
+            makeup = makeupGain (a);
+        }
+        amount[i] = a;
+        makeupDb[i] = makeup;
+        mix[i] = onOffRamp.advance();
+
+        const float x = std::abs (samples[i]);
+        const float detectorCoefficient = x > envelope ? detectorAttack : detectorRelease;
+        envelope = (envelope - x) * detectorCoefficient + x;
+        level[i] = envelope;
+    }
+
+    // The static curve runs four samples at a time: a short last group is filled out with silence.
+    static_assert (chunkLength % 4 == 0);
+    const int lanesLength = (length + 3) & ~3;
+    std::fill (level + length, level + lanesLength, 0.0f);
+    std::fill (amount + length, amount + lanesLength, 0.0f);
+
+    // The envelope never goes below zero; the logarithm of zero comes out finite and is not used.
+    float log10Level[chunkLength];
+    for (int i = 0; i < lanesLength; ++i)
+        log10Level[i] = (float) log10Of ((double) level[i]);
+
+    float targetDb[chunkLength];
+    for (int i = 0; i < lanesLength; i += 4)
+    {
+        const __m128 levelDb = levelDbLanes (_mm_loadu_ps (level + i), _mm_loadu_ps (log10Level + i));
+        const __m128 target = _mm_sub_ps (gainComputerLanes (levelDb, _mm_loadu_ps (amount + i)), levelDb);
+        _mm_storeu_ps (targetDb + i, target);
+    }
+
+    float smoothedDb[chunkLength], totalDb[chunkLength];
+    for (int i = 0; i < length; ++i)
+    {
+        const float gainCoefficient = gainDb > targetDb[i] ? gainAttack : gainRelease;
+        gainDb = (gainDb - targetDb[i]) * gainCoefficient + targetDb[i];
+        smoothedDb[i] = gainDb;
+        totalDb[i] = gainDb + makeupDb[i];
+    }
+
+    // 10^(dB / 20), as e^(ln 10 x dB / 20).
+    float gain[chunkLength];
+    for (int i = 0; i < length; ++i)
+        gain[i] = (float) blockmath::exp ((double) (totalDb[i] * 0.05f) * ln10);
+
+    float largestReduction = 0.0f;
+    for (int i = 0; i < length; ++i)
+    {
+        const float x = samples[i];
+        samples[i] = x + mix[i] * (x * (totalDb[i] > silentGainDb ? gain[i] : 0.0f) - x);
+        largestReduction = std::max (largestReduction, -smoothedDb[i] * mix[i]);
+    }
+    return largestReduction;
 }
 } // namespace troxa

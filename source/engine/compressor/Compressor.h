@@ -33,11 +33,11 @@ public:
     std::atomic<float> gainReductionDb { 0.0f };
 
 private:
-    static float thresholdDb (float a) noexcept;
-    static float ratio (float a) noexcept;
-
     bool isOffAndSettled() const noexcept;
-    float levelInDb() const noexcept;
+
+    static constexpr int chunkLength = 64;
+    /** Compresses up to chunkLength samples in place; returns their largest gain reduction. */
+    float processChunk (float* samples, int length) noexcept;
 
     double sampleRate = 48000.0;
     float envelope = 0.0f;

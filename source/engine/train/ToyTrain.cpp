@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace troxa
 {
@@ -31,6 +32,12 @@ constexpr double trackMetres = 5.0;
 constexpr double speedOfSound = 343.0;
 constexpr double delayGuardSamples = 2.0;
 constexpr int delayEndMargin = 4;
+
+// A chunk is written to the line before it is read: the farthest read back, plus a chunk at
+// the lowest rate a device runs at, must stay well inside the line.
+constexpr double farthestMicDistance = 1.0 - micX + micY; // more than the true farthest
+constexpr double longestDopplerSeconds = farthestMicDistance * trackMetres * maxPitch * dopplerPerPitch / speedOfSound;
+constexpr double lowestSampleRate = 8000.0;
 
 constexpr double highPassHz = 260.0;
 constexpr double highPassQ = 0.7;
@@ -134,6 +141,12 @@ void ToyTrain::prepare (double newSampleRate)
     designInto (lowPass, lowPassType, sampleRate, std::min (lowPassNyquistFraction * sampleRate, lowPassHz), lowPassQ, 0.0);
     designInto (presence, peakType, sampleRate, presenceHz, presenceQ, presenceDb);
 
+    clackPhaseStep = (float) (clackPingHz / sampleRate);
+    clackTimeStep = (float) (1.0 / sampleRate);
+    buildClackTables();
+    clackOnTable = false;
+    angleStepSpeed = motorStepSpeed = -1.0f;
+
     reset();
 }
 
@@ -191,7 +204,12 @@ void ToyTrain::processChunk (float* left, float* right, int length)
         speed = (speed - targetSpeed) * speedCoefficient + targetSpeed;
         dopplerDepth += (dopplerTarget - dopplerDepth) * dopplerSmoothing;
 
-        angle += speed * twoPi / sampleRate;
+        if (speed != angleStepSpeed)
+        {
+            angleStepSpeed = speed;
+            angleStep = speed * twoPi / sampleRate;
+        }
+        angle += angleStep;
         if (angle > twoPi)
             angle -= twoPi;
 
@@ -200,42 +218,71 @@ void ToyTrain::processChunk (float* left, float* right, int length)
         wheels[i] = on ? wheelSound() : 0.0f;
     }
 
-    // Where the train stands: its distance to the microphone and the delay that makes.
-    float dx[chunkLength], distance[chunkLength];
-    double delay[chunkLength];
-    const auto longestDelay = (double) (delayMask + 1 - delayEndMargin);
+    // Where the train stands: its distance to the microphone and the delay that makes. The
+    // library's sines come first, on their own, so that the arithmetic after them vectorises.
+    float trackCos[chunkLength], trackSin[chunkLength];
     for (int i = 0; i < length; ++i)
     {
-        dx[i] = std::cos (trackAngle[i]) - micX;
-        const float dy = std::sin (trackAngle[i]) - micY;
-        distance[i] = std::sqrt (dx[i] * dx[i] + dy * dy);
+        trackCos[i] = std::cos (trackAngle[i]);
+        trackSin[i] = std::sin (trackAngle[i]);
+    }
 
-        // Sound takes longer from the far side: the changing delay is the Doppler shift.
+    // Sound takes longer from the far side: the changing delay is the Doppler shift.
+    double unitSeconds[chunkLength];
+    for (int i = 0; i < length; ++i)
+    {
         if (depth[i] != secondsPerUnitDepth)
         {
             secondsPerUnitDepth = depth[i];
             secondsPerUnit = trackMetres / (speedOfSound / std::max (depth[i], minDopplerDepth));
         }
-        delay[i] = std::min ((double) distance[i] * secondsPerUnit * sampleRate + delayGuardSamples, longestDelay);
+        unitSeconds[i] = secondsPerUnit;
     }
 
-    float y[chunkLength];
+    float dx[chunkLength], distance[chunkLength];
+    double delay[chunkLength];
+    const auto longestDelay = (double) (delayMask + 1 - delayEndMargin);
+    for (int i = 0; i < length; ++i)
+    {
+        dx[i] = trackCos[i] - micX;
+        const float dy = trackSin[i] - micY;
+        distance[i] = std::sqrt (dx[i] * dx[i] + dy * dy);
+        delay[i] = std::min ((double) distance[i] * unitSeconds[i] * sampleRate + delayGuardSamples, longestDelay);
+    }
+
+    // The whole chunk goes in before any of it is read: the reads reach back far less than the
+    // line holds, so none of them meets a sample written after its own.
+    static_assert (longestDopplerSeconds + chunkLength / lowestSampleRate < 0.5 * delayMemorySeconds);
+    const int chunkStart = writeIndex;
     for (int i = 0; i < length; ++i)
     {
         delayLine[(size_t) writeIndex] = (left[i] + right[i]) * 0.5f + wheels[i];
-        y[i] = readDelay (delay[i]);
         writeIndex = (writeIndex + 1) & delayMask;
     }
+
+    // The reads go four at a time: the spare lanes of a short last group read near the write
+    // position, and are dropped.
+    static_assert (chunkLength % 4 == 0);
+    std::fill (delay + length, delay + ((length + 3) & ~3), delayGuardSamples);
+    float y[chunkLength];
+    readDelays (y, chunkStart, delay, length);
 
     for (int i = 0; i < length; ++i)
         y[i] = lowPass.process (presence.process (highPass.process (y[i])));
 
+    float panTargets[chunkLength], gainTargets[chunkLength];
+    for (int i = 0; i < length; ++i)
+    {
+        panTargets[i] = std::clamp (0.5f + panSpread * dx[i] / std::max (distance[i], nearestPanDistance), panLimit,
+                                    1.0f - panLimit);
+        gainTargets[i] = std::min (distanceScale / (distance[i] + distanceOffset), maxDistanceGain);
+    }
+
     float panAngle[chunkLength], level[chunkLength];
     for (int i = 0; i < length; ++i)
     {
-        const float panTarget = std::clamp (0.5f + panSpread * dx[i] / std::max (distance[i], nearestPanDistance), panLimit,
-                                            1.0f - panLimit);
-        const float gainTarget = std::min (distanceScale / (distance[i] + distanceOffset), maxDistanceGain);
+        const float panTarget = panTargets[i];
+        const float gainTarget = gainTargets[i];
         distanceGain += (gainTarget - distanceGain) * positionSmoothing;
         pan += (panTarget - pan) * positionSmoothing;
         level[i] = trainLevel * distanceGain * y[i];
@@ -261,25 +308,49 @@ void ToyTrain::processChunk (float* left, float* right, int length)
     }
 }
 
-float ToyTrain::readDelay (double delaySamples) const
+void ToyTrain::readDelays (float* out, int chunkStart, const double* delays, int length) const
 {
-    // Catmull-Rom through four neighbours around the read position.
-    const double p = (double) writeIndex - delaySamples;
-    const double floored = std::floor (p);
-    const int i = (int) floored;
-    const float t = (float) (p - floored);
-    const float ym1 = delayLine[(size_t) ((i - 1) & delayMask)];
-    const float y0 = delayLine[(size_t) (i & delayMask)];
-    const float y1 = delayLine[(size_t) ((i + 1) & delayMask)];
-    const float y2 = delayLine[(size_t) ((i + 2) & delayMask)];
-    const float c1 = 0.5f * (y1 - ym1);
-    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-    const float c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - ym1);
-    return ((c3 * t + c2) * t + c1) * t + y0;
+    // Four reads at a time: positions, floors and fractions in pairs of doubles, the neighbours
+    // fetched one by one, the Catmull-Rom curves through them in one register.
+    const __m128d one = _mm_set1_pd (1.0);
+    for (int i = 0; i < length; i += 4)
+    {
+        const __m128d positions[2] { _mm_setr_pd ((double) ((chunkStart + i) & delayMask), (double) ((chunkStart + i + 1) & delayMask)),
+                                     _mm_setr_pd ((double) ((chunkStart + i + 2) & delayMask), (double) ((chunkStart + i + 3) & delayMask)) };
+        __m128 fractions[2];
+        int starts[4];
+        for (int half = 0; half < 2; ++half)
+        {
+            const __m128d p = _mm_sub_pd (positions[half], _mm_loadu_pd (delays + i + 2 * half));
+            // floor p for |p| well below 2^31: truncate, and step down where that went up.
+            const __m128d truncated = _mm_cvtepi32_pd (_mm_cvttpd_epi32 (p));
+            const __m128d floored = _mm_sub_pd (truncated, _mm_and_pd (_mm_cmplt_pd (p, truncated), one));
+            fractions[half] = _mm_cvtpd_ps (_mm_sub_pd (p, floored));
+            const __m128i index = _mm_cvttpd_epi32 (floored);
+            starts[2 * half] = _mm_cvtsi128_si32 (index);
+            starts[2 * half + 1] = _mm_cvtsi128_si32 (_mm_srli_si128 (index, 4));
+        }
+        const __m128 t = _mm_movelh_ps (fractions[0], fractions[1]);
+
+        const auto neighbour = [this, &starts] (int offset)
+        {
+            const auto at = [this, &starts, offset] (int lane) { return delayLine[(size_t) ((starts[lane] + offset) & delayMask)]; };
+            return _mm_setr_ps (at (0), at (1), at (2), at (3));
+        };
+        const __m128 ym1 = neighbour (-1), y0 = neighbour (0), y1 = neighbour (1), y2 = neighbour (2);
+
+        const auto constant = [] (float x) { return _mm_set1_ps (x); };
+        const __m128 c1 = _mm_mul_ps (constant (0.5f), _mm_sub_ps (y1, ym1));
+        const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (ym1, _mm_mul_ps (constant (2.5f), y0)), _mm_mul_ps (constant (2.0f), y1)),
+                                      _mm_mul_ps (constant (0.5f), y2));
+        const __m128 c3 = _mm_add_ps (_mm_mul_ps (constant (1.5f), _mm_sub_ps (y0, y1)), _mm_mul_ps (constant (0.5f), _mm_sub_ps (y2, ym1)));
+        const __m128 curve = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (c3, t), c2), t), c1), t), y0);
+        _mm_storeu_ps (out + i, curve);
+    }
 }
 
 //==============================================================================
-float ToyTrain::wheelSound()
+inline float ToyTrain::wheelSound()
 {
     const float s = speed;
     const int joint = currentJoint();
@@ -302,7 +373,7 @@ float ToyTrain::wheelSound()
     return clackSample() + motorSample (s);
 }
 
-int ToyTrain::currentJoint() noexcept
+inline int ToyTrain::currentJoint() noexcept
 {
     // Well inside the span of the last joint worked out, the answer is known without the
     // division; near an edge it is worked out again.
@@ -318,13 +389,32 @@ int ToyTrain::currentJoint() noexcept
     return joint;
 }
 
-void ToyTrain::startClack() noexcept
+inline void ToyTrain::startClack() noexcept
 {
     clackTime = 0.0f;
     clackPhase = 0.0f;
+    clackStep = 0;
+    clackOnTable = true;
 }
 
-float ToyTrain::clackSample()
+void ToyTrain::buildClackTables()
+{
+    // The clock and phase run exactly as clackSample moves them.
+    clackPings.clear();
+    clackBurstDecays.clear();
+    float time = 0.0f, phase = 0.0f;
+    while (time < clackSeconds)
+    {
+        phase += clackPhaseStep;
+        if (phase > 1.0f)
+            phase -= 1.0f;
+        clackPings.push_back (pingLevel * std::sin (twoPiF * phase) * std::exp (-time / pingDecaySeconds));
+        clackBurstDecays.push_back (std::exp (-time / burstDecaySeconds));
+        time += clackTimeStep;
+    }
+}
+
+inline float ToyTrain::clackSample()
 {
     if (clackTime >= clackSeconds)
         return 0.0f;
@@ -332,22 +422,39 @@ float ToyTrain::clackSample()
     noiseSeed = noiseSeed * lcgMultiplier + lcgIncrement;
     const float n = (float) (int32_t) noiseSeed * signedDrawScale;
     clackNoise += (n - clackNoise) * clackNoiseSmoothing;
-    clackPhase += (float) (clackPingHz / sampleRate);
+    clackPhase += clackPhaseStep;
     if (clackPhase > 1.0f)
         clackPhase -= 1.0f;
 
-    const float ping = pingLevel * std::sin (twoPiF * clackPhase) * std::exp (-clackTime / pingDecaySeconds);
-    const float burst = burstLevel * (n - clackNoise) * std::exp (-clackTime / burstDecaySeconds);
-    clackTime += (float) (1.0 / sampleRate);
+    float ping, burstDecay;
+    if (clackOnTable && clackStep < (int) clackPings.size())
+    {
+        ping = clackPings[(size_t) clackStep];
+        burstDecay = clackBurstDecays[(size_t) clackStep];
+        ++clackStep;
+    }
+    else
+    {
+        ping = pingLevel * std::sin (twoPiF * clackPhase) * std::exp (-clackTime / pingDecaySeconds);
+        burstDecay = std::exp (-clackTime / burstDecaySeconds);
+    }
+
+    const float burst = burstLevel * (n - clackNoise) * burstDecay;
+    clackTime += clackTimeStep;
     return clackLevel * (ping + burst);
 }
 
-float ToyTrain::motorSample (float s)
+inline float ToyTrain::motorSample (float s)
 {
     if (s <= movingSpeed)
         return 0.0f;
 
-    motorPhase += (float) ((motorHzPerSpeed * s + motorRestHz) / sampleRate);
+    if (s != motorStepSpeed)
+    {
+        motorStepSpeed = s;
+        motorPhaseStep = (float) ((motorHzPerSpeed * s + motorRestHz) / sampleRate);
+    }
+    motorPhase += motorPhaseStep;
     if (motorPhase > 1.0f)
         motorPhase -= 1.0f;
     const float pulse = motorPhase < motorPulseWidth ? 1.0f : motorPulseLow;

@@ -46,7 +46,11 @@ public:
 
 private:
     float wheelSound();
-    float readDelay (double delaySamples) const;
+    /**
+     * The line's sound delays[i] before the sample written at chunkStart + i, for i below
+     * length rounded up to four (the delays there must be valid too).
+     */
+    void readDelays (float* out, int chunkStart, const double* delays, int length) const;
 
     void processIdle (const float* left, const float* right, int n);
     static constexpr int chunkLength = 64;
@@ -54,6 +58,7 @@ private:
     /** The rail joint (0..11) the train is over. */
     int currentJoint() noexcept;
     void startClack() noexcept;
+    void buildClackTables();
     float clackSample();
     float motorSample (float s);
 
@@ -81,6 +86,21 @@ private:
     float motorHum = 0.0f;
     float clackPhase = 0.0f;
     uint32_t noiseSeed = 625341585u;
+
+    // Per-sample steps worked out once in prepare.
+    float clackPhaseStep = 0.0f, clackTimeStep = 0.0f;
+
+    // Every clack starts its clock and phase from zero and moves them by the same float steps,
+    // so its ping and the decay of its burst are the same at each step: tabled in prepare.
+    // A clack that was sounding across a prepare finishes without them.
+    std::vector<float> clackPings, clackBurstDecays;
+    int clackStep = 0;
+    bool clackOnTable = false;
+
+    // The angle's step and the motor's phase step for the last speed seen: the speed settles.
+    float angleStepSpeed = -1.0f, motorStepSpeed = -1.0f;
+    double angleStep = 0.0;
+    float motorPhaseStep = 0.0f;
 
     // The Doppler scale of the last depth seen: the depth settles, and then it is not redone.
     float secondsPerUnitDepth = -1.0f;
