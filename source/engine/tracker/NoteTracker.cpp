@@ -200,31 +200,8 @@ float largestOf (const float* x, int count) noexcept
     return std::max (std::max (m0, m1), std::max (m2, m3));
 }
 
-/** out[k] = |z[k]| of count interleaved complex values. The library square root checks every
-    argument for errno and so does not vectorise; these never need it. */
-void takeMagnitudes (const float* interleaved, float* out, int count) noexcept
-{
-    int k = 0;
-#if TROXA_TRACKER_SSE2
-    for (; k + 4 <= count; k += 4)
-    {
-        const __m128 low = _mm_loadu_ps (interleaved + 2 * k);
-        const __m128 high = _mm_loadu_ps (interleaved + 2 * k + 4);
-        const __m128 lowSquares = _mm_mul_ps (low, low);
-        const __m128 highSquares = _mm_mul_ps (high, high);
-        const __m128 realSquares = _mm_shuffle_ps (lowSquares, highSquares, _MM_SHUFFLE (2, 0, 2, 0));
-        const __m128 imagSquares = _mm_shuffle_ps (lowSquares, highSquares, _MM_SHUFFLE (3, 1, 3, 1));
-        _mm_storeu_ps (out + k, _mm_sqrt_ps (_mm_add_ps (realSquares, imagSquares)));
-    }
-#endif
-    for (; k < count; ++k)
-    {
-        const float re = interleaved[2 * k], im = interleaved[2 * k + 1];
-        out[k] = std::sqrt (re * re + im * im);
-    }
-}
-
-/** out[i] = sqrt (max (0, power[i]) / bins[i]) rounded to float, as takeMagnitudes without errno. */
+/** out[i] = sqrt (max (0, power[i]) / bins[i]) rounded to float. The library square root checks
+    every argument for errno and so does not vectorise; these never need it. */
 void takeLocalLevels (const double* power, const double* bins, float* out, int count) noexcept
 {
     int i = 0;
@@ -479,6 +456,7 @@ void NoteTracker::buildReaderLookup()
     // read a span of bins are the grid points from there on while their lowest bin lies in the span.
     const int bins = maxBin + 2;
     readerLookup.assign ((size_t) (maxGridHarmonics * bins), 0);
+    readerEnd.assign ((size_t) (maxGridHarmonics * bins), 0);
     incrementalSalience = true;
     for (int j = 0; j < maxGridHarmonics; ++j)
     {
@@ -492,12 +470,15 @@ void NoteTracker::buildReaderLookup()
             incrementalSalience = incrementalSalience && present && ordered;
         }
 
-        int g = 0;
+        int g = 0, end = 0;
         for (int b = 0; b < bins; ++b)
         {
             while (g < count && row[g].highest < b)
                 ++g;
+            while (end < count && row[end].lowest <= b)
+                ++end;
             readerLookup[(size_t) (j * bins + b)] = (int16_t) g;
+            readerEnd[(size_t) (j * bins + b)] = (int16_t) end;
         }
     }
 }
@@ -781,20 +762,73 @@ void NoteTracker::runTwoStages (float* __restrict ar, float* __restrict ai, floa
 
 void NoteTracker::splitRealSpectrum() noexcept
 {
+    // Split the half-length transform z into the spectrum of the real frame:
+    // X[k] = (z[k] + conj z[-k]) / 2 - i w^k (z[k] - conj z[-k]) / 2,
+    // each bin's magnitude and the running power sum of the magnitudes (in bin order) alongside,
+    // so that the sum's serial chain runs under the work of the next bins.
     const int half = fftSize / 2;
-    splitRealSpectrum (fftReal.data(), fftImag.data(), reinterpret_cast<const float*> (twiddles.data()),
-                       reinterpret_cast<float*> (fftOutput.data()), half, std::min (maxBin + 2, half - 1));
+    const int lastBin = std::min (maxBin + 2, half - 1);
+    const int lastSummed = maxBin + 1;
+    const float* re = fftReal.data();
+    const float* im = fftImag.data();
+    const auto* w = reinterpret_cast<const float*> (twiddles.data());
+    auto* out = reinterpret_cast<float*> (fftOutput.data());
+    float* magnitudes = magnitude.data();
+    double* power = cumulativePower.data();
+
+    auto splitOne = [&] (int k)
+    {
+        const int mirror = k == 0 ? 0 : half - k;
+        splitBin (re[k], im[k], re[mirror], im[mirror], w + 2 * k, out + 2 * k);
+        magnitudes[k] = std::sqrt (out[2 * k] * out[2 * k] + out[2 * k + 1] * out[2 * k + 1]);
+    };
+    auto sumPower = [&] (int first, int end)
+    {
+        for (int k = first; k < std::min (end, lastSummed + 1); ++k)
+            power[k + 1] = power[k] + (double) magnitudes[k] * magnitudes[k];
+    };
+
+    splitOne (0);
+    power[0] = power[1] = 0.0;
+    int k = 1;
+#if TROXA_TRACKER_SSE2
+    for (; k + 4 <= lastBin + 1; k += 4)
+    {
+        splitFourBins (re + k, im + k, re + half - k - 3, im + half - k - 3, w + 2 * k, out + 2 * k, magnitudes + k);
+        sumPower (k, k + 4);
+    }
+#endif
+    for (; k <= lastBin; ++k)
+    {
+        splitOne (k);
+        sumPower (k, k + 1);
+    }
 }
 
-void NoteTracker::splitRealSpectrum (const float* __restrict re, const float* __restrict im, const float* __restrict w,
-                                     float* __restrict out, int half, int lastBin) noexcept
+#if TROXA_TRACKER_SSE2
+void NoteTracker::splitFourBins (const float* re, const float* im, const float* mirrorRe, const float* mirrorIm,
+                                 const float* w, float* out, float* magnitudes) noexcept
 {
-    // Split the half-length transform z into the spectrum of the real frame:
-    // X[k] = (z[k] + conj z[-k]) / 2 - i w^k (z[k] - conj z[-k]) / 2.
-    splitBin (re[0], im[0], re[0], im[0], w, out);
-    for (int k = 1; k <= lastBin; ++k)
-        splitBin (re[k], im[k], re[half - k], im[half - k], w + 2 * k, out + 2 * k);
+    // splitBin on bins k .. k + 3: their mirrors half - k .. half - k - 3 are read backwards.
+    const __m128 half = _mm_set1_ps (0.5f);
+    const __m128 zr = _mm_loadu_ps (re), zi = _mm_loadu_ps (im);
+    const __m128 mr = _mm_shuffle_ps (_mm_loadu_ps (mirrorRe), _mm_loadu_ps (mirrorRe), _MM_SHUFFLE (0, 1, 2, 3));
+    const __m128 mi = _mm_shuffle_ps (_mm_loadu_ps (mirrorIm), _mm_loadu_ps (mirrorIm), _MM_SHUFFLE (0, 1, 2, 3));
+    const __m128 wLow = _mm_loadu_ps (w), wHigh = _mm_loadu_ps (w + 4);
+    const __m128 wr = _mm_shuffle_ps (wLow, wHigh, _MM_SHUFFLE (2, 0, 2, 0));
+    const __m128 wi = _mm_shuffle_ps (wLow, wHigh, _MM_SHUFFLE (3, 1, 3, 1));
+
+    const __m128 evenR = _mm_mul_ps (_mm_add_ps (zr, mr), half), evenI = _mm_mul_ps (_mm_sub_ps (zi, mi), half);
+    const __m128 diffR = _mm_mul_ps (_mm_sub_ps (zr, mr), half), diffI = _mm_mul_ps (_mm_add_ps (zi, mi), half);
+    const __m128 oddR = _mm_sub_ps (_mm_mul_ps (wr, diffR), _mm_mul_ps (wi, diffI));
+    const __m128 oddI = _mm_add_ps (_mm_mul_ps (wr, diffI), _mm_mul_ps (wi, diffR));
+    const __m128 xr = _mm_add_ps (evenR, oddI), xi = _mm_sub_ps (evenI, oddR);
+
+    _mm_storeu_ps (out, _mm_unpacklo_ps (xr, xi));
+    _mm_storeu_ps (out + 4, _mm_unpackhi_ps (xr, xi));
+    _mm_storeu_ps (magnitudes, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (xr, xr), _mm_mul_ps (xi, xi))));
 }
+#endif
 
 void NoteTracker::splitBin (float zr, float zi, float mr, float mi, const float* w, float* out) noexcept
 {
@@ -812,7 +846,6 @@ int NoteTracker::findCandidates (PitchCandidate* out, int maxCount)
 {
     loadFrame();
     performFFT();
-    computeMagnitudes();
     whitenSpectrum();
     spectralFlatness = measureFlatness();
 
@@ -875,15 +908,6 @@ void NoteTracker::applyWindow (const float* __restrict samples, const float* __r
 {
     for (int i = 0; i < count; ++i)
         out[i] = samples[i] * gains[i];
-}
-
-void NoteTracker::computeMagnitudes()
-{
-    takeMagnitudes (reinterpret_cast<const float*> (fftOutput.data()), magnitude.data(), maxBin + 2);
-
-    cumulativePower[0] = cumulativePower[1] = 0.0;
-    for (int k = 1; k <= maxBin + 1; ++k)
-        cumulativePower[(size_t) k + 1] = cumulativePower[(size_t) k] + (double) magnitude[(size_t) k] * magnitude[(size_t) k];
 }
 
 void NoteTracker::whitenSpectrum()
@@ -1000,10 +1024,33 @@ void NoteTracker::computeSalience (bool onlyChangedBins)
     numCancelledSpans = 0;
     windowMaximaCurrent = true;
 
-    // Each grid point adds its harmonics in order; one without a harmonic adds that row's zero.
-    std::fill (salience.begin(), salience.end(), 0.0f);
-    for (int j = 0; j < maxGridHarmonics; ++j)
-        addRow (tapValues.data() + (size_t) j * (size_t) tapRowStride, salience.data(), (int) salience.size());
+    sumRows();
+}
+
+void NoteTracker::sumRows() noexcept
+{
+    // Each grid point adds its harmonics in order, from zero; one without a harmonic adds that
+    // row's zero. Four grid points at a time, the running sums kept in a register.
+    const float* values = tapValues.data();
+    const auto stride = (size_t) tapRowStride;
+    const int count = (int) salience.size();
+    int g = 0;
+#if TROXA_TRACKER_SSE2
+    for (; g + 4 <= count; g += 4)
+    {
+        __m128 sum = _mm_setzero_ps();
+        for (int j = 0; j < maxGridHarmonics; ++j)
+            sum = _mm_add_ps (sum, _mm_loadu_ps (values + (size_t) j * stride + (size_t) g));
+        _mm_storeu_ps (salience.data() + g, sum);
+    }
+#endif
+    for (; g < count; ++g)
+    {
+        float sum = 0.0f;
+        for (int j = 0; j < maxGridHarmonics; ++j)
+            sum += values[(size_t) j * stride + (size_t) g];
+        salience[(size_t) g] = sum;
+    }
 }
 
 void NoteTracker::updateCancelledSpans() noexcept
@@ -1032,11 +1079,8 @@ void NoteTracker::updateCancelledSpans() noexcept
         {
             const auto row = (size_t) j * (size_t) tapRowStride;
             const int from = readerLookup[(size_t) (j * bins + first)];
-            int to = from;
-            const auto* reads = tapRows.data() + row;
-            while (to < harmonicGridCount[(size_t) j] && reads[to].lowest <= last)
-                ++to;
-            readTaps (reads + from, table, tapValues.data() + row + from, to - from);
+            const int to = std::max (from, (int) readerEnd[(size_t) (j * bins + last)]);
+            readTaps (tapRows.data() + row + from, table, tapValues.data() + row + from, to - from);
         }
     }
 }
@@ -1049,12 +1093,6 @@ void NoteTracker::readTaps (const TapRead* reads, const float* table, float* val
         const float a = table[read.first], b = table[read.second];
         values[g] = read.weight * (read.interpolated ? a + (b - a) * read.fraction : std::max (a, b));
     }
-}
-
-void NoteTracker::addRow (const float* __restrict values, float* __restrict sums, int count) noexcept
-{
-    for (int g = 0; g < count; ++g)
-        sums[g] += values[g];
 }
 
 void NoteTracker::buildWindowMaxima() noexcept

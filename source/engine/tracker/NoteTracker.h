@@ -92,7 +92,8 @@ public:
     /** Velocity for a note-on or re-attack from the current frame level and the threshold. */
     float velocityForLevel() const noexcept;
 
-    /** Real spectrum of the packed frame in the FFT input, up to just above the highest analysed bin. */
+    /** Real spectrum of the packed frame in the FFT input, up to just above the highest analysed
+        bin, with its magnitudes and their running power sum. */
     void performFFT();
 
     /** Searches the newest frame for up to maxCount fundamentals, strongest first; updates the level. */
@@ -175,17 +176,17 @@ private:
                                 int count) noexcept;
     void splitRealSpectrum() noexcept;
     static void splitBin (float zr, float zi, float mr, float mi, const float* w, float* out) noexcept;
-    static void splitRealSpectrum (const float* re, const float* im, const float* w, float* out, int half, int lastBin) noexcept;
+    static void splitFourBins (const float* re, const float* im, const float* mirrorRe, const float* mirrorIm,
+                               const float* w, float* out, float* magnitudes) noexcept;
     void buildLocalSpans();
     void loadFrame();
     static void applyWindow (const float* samples, const float* gains, float* out, int count) noexcept;
-    void computeMagnitudes();
     void whitenSpectrum();
     float measureFlatness() const;
     void computeSalience (bool onlyChangedBins);
     void updateCancelledSpans() noexcept;
     static void readTaps (const TapRead* reads, const float* table, float* values, int count) noexcept;
-    static void addRow (const float* values, float* sums, int count) noexcept;
+    void sumRows() noexcept;
     void buildWindowMaxima() noexcept;
     static void takeMaxima (const float* a, const float* b, float* out, int count) noexcept;
     int pickPlausibleGridPoint();
@@ -277,6 +278,7 @@ private:
     int32_t tapRowStride = 0;
     std::vector<int32_t> harmonicGridCount; // per harmonic number, the grid points that have it (the lowest ones)
     std::vector<int16_t> readerLookup;   // per harmonic number and bin, the first grid point reading it or above
+    std::vector<int16_t> readerEnd;      // per harmonic number and bin, the first grid point reading only above it
     bool incrementalSalience = true;     // false when the taps do not move up with the grid (never seen)
     std::vector<float> windowMaxima;     // range-maximum table of whitened, windowLevels rows of maxBin + 2
     int32_t windowLevels = 1;
