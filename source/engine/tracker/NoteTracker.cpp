@@ -181,44 +181,29 @@ int nextPowerOfTwo (int atLeast)
     return size;
 }
 
-/** Audio EQ Cookbook high-pass or low-pass, computed in double; alpha = sin(w) / alphaDivisor. */
-/** The largest of zero and count values, NaNs ignored: what a running std::max from zero gives.
-    Four running maxima break the dependency chain of one; a maximum does not depend on the order. */
-float largestOf (const float* x, int count) noexcept
+/** gains[i] = max (floor, levels[i]); true when a level lies above the floor. */
+bool clampToFloor (const float* __restrict levels, float floor, float* __restrict gains, int count) noexcept
 {
-    float m0 = 0.0f, m1 = 0.0f, m2 = 0.0f, m3 = 0.0f;
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
-    {
-        m0 = std::max (m0, x[i]);
-        m1 = std::max (m1, x[i + 1]);
-        m2 = std::max (m2, x[i + 2]);
-        m3 = std::max (m3, x[i + 3]);
-    }
-    for (; i < count; ++i)
-        m0 = std::max (m0, x[i]);
-    return std::max (std::max (m0, m1), std::max (m2, m3));
-}
-
-/** out[i] = sqrt (max (0, power[i]) / bins[i]) rounded to float. The library square root checks
-    every argument for errno and so does not vectorise; these never need it. */
-void takeLocalLevels (const double* power, const double* bins, float* out, int count) noexcept
-{
-    int i = 0;
+    int i = 0, above = 0;
 #if TROXA_TRACKER_SSE2
-    const __m128d zero = _mm_setzero_pd();
+    const __m128 floors = _mm_set1_ps (floor);
     for (; i + 4 <= count; i += 4)
     {
-        // maxpd returns its second operand for a NaN, as std::max (0.0, x) does.
-        const __m128d low = _mm_sqrt_pd (_mm_div_pd (_mm_max_pd (_mm_loadu_pd (power + i), zero), _mm_loadu_pd (bins + i)));
-        const __m128d high = _mm_sqrt_pd (_mm_div_pd (_mm_max_pd (_mm_loadu_pd (power + i + 2), zero), _mm_loadu_pd (bins + i + 2)));
-        _mm_storeu_ps (out + i, _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)));
+        // maxps returns its second operand unless the first is larger, as std::max (floor, x) does.
+        const __m128 x = _mm_loadu_ps (levels + i);
+        _mm_storeu_ps (gains + i, _mm_max_ps (x, floors));
+        above |= _mm_movemask_ps (_mm_cmpgt_ps (x, floors));
     }
 #endif
     for (; i < count; ++i)
-        out[i] = (float) std::sqrt (std::max (0.0, power[i]) / bins[i]);
+    {
+        gains[i] = std::max (floor, levels[i]);
+        above |= levels[i] > floor ? 1 : 0;
+    }
+    return above != 0;
 }
 
+/** Audio EQ Cookbook high-pass or low-pass, computed in double; alpha = sin(w) / alphaDivisor. */
 NoteTracker::BiquadCoefficients makeCookbookFilter (double sampleRate, double hz, double alphaDivisor, bool isHighPass)
 {
     const double w = 2.0 * pi * hz / sampleRate;
@@ -348,7 +333,6 @@ void NoteTracker::buildLocalSpans()
     const int reach = 3 * fftSize / frameLength;
     localSpans.assign ((size_t) maxBin + 1, {});
     localBins.assign ((size_t) maxBin + 1, 1.0);
-    localPower.assign ((size_t) maxBin + 1, 0.0);
     whiteningGains.assign ((size_t) maxBin + 1, 0.0f);
     whiteningPower.prepare (whiteningExponent);
     for (int i = 1; i <= maxBin; ++i)
@@ -886,8 +870,8 @@ void NoteTracker::loadFrame()
     // The frame in up to two runs of the ring, so that the windowing vectorises.
     const int start = (ringWrite - frameLength) & ringMask;
     const int firstRun = std::min (frameLength, ringMask + 1 - start);
-    applyWindow (ring.data() + start, window.data(), frame.data(), firstRun);
-    applyWindow (ring.data(), window.data() + firstRun, frame.data() + firstRun, frameLength - firstRun);
+    multiply (ring.data() + start, window.data(), frame.data(), firstRun);
+    multiply (ring.data(), window.data() + firstRun, frame.data() + firstRun, frameLength - firstRun);
 
     double sumOfSquares = 0.0;
     for (int i = frameLength - levelSamples; i < frameLength; ++i)
@@ -903,23 +887,59 @@ void NoteTracker::loadFrame()
     levelDb = toDb (sinePeakFactor * std::sqrt (sumOfSquares / levelSamples));
 }
 
-void NoteTracker::applyWindow (const float* __restrict samples, const float* __restrict gains, float* __restrict out,
-                               int count) noexcept
+void NoteTracker::multiply (const float* __restrict a, const float* __restrict b, float* __restrict out, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
-        out[i] = samples[i] * gains[i];
+        out[i] = a[i] * b[i];
+}
+
+float NoteTracker::takeLocalLevels() noexcept
+{
+    // localRms[i] = sqrt (max (0, power of its span) / bins in it), rounded to float, and the
+    // largest of them (from zero). The library square root checks every argument for errno and so
+    // does not vectorise; these never need it.
+    const double* power = cumulativePower.data();
+    const auto* spans = localSpans.data();
+    const double* bins = localBins.data();
+    float* levels = localRms.data();
+    auto spanPower = [power, spans] (int i)
+    {
+        return power[spans[i].second + 1] - power[spans[i].first];
+    };
+
+    float largest = 0.0f;
+    int i = 1;
+#if TROXA_TRACKER_SSE2
+    const __m128d zero = _mm_setzero_pd();
+    __m128 largestSoFar = _mm_setzero_ps();
+    for (; i + 4 <= maxBin + 1; i += 4)
+    {
+        // maxpd returns its second operand for a NaN, as std::max (0.0, x) does; maxps, as
+        // std::max (m, x) does, its second unless the first is larger.
+        const __m128d low = _mm_max_pd (_mm_set_pd (spanPower (i + 1), spanPower (i)), zero);
+        const __m128d high = _mm_max_pd (_mm_set_pd (spanPower (i + 3), spanPower (i + 2)), zero);
+        const __m128 x = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sqrt_pd (_mm_div_pd (low, _mm_loadu_pd (bins + i)))),
+                                        _mm_cvtpd_ps (_mm_sqrt_pd (_mm_div_pd (high, _mm_loadu_pd (bins + i + 2)))));
+        _mm_storeu_ps (levels + i, x);
+        largestSoFar = _mm_max_ps (x, largestSoFar);
+    }
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, largestSoFar);
+    for (const float lane : lanes)
+        largest = std::max (largest, lane); // a maximum does not depend on the order
+#endif
+    for (; i <= maxBin; ++i)
+    {
+        levels[i] = (float) std::sqrt (std::max (0.0, spanPower (i)) / bins[i]);
+        largest = std::max (largest, levels[i]);
+    }
+    return largest;
 }
 
 void NoteTracker::whitenSpectrum()
 {
     windowMaximaCurrent = false;
-    for (int i = 1; i <= maxBin; ++i)
-    {
-        const auto& span = localSpans[(size_t) i];
-        localPower[(size_t) i] = cumulativePower[(size_t) span.second + 1] - cumulativePower[(size_t) span.first];
-    }
-    takeLocalLevels (localPower.data() + 1, localBins.data() + 1, localRms.data() + 1, maxBin);
-    const float largest = largestOf (localRms.data() + 1, maxBin);
+    const float largest = takeLocalLevels();
 
     const float floor = std::max (1.0e-9f, whiteningFloorFraction * largest);
     float floorGain = floor;
@@ -936,23 +956,14 @@ void NoteTracker::whitenSpectrum()
     {
         const int length = std::min (blockLength, maxBin + 1 - start);
         float* gains = whiteningGains.data() + start;
-        const float* levels = localRms.data() + start;
-        bool aboveFloor = false;
-        for (int i = 0; i < length; ++i)
-        {
-            gains[i] = std::max (floor, levels[i]);
-            aboveFloor = aboveFloor || levels[i] > floor;
-        }
-        if (aboveFloor)
+        if (clampToFloor (localRms.data() + start, floor, gains, length))
             whiteningPower.process (gains, gains, length);
         else
             std::fill (gains, gains + length, floorGain);
-        for (int i = start; i < start + length; ++i)
-        {
-            const float w = magnitude[(size_t) i] * whiteningGains[(size_t) i];
-            whitened[(size_t) i] = w;
-            whitenedSum += w;
-        }
+        float* w = whitened.data() + start;
+        multiply (magnitude.data() + start, gains, w, length);
+        for (int i = 0; i < length; ++i)
+            whitenedSum += w[i];
     }
 }
 
@@ -1356,15 +1367,10 @@ float NoteTracker::estimateMonoPitch (float& confidence)
     // lags of one sample are read forwards.
     std::reverse_copy (yinLinear.begin(), yinLinear.begin() + total, yinBackwards.begin());
 
-    // The difference of every lag, summed over the window in order; running over the lags in the
-    // inner loop lets the lags go through the sum side by side.
+    // The difference of every lag, summed over the window in order.
     float* difference = yinCurve.data();
     std::fill (yinCurve.begin(), yinCurve.end(), 0.0f);
-    int l = 0;
-    for (; l + 1 < yinWindow; l += 2)
-        addLagDifferences (x[l], x[l + 1], yinBackwards.data() + yinWindow - 1 - l, difference, yinMaxLag);
-    for (; l < yinWindow; ++l)
-        addLagDifferences (x[l], yinBackwards.data() + yinWindow - 1 - l, difference, yinMaxLag);
+    sumLagDifferences (x, yinBackwards.data() + yinWindow - 1, yinWindow, difference, yinMaxLag);
 
     yinCurve[0] = 1.0f;
     double runningSum = 0.0;
@@ -1410,27 +1416,51 @@ float NoteTracker::estimateMonoPitch (float& confidence)
     return (float) (0.5 * analysisRate / (lag + delta));
 }
 
-void NoteTracker::addLagDifferences (float now, float next, const float* __restrict before, float* __restrict difference,
-                                     int maxLag) noexcept
+void NoteTracker::sumLagDifferences (const float* x, const float* before, int window, float* difference, int maxLag) noexcept
 {
-    // Two samples at once, each lag still adding the earlier sample first. The later sample's
-    // lag k reaches one sample further on: before[k - 1].
-    for (int k = 1; k <= maxLag; ++k)
+    // difference[k] = sum over l of (x[l] - x[l - k])^2, l in order, where x[l - k] is
+    // before[k - l]. Blocks of lags keep their sums in registers through the whole window, lags
+    // side by side; the lags past the last whole block go one at a time.
+    int k = 1;
+#if TROXA_TRACKER_SSE2
+    constexpr int vectorsPerBlock = 4; // independent sums enough to hide the adder's latency
+    for (; k + 4 * vectorsPerBlock <= maxLag + 1; k += 4 * vectorsPerBlock)
+        sumLagBlock<vectorsPerBlock> (x, before + k, window, difference + k);
+    for (; k + 4 <= maxLag + 1; k += 4)
+        sumLagBlock<1> (x, before + k, window, difference + k);
+#endif
+    for (; k <= maxLag; ++k)
     {
-        const float diff = now - before[k];
-        const float nextDiff = next - before[k - 1];
-        difference[k] = difference[k] + diff * diff + nextDiff * nextDiff;
+        float sum = 0.0f;
+        for (int l = 0; l < window; ++l)
+        {
+            const float diff = x[l] - before[k - l];
+            sum += diff * diff;
+        }
+        difference[k] = sum;
     }
 }
 
-void NoteTracker::addLagDifferences (float now, const float* __restrict before, float* __restrict difference, int maxLag) noexcept
+#if TROXA_TRACKER_SSE2
+template <int vectors>
+void NoteTracker::sumLagBlock (const float* x, const float* before, int window, float* difference) noexcept
 {
-    for (int k = 1; k <= maxLag; ++k)
+    __m128 sums[vectors];
+    for (auto& sum : sums)
+        sum = _mm_setzero_ps();
+    for (int l = 0; l < window; ++l)
     {
-        const float diff = now - before[k];
-        difference[k] += diff * diff;
+        const __m128 now = _mm_set1_ps (x[l]);
+        for (int v = 0; v < vectors; ++v)
+        {
+            const __m128 diff = _mm_sub_ps (now, _mm_loadu_ps (before + 4 * v - l));
+            sums[v] = _mm_add_ps (sums[v], _mm_mul_ps (diff, diff));
+        }
     }
+    for (int v = 0; v < vectors; ++v)
+        _mm_storeu_ps (difference + 4 * v, sums[v]);
 }
+#endif
 
 //==============================================================================
 void NoteTracker::analyseFrame (int sampleOffset, TrackedNoteEvent* events, int capacity, int& count)

@@ -180,7 +180,8 @@ private:
                                const float* w, float* out, float* magnitudes) noexcept;
     void buildLocalSpans();
     void loadFrame();
-    static void applyWindow (const float* samples, const float* gains, float* out, int count) noexcept;
+    static void multiply (const float* a, const float* b, float* out, int count) noexcept;
+    float takeLocalLevels() noexcept;
     void whitenSpectrum();
     float measureFlatness() const;
     void computeSalience (bool onlyChangedBins);
@@ -202,8 +203,9 @@ private:
     float refineFundamental (float frequency) const;
     void cancelCandidate (float frequency);
 
-    static void addLagDifferences (float now, const float* before, float* difference, int maxLag) noexcept;
-    static void addLagDifferences (float now, float next, const float* before, float* difference, int maxLag) noexcept;
+    static void sumLagDifferences (const float* x, const float* before, int window, float* difference, int maxLag) noexcept;
+    template <int vectors>
+    static void sumLagBlock (const float* x, const float* before, int window, float* difference) noexcept;
 
     void analyseFrame (int sampleOffset, TrackedNoteEvent* events, int capacity, int& count);
     int reconcileWithMonoPitch (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence);
@@ -253,7 +255,6 @@ private:
     std::vector<double> cumulativePower;
     std::vector<std::pair<int32_t, int32_t>> localSpans; // per bin, the first and last bin of its local level
     std::vector<double> localBins;      // per bin, the number of bins in its local level
-    std::vector<double> localPower;     // per bin, the power of its local level
     std::vector<float> whiteningGains;  // per bin, its local level (at least the floor) raised to the whitening exponent
     FixedExponentPower whiteningPower;
     std::vector<std::complex<float>> fftInput;
