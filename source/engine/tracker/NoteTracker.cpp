@@ -431,6 +431,32 @@ void NoteTracker::buildTapRows()
             harmonicGridCount[(size_t) j] = std::max (harmonicGridCount[(size_t) j], (int32_t) g + 1);
         }
     }
+    buildLevelStarts();
+}
+
+void NoteTracker::buildLevelStarts()
+{
+    // A window of 2^k bins or more belongs to a harmonic at least (2^k - 1) / spread bins up, so
+    // level k is needed only from about tapLowSpread of that on; windowMaximum scans a window
+    // that starts lower. The grid's taps read the table without that check, so the level also
+    // starts at the lowest of theirs, and below every level above it, which it is made from.
+    const int bins = maxBin + 2;
+    constexpr int safetyBins = 2;
+    levelStart.assign ((size_t) windowLevels, 0);
+    for (int level = 1; level < windowLevels; ++level)
+    {
+        const float lowestHarmonic = (float) ((1 << level) - 1) / (tapHighSpread - tapLowSpread);
+        levelStart[(size_t) level] = std::clamp ((int) (tapLowSpread * lowestHarmonic) - safetyBins, 0, bins);
+    }
+    for (const auto& tap : harmonicTaps)
+    {
+        if (tap.firstBin > tap.lastBin)
+            continue; // interpolates in the first row
+        const int level = levelOfWidth[(size_t) (tap.lastBin - tap.firstBin + 1)];
+        levelStart[(size_t) level] = std::min (levelStart[(size_t) level], tap.firstBin);
+    }
+    for (int level = windowLevels - 1; level > 1; --level)
+        levelStart[(size_t) level - 1] = std::min (levelStart[(size_t) level - 1], levelStart[(size_t) level]);
 }
 
 void NoteTracker::buildReaderLookup()
@@ -1076,7 +1102,7 @@ void NoteTracker::updateCancelledSpans() noexcept
         for (int level = 1; level < windowLevels; ++level)
         {
             const int step = 1 << (level - 1);
-            const int from = std::max (0, first - 2 * step + 1);
+            const int from = std::max (levelStart[(size_t) level], first - 2 * step + 1);
             const int to = std::min (last, bins - 2 * step);
             const float* below = table + (level - 1) * bins;
             takeMaxima (below + from, below + from + step, table + level * bins + from, to - from + 1);
@@ -1114,7 +1140,9 @@ void NoteTracker::buildWindowMaxima() noexcept
     for (int level = 1; level < windowLevels; ++level)
     {
         const int step = 1 << (level - 1);
-        takeMaxima (table + (level - 1) * bins, table + (level - 1) * bins + step, table + level * bins, bins - 2 * step + 1);
+        const int start = levelStart[(size_t) level];
+        const float* below = table + (level - 1) * bins;
+        takeMaxima (below + start, below + start + step, table + level * bins + start, bins - 2 * step + 1 - start);
     }
 }
 
@@ -1208,9 +1236,9 @@ float NoteTracker::harmonicSalience (float frequency, const float* spectrum, int
 float NoteTracker::windowMaximum (int first, int last) const noexcept
 {
     const int width = last - first + 1;
-    if (width >= (int) levelOfWidth.size())
+    const int level = width < (int) levelOfWidth.size() ? levelOfWidth[(size_t) width] : windowLevels;
+    if (level >= windowLevels || first < levelStart[(size_t) level])
         return bandValue (whitened.data(), first, last, first, 0.0f);
-    const int level = levelOfWidth[(size_t) width];
     const auto row = (size_t) level * (size_t) (maxBin + 2);
     return std::max (windowMaxima[row + (size_t) first], windowMaxima[row + (size_t) (last - (1 << level) + 1)]);
 }

@@ -160,6 +160,7 @@ private:
     void buildHarmonicTaps();
     void buildTapRows();
     void buildReaderLookup();
+    void buildLevelStarts();
 
     void detectOnset (float highPassed, float onsetLevel, int holdLength) noexcept;
     void pushAnalysisSample (float y) noexcept;
@@ -283,6 +284,7 @@ private:
     bool incrementalSalience = true;     // false when the taps do not move up with the grid (never seen)
     std::vector<float> windowMaxima;     // range-maximum table of whitened, windowLevels rows of maxBin + 2
     int32_t windowLevels = 1;
+    std::vector<int32_t> levelStart;     // per level of windowMaxima, the first bin it is kept from
     std::vector<int8_t> levelOfWidth;    // the table level that covers a window of each width: floor (log2 (width))
     bool windowMaximaCurrent = false;    // windowMaxima holds the whitened spectrum as it is now
     std::pair<int32_t, int32_t> cancelledSpans[maxCancelledSpans]; // bins a cancellation changed since the last pass
