@@ -71,6 +71,7 @@ constexpr float whiteningFloorFraction = 0.02f;
 constexpr float whiteningExponent = -0.67f;
 constexpr double flatnessLowHz = 60.0;
 constexpr double flatnessHighHz = 3000.0;
+constexpr int flatnessProductLength = 8;
 constexpr float gateMarginDb = 9.0f;
 constexpr int maxPicks = 12;
 constexpr int implausibleNeighbours = 2;
@@ -323,6 +324,8 @@ void NoteTracker::buildFftTables()
     whitened.assign ((size_t) half, 0.0f);
     localRms.assign ((size_t) half, 0.0f);
     cumulativePower.assign ((size_t) maxBin + 3, 0.0);
+    flatnessFirst = std::max (1, (int) (flatnessLowHz / binWidth));
+    flatnessLast = std::min (maxBin, (int) (flatnessHighHz / binWidth));
     buildLocalSpans();
 }
 
@@ -774,8 +777,9 @@ void NoteTracker::splitRealSpectrum() noexcept
 {
     // Split the half-length transform z into the spectrum of the real frame:
     // X[k] = (z[k] + conj z[-k]) / 2 - i w^k (z[k] - conj z[-k]) / 2,
-    // each bin's magnitude and the running power sum of the magnitudes (in bin order) alongside,
-    // so that the sum's serial chain runs under the work of the next bins.
+    // each bin's magnitude, the running power sum of the magnitudes and the sums of the spectral
+    // flatness (in bin order) alongside, so that their serial chains run side by side and under
+    // the work of the next bins.
     const int half = fftSize / 2;
     const int lastBin = std::min (maxBin + 2, half - 1);
     const int lastSummed = maxBin + 1;
@@ -800,18 +804,21 @@ void NoteTracker::splitRealSpectrum() noexcept
 
     splitOne (0);
     power[0] = power[1] = 0.0;
+    flatnessSums = {};
     int k = 1;
 #if TROXA_TRACKER_SSE2
     for (; k + 4 <= lastBin + 1; k += 4)
     {
         splitFourBins (re + k, im + k, re + half - k - 3, im + half - k - 3, w + 2 * k, out + 2 * k, magnitudes + k);
         sumPower (k, k + 4);
+        addToFlatness (k, k + 4);
     }
 #endif
     for (; k <= lastBin; ++k)
     {
         splitOne (k);
         sumPower (k, k + 1);
+        addToFlatness (k, k + 1);
     }
 }
 
@@ -995,32 +1002,29 @@ void NoteTracker::whitenSpectrum()
 
 float NoteTracker::measureFlatness() const
 {
-    const int first = std::max (1, (int) (flatnessLowHz / binWidth));
-    const int last = std::min (maxBin, (int) (flatnessHighHz / binWidth));
-    if (last < first)
+    if (flatnessLast < flatnessFirst)
         return 0.0f;
+    const double logSum = flatnessSums.logSum + std::log (flatnessSums.product);
+    const int count = flatnessLast - flatnessFirst + 1;
+    return (float) (std::exp (logSum / count) / (flatnessSums.sum / count));
+}
 
+void NoteTracker::addToFlatness (int first, int end) noexcept
+{
     // The logarithm of a product of a few bins at a time: one logarithm instead of eight.
-    constexpr int productLength = 8;
-    double logSum = 0.0, sum = 0.0, product = 1.0;
-    for (int start = first; start <= last; start += productLength)
+    auto& sums = flatnessSums;
+    for (int i = std::max (first, flatnessFirst); i < std::min (end, flatnessLast + 1); ++i)
     {
-        const int end = std::min (last, start + productLength - 1);
-        for (int i = start; i <= end; ++i)
+        const double m = (double) magnitude[(size_t) i] + 1.0e-12;
+        sums.product *= m;
+        sums.sum += m;
+        if (++sums.inProduct == flatnessProductLength)
         {
-            const double m = (double) magnitude[(size_t) i] + 1.0e-12;
-            product *= m;
-            sum += m;
-        }
-        if (end - start == productLength - 1)
-        {
-            logSum += std::log (product);
-            product = 1.0;
+            sums.logSum += std::log (sums.product);
+            sums.product = 1.0;
+            sums.inProduct = 0;
         }
     }
-    logSum += std::log (product);
-    const int count = last - first + 1;
-    return (float) (std::exp (logSum / count) / (sum / count));
 }
 
 float NoteTracker::bandValue (const float* spectrum, int first, int last, int bin, float fraction) const noexcept

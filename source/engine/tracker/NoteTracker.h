@@ -151,6 +151,15 @@ private:
         bool interpolated = false;
     };
 
+    /** The spectral flatness's sums, taken bin by bin in order while the spectrum is split. */
+    struct FlatnessSums
+    {
+        double logSum = 0.0;  // of the logarithms of the whole products
+        double sum = 0.0;
+        double product = 1.0; // of the bins since the last whole product
+        int32_t inProduct = 0;
+    };
+
     static constexpr int maxCancelledSpans = 16;
 
     static float runBiquad (const BiquadCoefficients& c, float* state, float x) noexcept;
@@ -185,6 +194,7 @@ private:
     float takeLocalLevels() noexcept;
     void whitenSpectrum();
     float measureFlatness() const;
+    void addToFlatness (int first, int end) noexcept;
     void computeSalience (bool onlyChangedBins);
     void updateCancelledSpans() noexcept;
     static void readTaps (const TapRead* reads, const float* table, float* values, int count) noexcept;
@@ -258,6 +268,9 @@ private:
     std::vector<double> localBins;      // per bin, the number of bins in its local level
     std::vector<float> whiteningGains;  // per bin, its local level (at least the floor) raised to the whitening exponent
     FixedExponentPower whiteningPower;
+    int32_t flatnessFirst = 1;          // the bins the spectral flatness covers
+    int32_t flatnessLast = 0;
+    FlatnessSums flatnessSums;
     std::vector<std::complex<float>> fftInput;
     std::vector<std::complex<float>> fftOutput;
     std::vector<std::complex<float>> twiddles;
