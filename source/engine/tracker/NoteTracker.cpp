@@ -284,7 +284,6 @@ void NoteTracker::buildFftTables()
     const int half = fftSize / 2;
     fftInput.assign ((size_t) half, {});
     fftOutput.assign ((size_t) half, {});
-    frame.assign ((size_t) frameLength, 0.0f);
 
     twiddles.resize ((size_t) half);
     for (int i = 0; i < half; ++i)
@@ -796,30 +795,40 @@ void NoteTracker::splitRealSpectrum() noexcept
         splitBin (re[k], im[k], re[mirror], im[mirror], w + 2 * k, out + 2 * k);
         magnitudes[k] = std::sqrt (out[2 * k] * out[2 * k] + out[2 * k + 1] * out[2 * k + 1]);
     };
-    auto sumPower = [&] (int first, int end)
+    // The running sums stay in registers; the table of power sums is only written.
+    double powerSum = 0.0;
+    FlatnessSums flatness;
+    auto addToSums = [&] (int first, int end)
     {
-        for (int k = first; k < std::min (end, lastSummed + 1); ++k)
-            power[k + 1] = power[k] + (double) magnitudes[k] * magnitudes[k];
+        for (int i = first; i < end; ++i)
+        {
+            const double m = magnitudes[i];
+            if (i <= lastSummed)
+            {
+                powerSum += m * m;
+                power[i + 1] = powerSum;
+            }
+            if (i >= flatnessFirst && i <= flatnessLast)
+                addToFlatness (flatness, m);
+        }
     };
 
     splitOne (0);
     power[0] = power[1] = 0.0;
-    flatnessSums = {};
     int k = 1;
 #if TROXA_TRACKER_SSE2
     for (; k + 4 <= lastBin + 1; k += 4)
     {
         splitFourBins (re + k, im + k, re + half - k - 3, im + half - k - 3, w + 2 * k, out + 2 * k, magnitudes + k);
-        sumPower (k, k + 4);
-        addToFlatness (k, k + 4);
+        addToSums (k, k + 4);
     }
 #endif
     for (; k <= lastBin; ++k)
     {
         splitOne (k);
-        sumPower (k, k + 1);
-        addToFlatness (k, k + 1);
+        addToSums (k, k + 1);
     }
+    flatnessSums = flatness;
 }
 
 #if TROXA_TRACKER_SSE2
@@ -900,11 +909,14 @@ int NoteTracker::findCandidates (PitchCandidate* out, int maxCount)
 
 void NoteTracker::loadFrame()
 {
-    // The frame in up to two runs of the ring, so that the windowing vectorises.
+    // The frame in up to two runs of the ring, so that the windowing vectorises. It goes straight
+    // into the transform's input, even samples real and odd imaginary: the frame's own layout.
+    // The zero padding behind it was laid in prepare and is never written.
     const int start = (ringWrite - frameLength) & ringMask;
     const int firstRun = std::min (frameLength, ringMask + 1 - start);
-    multiply (ring.data() + start, window.data(), frame.data(), firstRun);
-    multiply (ring.data(), window.data() + firstRun, frame.data() + firstRun, frameLength - firstRun);
+    auto* packed = reinterpret_cast<float*> (fftInput.data());
+    multiply (ring.data() + start, window.data(), packed, firstRun);
+    multiply (ring.data(), window.data() + firstRun, packed + firstRun, frameLength - firstRun);
 
     double sumOfSquares = 0.0;
     for (int i = frameLength - levelSamples; i < frameLength; ++i)
@@ -912,10 +924,6 @@ void NoteTracker::loadFrame()
         const float x = ring[(size_t) ((ringWrite - frameLength + i) & ringMask)];
         sumOfSquares += (double) x * x;
     }
-
-    // Even samples real, odd imaginary: the frame's own layout. The zero padding behind it was
-    // laid in prepare and is never written.
-    std::copy (frame.begin(), frame.end(), reinterpret_cast<float*> (fftInput.data()));
 
     levelDb = toDb (sinePeakFactor * std::sqrt (sumOfSquares / levelSamples));
 }
@@ -1009,21 +1017,17 @@ float NoteTracker::measureFlatness() const
     return (float) (std::exp (logSum / count) / (flatnessSums.sum / count));
 }
 
-void NoteTracker::addToFlatness (int first, int end) noexcept
+void NoteTracker::addToFlatness (FlatnessSums& sums, double magnitude) noexcept
 {
     // The logarithm of a product of a few bins at a time: one logarithm instead of eight.
-    auto& sums = flatnessSums;
-    for (int i = std::max (first, flatnessFirst); i < std::min (end, flatnessLast + 1); ++i)
+    const double m = magnitude + 1.0e-12;
+    sums.product *= m;
+    sums.sum += m;
+    if (++sums.inProduct == flatnessProductLength)
     {
-        const double m = (double) magnitude[(size_t) i] + 1.0e-12;
-        sums.product *= m;
-        sums.sum += m;
-        if (++sums.inProduct == flatnessProductLength)
-        {
-            sums.logSum += std::log (sums.product);
-            sums.product = 1.0;
-            sums.inProduct = 0;
-        }
+        sums.logSum += std::log (sums.product);
+        sums.product = 1.0;
+        sums.inProduct = 0;
     }
 }
 

@@ -194,7 +194,7 @@ private:
     float takeLocalLevels() noexcept;
     void whitenSpectrum();
     float measureFlatness() const;
-    void addToFlatness (int first, int end) noexcept;
+    static void addToFlatness (FlatnessSums& sums, double magnitude) noexcept;
     void computeSalience (bool onlyChangedBins);
     void updateCancelledSpans() noexcept;
     static void readTaps (const TapRead* reads, const float* table, float* values, int count) noexcept;
@@ -278,7 +278,6 @@ private:
     std::vector<float> stageSin;
     std::vector<float> fftReal;         // the transform's working arrays, real and imaginary parts apart
     std::vector<float> fftImag;
-    std::vector<float> frame;
     std::vector<int32_t> bitReverse;
     int32_t hopSize = 72;
     int32_t hopCounter = 0;
