@@ -872,11 +872,12 @@ int NoteTracker::findCandidates (PitchCandidate* out, int maxCount)
 {
     loadFrame();
     performFFT();
-    whitenSpectrum();
     spectralFlatness = measureFlatness();
 
+    // Only the search reads the whitened spectrum: a gated frame needs none.
     if (levelDb < thresholdDb - gateMarginDb || spectralFlatness > maxFlatness)
         return 0;
+    whitenSpectrum();
 
     const auto meanWhitened = (float) (whitenedSum / maxBin);
 
