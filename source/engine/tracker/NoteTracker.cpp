@@ -539,13 +539,21 @@ int NoteTracker::process (const float* samples, int numSamples, TrackedNoteEvent
     const auto onsetLevel = std::pow (10.0f, (thresholdDb + onsetMarginDb) / 20.0f);
     const auto holdLength = (int) (onsetHoldSeconds * sampleRate);
 
+    // The filters run on local copies, so that their coefficients and states stay in registers
+    // past the stores into the rings, which might otherwise overwrite them.
+    const auto highPassFilter = highPass, lowPassFilterA = lowPassA, lowPassFilterB = lowPassB;
+    float highPassMemory[2], lowPassMemoryA[2], lowPassMemoryB[2];
+    std::copy_n (highPassState, 2, highPassMemory);
+    std::copy_n (lowPassAState, 2, lowPassMemoryA);
+    std::copy_n (lowPassBState, 2, lowPassMemoryB);
+
     for (int i = 0; i < numSamples; ++i)
     {
         // One non-finite sample would leave every filter state NaN, and tracking dead, for good.
         const float x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
-        const float h = runBiquad (highPass, highPassState, x);
+        const float h = runBiquad (highPassFilter, highPassMemory, x);
         detectOnset (h, onsetLevel, holdLength);
-        const float y = runBiquad (lowPassB, lowPassBState, runBiquad (lowPassA, lowPassAState, h));
+        const float y = runBiquad (lowPassFilterB, lowPassMemoryB, runBiquad (lowPassFilterA, lowPassMemoryA, h));
 
         if (++decimationCounter < decimation)
             continue;
@@ -558,6 +566,10 @@ int NoteTracker::process (const float* samples, int numSamples, TrackedNoteEvent
             analyseFrame (i, events, capacity, count);
         }
     }
+
+    std::copy_n (highPassMemory, 2, highPassState);
+    std::copy_n (lowPassMemoryA, 2, lowPassAState);
+    std::copy_n (lowPassMemoryB, 2, lowPassBState);
     return count;
 }
 
