@@ -93,7 +93,7 @@ public:
     float velocityForLevel() const noexcept;
 
     /** Real spectrum of the packed frame in the FFT input, up to just above the highest analysed
-        bin, with its magnitudes and their running power sum. */
+        bin, with its magnitudes, their running power sum and the sums of its flatness. */
     void performFFT();
 
     /** Searches the newest frame for up to maxCount fundamentals, strongest first; updates the level. */
