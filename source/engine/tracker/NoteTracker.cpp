@@ -71,6 +71,7 @@ constexpr float whiteningFloorFraction = 0.02f;
 constexpr float whiteningExponent = -0.67f;
 constexpr double flatnessLowHz = 60.0;
 constexpr double flatnessHighHz = 3000.0;
+constexpr int flatnessProductLength = 8;
 constexpr float gateMarginDb = 9.0f;
 constexpr int maxPicks = 12;
 constexpr int implausibleNeighbours = 2;
@@ -181,67 +182,29 @@ int nextPowerOfTwo (int atLeast)
     return size;
 }
 
+/** gains[i] = max (floor, levels[i]); true when a level lies above the floor. */
+bool clampToFloor (const float* __restrict levels, float floor, float* __restrict gains, int count) noexcept
+{
+    int i = 0, above = 0;
+#if TROXA_TRACKER_SSE2
+    const __m128 floors = _mm_set1_ps (floor);
+    for (; i + 4 <= count; i += 4)
+    {
+        // maxps returns its second operand unless the first is larger, as std::max (floor, x) does.
+        const __m128 x = _mm_loadu_ps (levels + i);
+        _mm_storeu_ps (gains + i, _mm_max_ps (x, floors));
+        above |= _mm_movemask_ps (_mm_cmpgt_ps (x, floors));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        gains[i] = std::max (floor, levels[i]);
+        above |= levels[i] > floor ? 1 : 0;
+    }
+    return above != 0;
+}
+
 /** Audio EQ Cookbook high-pass or low-pass, computed in double; alpha = sin(w) / alphaDivisor. */
-/** The largest of zero and count values, NaNs ignored: what a running std::max from zero gives.
-    Four running maxima break the dependency chain of one; a maximum does not depend on the order. */
-float largestOf (const float* x, int count) noexcept
-{
-    float m0 = 0.0f, m1 = 0.0f, m2 = 0.0f, m3 = 0.0f;
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
-    {
-        m0 = std::max (m0, x[i]);
-        m1 = std::max (m1, x[i + 1]);
-        m2 = std::max (m2, x[i + 2]);
-        m3 = std::max (m3, x[i + 3]);
-    }
-    for (; i < count; ++i)
-        m0 = std::max (m0, x[i]);
-    return std::max (std::max (m0, m1), std::max (m2, m3));
-}
-
-/** out[k] = |z[k]| of count interleaved complex values. The library square root checks every
-    argument for errno and so does not vectorise; these never need it. */
-void takeMagnitudes (const float* interleaved, float* out, int count) noexcept
-{
-    int k = 0;
-#if TROXA_TRACKER_SSE2
-    for (; k + 4 <= count; k += 4)
-    {
-        const __m128 low = _mm_loadu_ps (interleaved + 2 * k);
-        const __m128 high = _mm_loadu_ps (interleaved + 2 * k + 4);
-        const __m128 lowSquares = _mm_mul_ps (low, low);
-        const __m128 highSquares = _mm_mul_ps (high, high);
-        const __m128 realSquares = _mm_shuffle_ps (lowSquares, highSquares, _MM_SHUFFLE (2, 0, 2, 0));
-        const __m128 imagSquares = _mm_shuffle_ps (lowSquares, highSquares, _MM_SHUFFLE (3, 1, 3, 1));
-        _mm_storeu_ps (out + k, _mm_sqrt_ps (_mm_add_ps (realSquares, imagSquares)));
-    }
-#endif
-    for (; k < count; ++k)
-    {
-        const float re = interleaved[2 * k], im = interleaved[2 * k + 1];
-        out[k] = std::sqrt (re * re + im * im);
-    }
-}
-
-/** out[i] = sqrt (max (0, power[i]) / bins[i]) rounded to float, as takeMagnitudes without errno. */
-void takeLocalLevels (const double* power, const double* bins, float* out, int count) noexcept
-{
-    int i = 0;
-#if TROXA_TRACKER_SSE2
-    const __m128d zero = _mm_setzero_pd();
-    for (; i + 4 <= count; i += 4)
-    {
-        // maxpd returns its second operand for a NaN, as std::max (0.0, x) does.
-        const __m128d low = _mm_sqrt_pd (_mm_div_pd (_mm_max_pd (_mm_loadu_pd (power + i), zero), _mm_loadu_pd (bins + i)));
-        const __m128d high = _mm_sqrt_pd (_mm_div_pd (_mm_max_pd (_mm_loadu_pd (power + i + 2), zero), _mm_loadu_pd (bins + i + 2)));
-        _mm_storeu_ps (out + i, _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)));
-    }
-#endif
-    for (; i < count; ++i)
-        out[i] = (float) std::sqrt (std::max (0.0, power[i]) / bins[i]);
-}
-
 NoteTracker::BiquadCoefficients makeCookbookFilter (double sampleRate, double hz, double alphaDivisor, bool isHighPass)
 {
     const double w = 2.0 * pi * hz / sampleRate;
@@ -321,7 +284,6 @@ void NoteTracker::buildFftTables()
     const int half = fftSize / 2;
     fftInput.assign ((size_t) half, {});
     fftOutput.assign ((size_t) half, {});
-    frame.assign ((size_t) frameLength, 0.0f);
 
     twiddles.resize ((size_t) half);
     for (int i = 0; i < half; ++i)
@@ -361,6 +323,8 @@ void NoteTracker::buildFftTables()
     whitened.assign ((size_t) half, 0.0f);
     localRms.assign ((size_t) half, 0.0f);
     cumulativePower.assign ((size_t) maxBin + 3, 0.0);
+    flatnessFirst = std::max (1, (int) (flatnessLowHz / binWidth));
+    flatnessLast = std::min (maxBin, (int) (flatnessHighHz / binWidth));
     buildLocalSpans();
 }
 
@@ -371,7 +335,6 @@ void NoteTracker::buildLocalSpans()
     const int reach = 3 * fftSize / frameLength;
     localSpans.assign ((size_t) maxBin + 1, {});
     localBins.assign ((size_t) maxBin + 1, 1.0);
-    localPower.assign ((size_t) maxBin + 1, 0.0);
     whiteningGains.assign ((size_t) maxBin + 1, 0.0f);
     whiteningPower.prepare (whiteningExponent);
     for (int i = 1; i <= maxBin; ++i)
@@ -470,6 +433,32 @@ void NoteTracker::buildTapRows()
             harmonicGridCount[(size_t) j] = std::max (harmonicGridCount[(size_t) j], (int32_t) g + 1);
         }
     }
+    buildLevelStarts();
+}
+
+void NoteTracker::buildLevelStarts()
+{
+    // A window of 2^k bins or more belongs to a harmonic at least (2^k - 1) / spread bins up, so
+    // level k is needed only from about tapLowSpread of that on; windowMaximum scans a window
+    // that starts lower. The grid's taps read the table without that check, so the level also
+    // starts at the lowest of theirs, and below every level above it, which it is made from.
+    const int bins = maxBin + 2;
+    constexpr int safetyBins = 2;
+    levelStart.assign ((size_t) windowLevels, 0);
+    for (int level = 1; level < windowLevels; ++level)
+    {
+        const float lowestHarmonic = (float) ((1 << level) - 1) / (tapHighSpread - tapLowSpread);
+        levelStart[(size_t) level] = std::clamp ((int) (tapLowSpread * lowestHarmonic) - safetyBins, 0, bins);
+    }
+    for (const auto& tap : harmonicTaps)
+    {
+        if (tap.firstBin > tap.lastBin)
+            continue; // interpolates in the first row
+        const int level = levelOfWidth[(size_t) (tap.lastBin - tap.firstBin + 1)];
+        levelStart[(size_t) level] = std::min (levelStart[(size_t) level], tap.firstBin);
+    }
+    for (int level = windowLevels - 1; level > 1; --level)
+        levelStart[(size_t) level - 1] = std::min (levelStart[(size_t) level - 1], levelStart[(size_t) level]);
 }
 
 void NoteTracker::buildReaderLookup()
@@ -479,6 +468,7 @@ void NoteTracker::buildReaderLookup()
     // read a span of bins are the grid points from there on while their lowest bin lies in the span.
     const int bins = maxBin + 2;
     readerLookup.assign ((size_t) (maxGridHarmonics * bins), 0);
+    readerEnd.assign ((size_t) (maxGridHarmonics * bins), 0);
     incrementalSalience = true;
     for (int j = 0; j < maxGridHarmonics; ++j)
     {
@@ -492,12 +482,15 @@ void NoteTracker::buildReaderLookup()
             incrementalSalience = incrementalSalience && present && ordered;
         }
 
-        int g = 0;
+        int g = 0, end = 0;
         for (int b = 0; b < bins; ++b)
         {
             while (g < count && row[g].highest < b)
                 ++g;
+            while (end < count && row[end].lowest <= b)
+                ++end;
             readerLookup[(size_t) (j * bins + b)] = (int16_t) g;
+            readerEnd[(size_t) (j * bins + b)] = (int16_t) end;
         }
     }
 }
@@ -546,13 +539,21 @@ int NoteTracker::process (const float* samples, int numSamples, TrackedNoteEvent
     const auto onsetLevel = std::pow (10.0f, (thresholdDb + onsetMarginDb) / 20.0f);
     const auto holdLength = (int) (onsetHoldSeconds * sampleRate);
 
+    // The filters run on local copies, so that their coefficients and states stay in registers
+    // past the stores into the rings, which might otherwise overwrite them.
+    const auto highPassFilter = highPass, lowPassFilterA = lowPassA, lowPassFilterB = lowPassB;
+    float highPassMemory[2], lowPassMemoryA[2], lowPassMemoryB[2];
+    std::copy_n (highPassState, 2, highPassMemory);
+    std::copy_n (lowPassAState, 2, lowPassMemoryA);
+    std::copy_n (lowPassBState, 2, lowPassMemoryB);
+
     for (int i = 0; i < numSamples; ++i)
     {
         // One non-finite sample would leave every filter state NaN, and tracking dead, for good.
         const float x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
-        const float h = runBiquad (highPass, highPassState, x);
+        const float h = runBiquad (highPassFilter, highPassMemory, x);
         detectOnset (h, onsetLevel, holdLength);
-        const float y = runBiquad (lowPassB, lowPassBState, runBiquad (lowPassA, lowPassAState, h));
+        const float y = runBiquad (lowPassFilterB, lowPassMemoryB, runBiquad (lowPassFilterA, lowPassMemoryA, h));
 
         if (++decimationCounter < decimation)
             continue;
@@ -565,6 +566,10 @@ int NoteTracker::process (const float* samples, int numSamples, TrackedNoteEvent
             analyseFrame (i, events, capacity, count);
         }
     }
+
+    std::copy_n (highPassMemory, 2, highPassState);
+    std::copy_n (lowPassMemoryA, 2, lowPassAState);
+    std::copy_n (lowPassMemoryB, 2, lowPassBState);
     return count;
 }
 
@@ -781,20 +786,87 @@ void NoteTracker::runTwoStages (float* __restrict ar, float* __restrict ai, floa
 
 void NoteTracker::splitRealSpectrum() noexcept
 {
+    // Split the half-length transform z into the spectrum of the real frame:
+    // X[k] = (z[k] + conj z[-k]) / 2 - i w^k (z[k] - conj z[-k]) / 2,
+    // each bin's magnitude, the running power sum of the magnitudes and the sums of the spectral
+    // flatness (in bin order) alongside, so that their serial chains run side by side and under
+    // the work of the next bins.
     const int half = fftSize / 2;
-    splitRealSpectrum (fftReal.data(), fftImag.data(), reinterpret_cast<const float*> (twiddles.data()),
-                       reinterpret_cast<float*> (fftOutput.data()), half, std::min (maxBin + 2, half - 1));
+    const int lastBin = std::min (maxBin + 2, half - 1);
+    const int lastSummed = maxBin + 1;
+    const float* re = fftReal.data();
+    const float* im = fftImag.data();
+    const auto* w = reinterpret_cast<const float*> (twiddles.data());
+    auto* out = reinterpret_cast<float*> (fftOutput.data());
+    float* magnitudes = magnitude.data();
+    double* power = cumulativePower.data();
+
+    auto splitOne = [&] (int k)
+    {
+        const int mirror = k == 0 ? 0 : half - k;
+        splitBin (re[k], im[k], re[mirror], im[mirror], w + 2 * k, out + 2 * k);
+        magnitudes[k] = std::sqrt (out[2 * k] * out[2 * k] + out[2 * k + 1] * out[2 * k + 1]);
+    };
+    // The running sums stay in registers; the table of power sums is only written.
+    double powerSum = 0.0;
+    FlatnessSums flatness;
+    auto addToSums = [&] (int first, int end)
+    {
+        for (int i = first; i < end; ++i)
+        {
+            const double m = magnitudes[i];
+            if (i <= lastSummed)
+            {
+                powerSum += m * m;
+                power[i + 1] = powerSum;
+            }
+            if (i >= flatnessFirst && i <= flatnessLast)
+                addToFlatness (flatness, m);
+        }
+    };
+
+    splitOne (0);
+    power[0] = power[1] = 0.0;
+    int k = 1;
+#if TROXA_TRACKER_SSE2
+    for (; k + 4 <= lastBin + 1; k += 4)
+    {
+        splitFourBins (re + k, im + k, re + half - k - 3, im + half - k - 3, w + 2 * k, out + 2 * k, magnitudes + k);
+        addToSums (k, k + 4);
+    }
+#endif
+    for (; k <= lastBin; ++k)
+    {
+        splitOne (k);
+        addToSums (k, k + 1);
+    }
+    flatnessSums = flatness;
 }
 
-void NoteTracker::splitRealSpectrum (const float* __restrict re, const float* __restrict im, const float* __restrict w,
-                                     float* __restrict out, int half, int lastBin) noexcept
+#if TROXA_TRACKER_SSE2
+void NoteTracker::splitFourBins (const float* re, const float* im, const float* mirrorRe, const float* mirrorIm,
+                                 const float* w, float* out, float* magnitudes) noexcept
 {
-    // Split the half-length transform z into the spectrum of the real frame:
-    // X[k] = (z[k] + conj z[-k]) / 2 - i w^k (z[k] - conj z[-k]) / 2.
-    splitBin (re[0], im[0], re[0], im[0], w, out);
-    for (int k = 1; k <= lastBin; ++k)
-        splitBin (re[k], im[k], re[half - k], im[half - k], w + 2 * k, out + 2 * k);
+    // splitBin on bins k .. k + 3: their mirrors half - k .. half - k - 3 are read backwards.
+    const __m128 half = _mm_set1_ps (0.5f);
+    const __m128 zr = _mm_loadu_ps (re), zi = _mm_loadu_ps (im);
+    const __m128 mr = _mm_shuffle_ps (_mm_loadu_ps (mirrorRe), _mm_loadu_ps (mirrorRe), _MM_SHUFFLE (0, 1, 2, 3));
+    const __m128 mi = _mm_shuffle_ps (_mm_loadu_ps (mirrorIm), _mm_loadu_ps (mirrorIm), _MM_SHUFFLE (0, 1, 2, 3));
+    const __m128 wLow = _mm_loadu_ps (w), wHigh = _mm_loadu_ps (w + 4);
+    const __m128 wr = _mm_shuffle_ps (wLow, wHigh, _MM_SHUFFLE (2, 0, 2, 0));
+    const __m128 wi = _mm_shuffle_ps (wLow, wHigh, _MM_SHUFFLE (3, 1, 3, 1));
+
+    const __m128 evenR = _mm_mul_ps (_mm_add_ps (zr, mr), half), evenI = _mm_mul_ps (_mm_sub_ps (zi, mi), half);
+    const __m128 diffR = _mm_mul_ps (_mm_sub_ps (zr, mr), half), diffI = _mm_mul_ps (_mm_add_ps (zi, mi), half);
+    const __m128 oddR = _mm_sub_ps (_mm_mul_ps (wr, diffR), _mm_mul_ps (wi, diffI));
+    const __m128 oddI = _mm_add_ps (_mm_mul_ps (wr, diffI), _mm_mul_ps (wi, diffR));
+    const __m128 xr = _mm_add_ps (evenR, oddI), xi = _mm_sub_ps (evenI, oddR);
+
+    _mm_storeu_ps (out, _mm_unpacklo_ps (xr, xi));
+    _mm_storeu_ps (out + 4, _mm_unpackhi_ps (xr, xi));
+    _mm_storeu_ps (magnitudes, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (xr, xr), _mm_mul_ps (xi, xi))));
 }
+#endif
 
 void NoteTracker::splitBin (float zr, float zi, float mr, float mi, const float* w, float* out) noexcept
 {
@@ -812,12 +884,12 @@ int NoteTracker::findCandidates (PitchCandidate* out, int maxCount)
 {
     loadFrame();
     performFFT();
-    computeMagnitudes();
-    whitenSpectrum();
     spectralFlatness = measureFlatness();
 
+    // Only the search reads the whitened spectrum: a gated frame needs none.
     if (levelDb < thresholdDb - gateMarginDb || spectralFlatness > maxFlatness)
         return 0;
+    whitenSpectrum();
 
     const auto meanWhitened = (float) (whitenedSum / maxBin);
 
@@ -850,11 +922,14 @@ int NoteTracker::findCandidates (PitchCandidate* out, int maxCount)
 
 void NoteTracker::loadFrame()
 {
-    // The frame in up to two runs of the ring, so that the windowing vectorises.
+    // The frame in up to two runs of the ring, so that the windowing vectorises. It goes straight
+    // into the transform's input, even samples real and odd imaginary: the frame's own layout.
+    // The zero padding behind it was laid in prepare and is never written.
     const int start = (ringWrite - frameLength) & ringMask;
     const int firstRun = std::min (frameLength, ringMask + 1 - start);
-    applyWindow (ring.data() + start, window.data(), frame.data(), firstRun);
-    applyWindow (ring.data(), window.data() + firstRun, frame.data() + firstRun, frameLength - firstRun);
+    auto* packed = reinterpret_cast<float*> (fftInput.data());
+    multiply (ring.data() + start, window.data(), packed, firstRun);
+    multiply (ring.data(), window.data() + firstRun, packed + firstRun, frameLength - firstRun);
 
     double sumOfSquares = 0.0;
     for (int i = frameLength - levelSamples; i < frameLength; ++i)
@@ -863,39 +938,62 @@ void NoteTracker::loadFrame()
         sumOfSquares += (double) x * x;
     }
 
-    // Even samples real, odd imaginary: the frame's own layout. The zero padding behind it was
-    // laid in prepare and is never written.
-    std::copy (frame.begin(), frame.end(), reinterpret_cast<float*> (fftInput.data()));
-
     levelDb = toDb (sinePeakFactor * std::sqrt (sumOfSquares / levelSamples));
 }
 
-void NoteTracker::applyWindow (const float* __restrict samples, const float* __restrict gains, float* __restrict out,
-                               int count) noexcept
+void NoteTracker::multiply (const float* __restrict a, const float* __restrict b, float* __restrict out, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
-        out[i] = samples[i] * gains[i];
+        out[i] = a[i] * b[i];
 }
 
-void NoteTracker::computeMagnitudes()
+float NoteTracker::takeLocalLevels() noexcept
 {
-    takeMagnitudes (reinterpret_cast<const float*> (fftOutput.data()), magnitude.data(), maxBin + 2);
+    // localRms[i] = sqrt (max (0, power of its span) / bins in it), rounded to float, and the
+    // largest of them (from zero). The library square root checks every argument for errno and so
+    // does not vectorise; these never need it.
+    const double* power = cumulativePower.data();
+    const auto* spans = localSpans.data();
+    const double* bins = localBins.data();
+    float* levels = localRms.data();
+    auto spanPower = [power, spans] (int i)
+    {
+        return power[spans[i].second + 1] - power[spans[i].first];
+    };
 
-    cumulativePower[0] = cumulativePower[1] = 0.0;
-    for (int k = 1; k <= maxBin + 1; ++k)
-        cumulativePower[(size_t) k + 1] = cumulativePower[(size_t) k] + (double) magnitude[(size_t) k] * magnitude[(size_t) k];
+    float largest = 0.0f;
+    int i = 1;
+#if TROXA_TRACKER_SSE2
+    const __m128d zero = _mm_setzero_pd();
+    __m128 largestSoFar = _mm_setzero_ps();
+    for (; i + 4 <= maxBin + 1; i += 4)
+    {
+        // maxpd returns its second operand for a NaN, as std::max (0.0, x) does; maxps, as
+        // std::max (m, x) does, its second unless the first is larger.
+        const __m128d low = _mm_max_pd (_mm_set_pd (spanPower (i + 1), spanPower (i)), zero);
+        const __m128d high = _mm_max_pd (_mm_set_pd (spanPower (i + 3), spanPower (i + 2)), zero);
+        const __m128 x = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sqrt_pd (_mm_div_pd (low, _mm_loadu_pd (bins + i)))),
+                                        _mm_cvtpd_ps (_mm_sqrt_pd (_mm_div_pd (high, _mm_loadu_pd (bins + i + 2)))));
+        _mm_storeu_ps (levels + i, x);
+        largestSoFar = _mm_max_ps (x, largestSoFar);
+    }
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, largestSoFar);
+    for (const float lane : lanes)
+        largest = std::max (largest, lane); // a maximum does not depend on the order
+#endif
+    for (; i <= maxBin; ++i)
+    {
+        levels[i] = (float) std::sqrt (std::max (0.0, spanPower (i)) / bins[i]);
+        largest = std::max (largest, levels[i]);
+    }
+    return largest;
 }
 
 void NoteTracker::whitenSpectrum()
 {
     windowMaximaCurrent = false;
-    for (int i = 1; i <= maxBin; ++i)
-    {
-        const auto& span = localSpans[(size_t) i];
-        localPower[(size_t) i] = cumulativePower[(size_t) span.second + 1] - cumulativePower[(size_t) span.first];
-    }
-    takeLocalLevels (localPower.data() + 1, localBins.data() + 1, localRms.data() + 1, maxBin);
-    const float largest = largestOf (localRms.data() + 1, maxBin);
+    const float largest = takeLocalLevels();
 
     const float floor = std::max (1.0e-9f, whiteningFloorFraction * largest);
     float floorGain = floor;
@@ -912,54 +1010,38 @@ void NoteTracker::whitenSpectrum()
     {
         const int length = std::min (blockLength, maxBin + 1 - start);
         float* gains = whiteningGains.data() + start;
-        const float* levels = localRms.data() + start;
-        bool aboveFloor = false;
-        for (int i = 0; i < length; ++i)
-        {
-            gains[i] = std::max (floor, levels[i]);
-            aboveFloor = aboveFloor || levels[i] > floor;
-        }
-        if (aboveFloor)
+        if (clampToFloor (localRms.data() + start, floor, gains, length))
             whiteningPower.process (gains, gains, length);
         else
             std::fill (gains, gains + length, floorGain);
-        for (int i = start; i < start + length; ++i)
-        {
-            const float w = magnitude[(size_t) i] * whiteningGains[(size_t) i];
-            whitened[(size_t) i] = w;
-            whitenedSum += w;
-        }
+        float* w = whitened.data() + start;
+        multiply (magnitude.data() + start, gains, w, length);
+        for (int i = 0; i < length; ++i)
+            whitenedSum += w[i];
     }
 }
 
 float NoteTracker::measureFlatness() const
 {
-    const int first = std::max (1, (int) (flatnessLowHz / binWidth));
-    const int last = std::min (maxBin, (int) (flatnessHighHz / binWidth));
-    if (last < first)
+    if (flatnessLast < flatnessFirst)
         return 0.0f;
+    const double logSum = flatnessSums.logSum + std::log (flatnessSums.product);
+    const int count = flatnessLast - flatnessFirst + 1;
+    return (float) (std::exp (logSum / count) / (flatnessSums.sum / count));
+}
 
+void NoteTracker::addToFlatness (FlatnessSums& sums, double magnitude) noexcept
+{
     // The logarithm of a product of a few bins at a time: one logarithm instead of eight.
-    constexpr int productLength = 8;
-    double logSum = 0.0, sum = 0.0, product = 1.0;
-    for (int start = first; start <= last; start += productLength)
+    const double m = magnitude + 1.0e-12;
+    sums.product *= m;
+    sums.sum += m;
+    if (++sums.inProduct == flatnessProductLength)
     {
-        const int end = std::min (last, start + productLength - 1);
-        for (int i = start; i <= end; ++i)
-        {
-            const double m = (double) magnitude[(size_t) i] + 1.0e-12;
-            product *= m;
-            sum += m;
-        }
-        if (end - start == productLength - 1)
-        {
-            logSum += std::log (product);
-            product = 1.0;
-        }
+        sums.logSum += std::log (sums.product);
+        sums.product = 1.0;
+        sums.inProduct = 0;
     }
-    logSum += std::log (product);
-    const int count = last - first + 1;
-    return (float) (std::exp (logSum / count) / (sum / count));
 }
 
 float NoteTracker::bandValue (const float* spectrum, int first, int last, int bin, float fraction) const noexcept
@@ -1000,10 +1082,33 @@ void NoteTracker::computeSalience (bool onlyChangedBins)
     numCancelledSpans = 0;
     windowMaximaCurrent = true;
 
-    // Each grid point adds its harmonics in order; one without a harmonic adds that row's zero.
-    std::fill (salience.begin(), salience.end(), 0.0f);
-    for (int j = 0; j < maxGridHarmonics; ++j)
-        addRow (tapValues.data() + (size_t) j * (size_t) tapRowStride, salience.data(), (int) salience.size());
+    sumRows();
+}
+
+void NoteTracker::sumRows() noexcept
+{
+    // Each grid point adds its harmonics in order, from zero; one without a harmonic adds that
+    // row's zero. Four grid points at a time, the running sums kept in a register.
+    const float* values = tapValues.data();
+    const auto stride = (size_t) tapRowStride;
+    const int count = (int) salience.size();
+    int g = 0;
+#if TROXA_TRACKER_SSE2
+    for (; g + 4 <= count; g += 4)
+    {
+        __m128 sum = _mm_setzero_ps();
+        for (int j = 0; j < maxGridHarmonics; ++j)
+            sum = _mm_add_ps (sum, _mm_loadu_ps (values + (size_t) j * stride + (size_t) g));
+        _mm_storeu_ps (salience.data() + g, sum);
+    }
+#endif
+    for (; g < count; ++g)
+    {
+        float sum = 0.0f;
+        for (int j = 0; j < maxGridHarmonics; ++j)
+            sum += values[(size_t) j * stride + (size_t) g];
+        salience[(size_t) g] = sum;
+    }
 }
 
 void NoteTracker::updateCancelledSpans() noexcept
@@ -1018,7 +1123,7 @@ void NoteTracker::updateCancelledSpans() noexcept
         for (int level = 1; level < windowLevels; ++level)
         {
             const int step = 1 << (level - 1);
-            const int from = std::max (0, first - 2 * step + 1);
+            const int from = std::max (levelStart[(size_t) level], first - 2 * step + 1);
             const int to = std::min (last, bins - 2 * step);
             const float* below = table + (level - 1) * bins;
             takeMaxima (below + from, below + from + step, table + level * bins + from, to - from + 1);
@@ -1032,11 +1137,8 @@ void NoteTracker::updateCancelledSpans() noexcept
         {
             const auto row = (size_t) j * (size_t) tapRowStride;
             const int from = readerLookup[(size_t) (j * bins + first)];
-            int to = from;
-            const auto* reads = tapRows.data() + row;
-            while (to < harmonicGridCount[(size_t) j] && reads[to].lowest <= last)
-                ++to;
-            readTaps (reads + from, table, tapValues.data() + row + from, to - from);
+            const int to = std::max (from, (int) readerEnd[(size_t) (j * bins + last)]);
+            readTaps (tapRows.data() + row + from, table, tapValues.data() + row + from, to - from);
         }
     }
 }
@@ -1051,12 +1153,6 @@ void NoteTracker::readTaps (const TapRead* reads, const float* table, float* val
     }
 }
 
-void NoteTracker::addRow (const float* __restrict values, float* __restrict sums, int count) noexcept
-{
-    for (int g = 0; g < count; ++g)
-        sums[g] += values[g];
-}
-
 void NoteTracker::buildWindowMaxima() noexcept
 {
     const int bins = maxBin + 2;
@@ -1065,7 +1161,9 @@ void NoteTracker::buildWindowMaxima() noexcept
     for (int level = 1; level < windowLevels; ++level)
     {
         const int step = 1 << (level - 1);
-        takeMaxima (table + (level - 1) * bins, table + (level - 1) * bins + step, table + level * bins, bins - 2 * step + 1);
+        const int start = levelStart[(size_t) level];
+        const float* below = table + (level - 1) * bins;
+        takeMaxima (below + start, below + start + step, table + level * bins + start, bins - 2 * step + 1 - start);
     }
 }
 
@@ -1159,9 +1257,9 @@ float NoteTracker::harmonicSalience (float frequency, const float* spectrum, int
 float NoteTracker::windowMaximum (int first, int last) const noexcept
 {
     const int width = last - first + 1;
-    if (width >= (int) levelOfWidth.size())
+    const int level = width < (int) levelOfWidth.size() ? levelOfWidth[(size_t) width] : windowLevels;
+    if (level >= windowLevels || first < levelStart[(size_t) level])
         return bandValue (whitened.data(), first, last, first, 0.0f);
-    const int level = levelOfWidth[(size_t) width];
     const auto row = (size_t) level * (size_t) (maxBin + 2);
     return std::max (windowMaxima[row + (size_t) first], windowMaxima[row + (size_t) (last - (1 << level) + 1)]);
 }
@@ -1318,15 +1416,10 @@ float NoteTracker::estimateMonoPitch (float& confidence)
     // lags of one sample are read forwards.
     std::reverse_copy (yinLinear.begin(), yinLinear.begin() + total, yinBackwards.begin());
 
-    // The difference of every lag, summed over the window in order; running over the lags in the
-    // inner loop lets the lags go through the sum side by side.
+    // The difference of every lag, summed over the window in order.
     float* difference = yinCurve.data();
     std::fill (yinCurve.begin(), yinCurve.end(), 0.0f);
-    int l = 0;
-    for (; l + 1 < yinWindow; l += 2)
-        addLagDifferences (x[l], x[l + 1], yinBackwards.data() + yinWindow - 1 - l, difference, yinMaxLag);
-    for (; l < yinWindow; ++l)
-        addLagDifferences (x[l], yinBackwards.data() + yinWindow - 1 - l, difference, yinMaxLag);
+    sumLagDifferences (x, yinBackwards.data() + yinWindow - 1, yinWindow, difference, yinMaxLag);
 
     yinCurve[0] = 1.0f;
     double runningSum = 0.0;
@@ -1372,27 +1465,51 @@ float NoteTracker::estimateMonoPitch (float& confidence)
     return (float) (0.5 * analysisRate / (lag + delta));
 }
 
-void NoteTracker::addLagDifferences (float now, float next, const float* __restrict before, float* __restrict difference,
-                                     int maxLag) noexcept
+void NoteTracker::sumLagDifferences (const float* x, const float* before, int window, float* difference, int maxLag) noexcept
 {
-    // Two samples at once, each lag still adding the earlier sample first. The later sample's
-    // lag k reaches one sample further on: before[k - 1].
-    for (int k = 1; k <= maxLag; ++k)
+    // difference[k] = sum over l of (x[l] - x[l - k])^2, l in order, where x[l - k] is
+    // before[k - l]. Blocks of lags keep their sums in registers through the whole window, lags
+    // side by side; the lags past the last whole block go one at a time.
+    int k = 1;
+#if TROXA_TRACKER_SSE2
+    constexpr int vectorsPerBlock = 4; // independent sums enough to hide the adder's latency
+    for (; k + 4 * vectorsPerBlock <= maxLag + 1; k += 4 * vectorsPerBlock)
+        sumLagBlock<vectorsPerBlock> (x, before + k, window, difference + k);
+    for (; k + 4 <= maxLag + 1; k += 4)
+        sumLagBlock<1> (x, before + k, window, difference + k);
+#endif
+    for (; k <= maxLag; ++k)
     {
-        const float diff = now - before[k];
-        const float nextDiff = next - before[k - 1];
-        difference[k] = difference[k] + diff * diff + nextDiff * nextDiff;
+        float sum = 0.0f;
+        for (int l = 0; l < window; ++l)
+        {
+            const float diff = x[l] - before[k - l];
+            sum += diff * diff;
+        }
+        difference[k] = sum;
     }
 }
 
-void NoteTracker::addLagDifferences (float now, const float* __restrict before, float* __restrict difference, int maxLag) noexcept
+#if TROXA_TRACKER_SSE2
+template <int vectors>
+void NoteTracker::sumLagBlock (const float* x, const float* before, int window, float* difference) noexcept
 {
-    for (int k = 1; k <= maxLag; ++k)
+    __m128 sums[vectors];
+    for (auto& sum : sums)
+        sum = _mm_setzero_ps();
+    for (int l = 0; l < window; ++l)
     {
-        const float diff = now - before[k];
-        difference[k] += diff * diff;
+        const __m128 now = _mm_set1_ps (x[l]);
+        for (int v = 0; v < vectors; ++v)
+        {
+            const __m128 diff = _mm_sub_ps (now, _mm_loadu_ps (before + 4 * v - l));
+            sums[v] = _mm_add_ps (sums[v], _mm_mul_ps (diff, diff));
+        }
     }
+    for (int v = 0; v < vectors; ++v)
+        _mm_storeu_ps (difference + 4 * v, sums[v]);
 }
+#endif
 
 //==============================================================================
 void NoteTracker::analyseFrame (int sampleOffset, TrackedNoteEvent* events, int capacity, int& count)

@@ -92,7 +92,8 @@ public:
     /** Velocity for a note-on or re-attack from the current frame level and the threshold. */
     float velocityForLevel() const noexcept;
 
-    /** Real spectrum of the packed frame in the FFT input, up to just above the highest analysed bin. */
+    /** Real spectrum of the packed frame in the FFT input, up to just above the highest analysed
+        bin, with its magnitudes, their running power sum and the sums of its flatness. */
     void performFFT();
 
     /** Searches the newest frame for up to maxCount fundamentals, strongest first; updates the level. */
@@ -150,6 +151,15 @@ private:
         bool interpolated = false;
     };
 
+    /** The spectral flatness's sums, taken bin by bin in order while the spectrum is split. */
+    struct FlatnessSums
+    {
+        double logSum = 0.0;  // of the logarithms of the whole products
+        double sum = 0.0;
+        double product = 1.0; // of the bins since the last whole product
+        int32_t inProduct = 0;
+    };
+
     static constexpr int maxCancelledSpans = 16;
 
     static float runBiquad (const BiquadCoefficients& c, float* state, float x) noexcept;
@@ -159,6 +169,7 @@ private:
     void buildHarmonicTaps();
     void buildTapRows();
     void buildReaderLookup();
+    void buildLevelStarts();
 
     void detectOnset (float highPassed, float onsetLevel, int holdLength) noexcept;
     void pushAnalysisSample (float y) noexcept;
@@ -175,17 +186,19 @@ private:
                                 int count) noexcept;
     void splitRealSpectrum() noexcept;
     static void splitBin (float zr, float zi, float mr, float mi, const float* w, float* out) noexcept;
-    static void splitRealSpectrum (const float* re, const float* im, const float* w, float* out, int half, int lastBin) noexcept;
+    static void splitFourBins (const float* re, const float* im, const float* mirrorRe, const float* mirrorIm,
+                               const float* w, float* out, float* magnitudes) noexcept;
     void buildLocalSpans();
     void loadFrame();
-    static void applyWindow (const float* samples, const float* gains, float* out, int count) noexcept;
-    void computeMagnitudes();
+    static void multiply (const float* a, const float* b, float* out, int count) noexcept;
+    float takeLocalLevels() noexcept;
     void whitenSpectrum();
     float measureFlatness() const;
+    static void addToFlatness (FlatnessSums& sums, double magnitude) noexcept;
     void computeSalience (bool onlyChangedBins);
     void updateCancelledSpans() noexcept;
     static void readTaps (const TapRead* reads, const float* table, float* values, int count) noexcept;
-    static void addRow (const float* values, float* sums, int count) noexcept;
+    void sumRows() noexcept;
     void buildWindowMaxima() noexcept;
     static void takeMaxima (const float* a, const float* b, float* out, int count) noexcept;
     int pickPlausibleGridPoint();
@@ -201,8 +214,9 @@ private:
     float refineFundamental (float frequency) const;
     void cancelCandidate (float frequency);
 
-    static void addLagDifferences (float now, const float* before, float* difference, int maxLag) noexcept;
-    static void addLagDifferences (float now, float next, const float* before, float* difference, int maxLag) noexcept;
+    static void sumLagDifferences (const float* x, const float* before, int window, float* difference, int maxLag) noexcept;
+    template <int vectors>
+    static void sumLagBlock (const float* x, const float* before, int window, float* difference) noexcept;
 
     void analyseFrame (int sampleOffset, TrackedNoteEvent* events, int capacity, int& count);
     int reconcileWithMonoPitch (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence);
@@ -252,9 +266,11 @@ private:
     std::vector<double> cumulativePower;
     std::vector<std::pair<int32_t, int32_t>> localSpans; // per bin, the first and last bin of its local level
     std::vector<double> localBins;      // per bin, the number of bins in its local level
-    std::vector<double> localPower;     // per bin, the power of its local level
     std::vector<float> whiteningGains;  // per bin, its local level (at least the floor) raised to the whitening exponent
     FixedExponentPower whiteningPower;
+    int32_t flatnessFirst = 1;          // the bins the spectral flatness covers
+    int32_t flatnessLast = 0;
+    FlatnessSums flatnessSums;
     std::vector<std::complex<float>> fftInput;
     std::vector<std::complex<float>> fftOutput;
     std::vector<std::complex<float>> twiddles;
@@ -262,7 +278,6 @@ private:
     std::vector<float> stageSin;
     std::vector<float> fftReal;         // the transform's working arrays, real and imaginary parts apart
     std::vector<float> fftImag;
-    std::vector<float> frame;
     std::vector<int32_t> bitReverse;
     int32_t hopSize = 72;
     int32_t hopCounter = 0;
@@ -277,9 +292,11 @@ private:
     int32_t tapRowStride = 0;
     std::vector<int32_t> harmonicGridCount; // per harmonic number, the grid points that have it (the lowest ones)
     std::vector<int16_t> readerLookup;   // per harmonic number and bin, the first grid point reading it or above
+    std::vector<int16_t> readerEnd;      // per harmonic number and bin, the first grid point reading only above it
     bool incrementalSalience = true;     // false when the taps do not move up with the grid (never seen)
     std::vector<float> windowMaxima;     // range-maximum table of whitened, windowLevels rows of maxBin + 2
     int32_t windowLevels = 1;
+    std::vector<int32_t> levelStart;     // per level of windowMaxima, the first bin it is kept from
     std::vector<int8_t> levelOfWidth;    // the table level that covers a window of each width: floor (log2 (width))
     bool windowMaximaCurrent = false;    // windowMaxima holds the whitened spectrum as it is now
     std::pair<int32_t, int32_t> cancelledSpans[maxCancelledSpans]; // bins a cancellation changed since the last pass
