@@ -1494,7 +1494,7 @@ void NoteTracker::sumLagDifferences (const float* x, const float* before, int wi
 template <int vectors>
 void NoteTracker::sumLagBlock (const float* x, const float* before, int window, float* difference) noexcept
 {
-    __m128 sums[vectors];
+    __m128 sums[static_cast<size_t> (vectors)];
     for (auto& sum : sums)
         sum = _mm_setzero_ps();
     for (int l = 0; l < window; ++l)
