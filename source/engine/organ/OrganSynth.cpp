@@ -114,6 +114,22 @@ void synthesiseTable (float* destination, const Partials& partials, const std::v
     destination[OrganSynth::tableLength] = destination[0];
 }
 
+/** 440 * 2^((note - 69) / 12), the pitch's frequency, without a library call. */
+double noteToHz (double note)
+{
+    constexpr double ln2 = 0.69314718055994530942;
+    return 440.0 * blockmath::exp ((note - 69.0) / 12.0 * ln2);
+}
+
+/** The table note at or above a pitch: ceil, clamped to the tables, without a library call. */
+int ceilingTableNote (double note)
+{
+    const double low = std::max (note, -1.0);
+    const int truncated = (int) std::min (low, (double) OrganSynth::numTableNotes);
+    const int ceiling = truncated + (low > (double) truncated ? 1 : 0);
+    return std::clamp (ceiling, 0, OrganSynth::numTableNotes - 1);
+}
+
 /** One step of the linear congruential generator, read as a signed fraction in [-1, 1). */
 float advanceRandom (uint32_t& state)
 {
@@ -316,6 +332,7 @@ OrganSynth::VoiceSettings OrganSynth::settingsFor (const OrganInstrument& record
         settings.attackStep[k] = (float) (1.0 / (sampleRate * layer.attackSeconds));
         settings.layerGain[k] = layer.gain < 0.0f ? -layer.gain * settings.negativeGainScale : layer.gain;
         settings.stepRatio[k] = std::pow (2.0, layer.detuneCents / 1200.0) * layer.ratio;
+        settings.layerSemitones[k] = footageToSemitones (layer.ratio);
         settings.panLeft[k] = layer.panLeft;
         settings.panRight[k] = layer.panRight;
     }
@@ -330,20 +347,27 @@ OrganSynth::VoiceSettings OrganSynth::settingsFor (const OrganInstrument& record
     return settings;
 }
 
-void OrganSynth::updatePitch (const OrganVoice& voice, const OrganInstrument& record, const VoiceSettings& settings,
-                              VoicePitch& pitch) const
+void OrganSynth::updatePitch (const OrganVoice& voice, const VoiceSettings& settings, VoicePitch& pitch) const
 {
-    const double wobble = wobbleMainDepth * std::sin (twoPi * voice.wobblePhase)
-                          + wobbleSlowDepth * std::sin (twoPi * wobbleSlowRatio * voice.wobblePhase);
-    const float played = (float) voice.midiNote + voice.bend + voice.pitchDrift + voice.releaseDroop
-                         + goof * (float) wobble;
-    const double hz = midiNoteToHz (played);
+    // Without GOOF the wobble adds an exact zero, so its sines are not needed.
+    float wobble = 0.0f;
+    if (goof != 0.0f)
+        wobble = goof
+                 * (float) (wobbleMainDepth * blockmath::sin (twoPi * voice.wobblePhase)
+                            + wobbleSlowDepth * blockmath::sin (twoPi * wobbleSlowRatio * voice.wobblePhase));
+    const float played = (float) voice.midiNote + voice.bend + voice.pitchDrift + voice.releaseDroop + wobble;
 
+    // Everything below follows from the played pitch alone (the burst's level only falls
+    // within a call), so a steady pitch keeps what it had.
+    if (played == pitch.played)
+        return;
+    pitch.played = played;
+
+    const double hz = noteToHz (played);
     for (int k = 0; k < numLayers; ++k)
     {
         // Never a table below the played pitch by more than the tables' headroom allows.
-        const double layerNote = footageToSemitones (record.layers[k].ratio) + (double) played - tableNoteTolerance;
-        const int note = (int) std::clamp (std::ceil (layerNote), 0.0, (double) (numTableNotes - 1));
+        const int note = ceilingTableNote (settings.layerSemitones[k] + (double) played - tableNoteTolerance);
         if (note != pitch.tableNote[k])
         {
             pitch.tableNote[k] = note;
@@ -352,11 +376,13 @@ void OrganSynth::updatePitch (const OrganVoice& voice, const OrganInstrument& re
         pitch.phaseStep[k] = settings.stepRatio[k] * hz / sampleRate;
     }
 
-    // A burst that has died away reads no coefficient: its level only falls within a call.
+    // A burst that has died away reads no coefficient.
     if (voice.chiffLevel > chiffSilence && settings.burstAmount > 0.0f)
     {
         const double cutoff = std::min (burstCutoffRatio * hz, burstMaxCutoff * sampleRate);
-        pitch.burstCoefficient = (float) std::tan (burstPi * cutoff / sampleRate);
+        const auto w = (float) blockmath::tan (burstPi * cutoff / sampleRate);
+        pitch.burstCoefficient = w;
+        pitch.burstGain = w / ((w + 1.0f) * w + 1.0f);
     }
 }
 
@@ -384,7 +410,7 @@ void OrganSynth::renderVoice (OrganVoice& voice, const VoiceSettings& settings, 
         {
             glidePitch (v, settings);
             if (j == 0)
-                updatePitch (v, record, settings, pitch);
+                updatePitch (v, settings, pitch);
             vibratoAngle[j] = advanceModulators (v, settings);
             amplitude[j] = v.amplitude;
 
@@ -412,7 +438,7 @@ void OrganSynth::renderVoice (OrganVoice& voice, const VoiceSettings& settings, 
 
         for (int j = 0; j < length; ++j)
         {
-            const float burst = nextBurstSample (v, random, pitch.burstCoefficient, settings.burstAmount);
+            const float burst = nextBurstSample (v, random, pitch.burstCoefficient, pitch.burstGain, settings.burstAmount);
             left[start + j] += (burst + sumLeft[j]) * level[j];
             right[start + j] += (burst + sumRight[j]) * level[j];
         }
@@ -534,7 +560,7 @@ void OrganSynth::renderLayerStretch (float* attack, const float* attackStep, dou
     }
 }
 
-float OrganSynth::nextBurstSample (OrganVoice& voice, uint32_t& random, float coefficient, float amount) const
+float OrganSynth::nextBurstSample (OrganVoice& voice, uint32_t& random, float coefficient, float gain, float amount) const
 {
     if (voice.chiffLevel <= chiffSilence || amount <= 0.0f)
         return 0.0f;
@@ -544,7 +570,7 @@ float OrganSynth::nextBurstSample (OrganVoice& voice, uint32_t& random, float co
 
     // Band-pass state-variable filter, trapezoidal, damping 1.
     const float w = coefficient;
-    const float high = (noise - (w + 1.0f) * voice.chiffBand - voice.chiffLow) / ((w + 1.0f) * w + 1.0f) * w;
+    const float high = (noise - (w + 1.0f) * voice.chiffBand - voice.chiffLow) * gain;
     const float band = high + voice.chiffBand;
     voice.chiffBand = high + band;
     voice.chiffLow += 2.0f * w * band;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace troxa
@@ -78,6 +79,7 @@ private:
         float attackStep[numLayers];
         float layerGain[numLayers];
         double stepRatio[numLayers];
+        int layerSemitones[numLayers];
         float panLeft[numLayers];
         float panRight[numLayers];
         float tremoloDepth;
@@ -96,6 +98,10 @@ private:
         int tableNote[numLayers] { -1, -1, -1, -1 };
         double phaseStep[numLayers] {};
         float burstCoefficient = 0.0f;
+        /** The band-pass's input gain, w / ((w + 1) w + 1), so that a sample needs no division. */
+        float burstGain = 0.0f;
+        /** The pitch these were worked out for; NaN before the first update. */
+        float played = std::numeric_limits<float>::quiet_NaN();
     };
 
     void updateCoefficients();
@@ -104,8 +110,7 @@ private:
     void startVoice (OrganVoice& voice, int voiceId, int midiNote, float velocity, float bend);
 
     VoiceSettings settingsFor (const OrganInstrument& record) const;
-    void updatePitch (const OrganVoice& voice, const OrganInstrument& record, const VoiceSettings& settings,
-                      VoicePitch& pitch) const;
+    void updatePitch (const OrganVoice& voice, const VoiceSettings& settings, VoicePitch& pitch) const;
     void renderVoice (OrganVoice& voice, const VoiceSettings& settings, float* left, float* right, int numSamples);
     void glidePitch (OrganVoice& v, const VoiceSettings& settings) const;
     /** Moves the voice's oscillators and release on by a sample; returns the vibrato's angle. */
@@ -116,7 +121,7 @@ private:
     static void renderLayerStretch (float* attack, const float* attackStep, double* phase, const double* step,
                                     const float* gain, const float* panLeft, const float* panRight, const VoicePitch& pitch,
                                     const double* swing, int length, float* sumLeft, float* sumRight);
-    float nextBurstSample (OrganVoice& voice, uint32_t& random, float coefficient, float amount) const;
+    float nextBurstSample (OrganVoice& voice, uint32_t& random, float coefficient, float gain, float amount) const;
     void freeFinishedVoices();
     void addBlowerHiss (float* left, float* right, int numSamples);
     void advancePressure (int numSamples);
