@@ -3,6 +3,8 @@
 #include "engine/BlockMath.h"
 #include "engine/organ/OrganMath.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -39,7 +41,6 @@ constexpr float reattackChiffLevel = 0.8f;
 constexpr float reattackScoopSemitones = 2.0f;
 
 // Pitch.
-constexpr int pitchUpdateInterval = 16;
 constexpr double tableNoteTolerance = 0.05;
 constexpr double wobbleWrap = 100.0;
 constexpr double wobbleMainDepth = 0.55;
@@ -128,6 +129,40 @@ int ceilingTableNote (double note)
     const int truncated = (int) std::min (low, (double) OrganSynth::numTableNotes);
     const int ceiling = truncated + (low > (double) truncated ? 1 : 0);
     return std::clamp (ceiling, 0, OrganSynth::numTableNotes - 1);
+}
+
+/** Phases of a turn or more lose their whole turns (a step can exceed a turn far above the tables). */
+__m128d wrapPhases (__m128d phases, __m128d oneTurn)
+{
+    const __m128d wholeTurns = _mm_cvtepi32_pd (_mm_cvttpd_epi32 (phases));
+    return _mm_sub_pd (phases, _mm_and_pd (_mm_cmpge_pd (phases, oneTurn), wholeTurns));
+}
+
+template <int lane>
+int laneOf (__m128i values)
+{
+    return _mm_cvtsi128_si32 (_mm_shuffle_epi32 (values, _MM_SHUFFLE (lane, lane, lane, lane)));
+}
+
+/** A table sample and the next in the two low lanes. */
+__m128 loadSamplePair (const float* sample)
+{
+    return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (sample)));
+}
+
+struct StereoSample
+{
+    float left, right;
+};
+
+/** ((a0 + a1) + a2) + a3 for both, the order in which the stops were added one by one. */
+StereoSample sumInStopOrder (__m128 a, __m128 b)
+{
+    const __m128 first = _mm_unpacklo_ps (a, b), second = _mm_unpackhi_ps (a, b); // a0 b0 a1 b1, a2 b2 a3 b3
+    __m128 sum = _mm_add_ps (first, _mm_movehl_ps (first, first));
+    sum = _mm_add_ps (sum, second);
+    sum = _mm_add_ps (sum, _mm_movehl_ps (second, second));
+    return { _mm_cvtss_f32 (sum), _mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (1, 1, 1, 1))) };
 }
 
 /** One step of the linear congruential generator, read as a signed fraction in [-1, 1). */
@@ -392,60 +427,70 @@ void OrganSynth::renderVoice (OrganVoice& voice, const VoiceSettings& settings, 
     // field of the voice in memory across the loop.
     OrganVoice v = voice;
     uint32_t random = randomState;
-    const auto& record = organInstruments[v.instrument];
     VoicePitch pitch;
 
-    // One stretch per pitch update: first the voice's controls sample by sample, then each
-    // stop over the whole stretch, then the breath and the mix.
-    double swing[pitchUpdateInterval];
-    float level[pitchUpdateInterval];
-
+    // One stretch per pitch update: first the voice's controls, then the stops and the breath
+    // over the whole stretch, then the mix.
     for (int start = 0; start < numSamples; start += pitchUpdateInterval)
     {
         const int length = std::min (pitchUpdateInterval, numSamples - start);
 
-        // The controls sample by sample; the vibrato's sines then in one vectorised pass.
-        float vibratoAngle[pitchUpdateInterval], amplitude[pitchUpdateInterval], dip[pitchUpdateInterval];
-        for (int j = 0; j < length; ++j)
-        {
-            glidePitch (v, settings);
-            if (j == 0)
-                updatePitch (v, settings, pitch);
-            vibratoAngle[j] = advanceModulators (v, settings);
-            amplitude[j] = v.amplitude;
+        StretchControls controls;
+        runControls (v, settings, pitch, length, controls);
 
-            dip[j] = 1.0f;
-            if (v.dipPhase < 1.0f)
-            {
-                dip[j] = 1.0f - dipDepth * (float) std::sin (pi * v.dipPhase);
-                v.dipPhase += dipStep;
-            }
-        }
-
-        float vibrato[pitchUpdateInterval];
-        for (int j = 0; j < length; ++j)
-            vibrato[j] = (float) blockmath::sin ((double) vibratoAngle[j]);
+        float sumLeft[pitchUpdateInterval], sumRight[pitchUpdateInterval], burst[pitchUpdateInterval];
+        renderLayers (v, settings, pitch, controls.swing, length, sumLeft, sumRight);
+        renderBurst (v, random, pitch, settings.burstAmount, length, burst);
 
         for (int j = 0; j < length; ++j)
         {
-            swing[j] = 1.0 + record.vibratoDepth * vibrato[j];
-            level[j] = amplitude[j] * v.velocityGain * (1.0f - (0.5f * vibrato[j] + 0.5f) * settings.tremoloDepth) * dip[j]
-                       * voiceLevel;
-        }
-
-        float sumLeft[pitchUpdateInterval], sumRight[pitchUpdateInterval];
-        renderLayers (v, settings, pitch, swing, length, sumLeft, sumRight);
-
-        for (int j = 0; j < length; ++j)
-        {
-            const float burst = nextBurstSample (v, random, pitch.burstCoefficient, pitch.burstGain, settings.burstAmount);
-            left[start + j] += (burst + sumLeft[j]) * level[j];
-            right[start + j] += (burst + sumRight[j]) * level[j];
+            left[start + j] += (burst[j] + sumLeft[j]) * controls.level[j];
+            right[start + j] += (burst[j] + sumRight[j]) * controls.level[j];
         }
     }
 
     voice = v;
     randomState = random;
+}
+
+void OrganSynth::runControls (OrganVoice& v, const VoiceSettings& settings, VoicePitch& pitch, int length,
+                              StretchControls& controls) const
+{
+    // The controls sample by sample; the sines then in vectorised passes. A sample outside the
+    // dip takes a dip angle of 0, whose sine is exactly 0 and whose dip is exactly 1.
+    float vibratoAngle[pitchUpdateInterval], amplitude[pitchUpdateInterval], dipPhase[pitchUpdateInterval];
+    const bool dipping = v.dipPhase < 1.0f;
+    for (int j = 0; j < length; ++j)
+    {
+        glidePitch (v, settings);
+        if (j == 0)
+            updatePitch (v, settings, pitch);
+        vibratoAngle[j] = advanceModulators (v, settings);
+        amplitude[j] = v.amplitude;
+
+        dipPhase[j] = 0.0f;
+        if (v.dipPhase < 1.0f)
+        {
+            dipPhase[j] = v.dipPhase;
+            v.dipPhase += dipStep;
+        }
+    }
+
+    float vibrato[pitchUpdateInterval], dip[pitchUpdateInterval];
+    for (int j = 0; j < length; ++j)
+        vibrato[j] = (float) blockmath::sin ((double) vibratoAngle[j]);
+    std::fill (dip, dip + length, 1.0f);
+    if (dipping)
+        for (int j = 0; j < length; ++j)
+            dip[j] = 1.0f - dipDepth * (float) blockmath::sin (pi * dipPhase[j]);
+
+    const double vibratoDepth = organInstruments[v.instrument].vibratoDepth;
+    for (int j = 0; j < length; ++j)
+    {
+        controls.swing[j] = 1.0 + vibratoDepth * vibrato[j];
+        controls.level[j] = amplitude[j] * v.velocityGain * (1.0f - (0.5f * vibrato[j] + 0.5f) * settings.tremoloDepth)
+                            * dip[j] * voiceLevel;
+    }
 }
 
 void OrganSynth::glidePitch (OrganVoice& v, const VoiceSettings& settings) const
@@ -513,51 +558,74 @@ void OrganSynth::renderLayerStretch (float* attack, const float* attackStep, dou
                                      const float* gain, const float* panLeft, const float* panRight, const VoicePitch& pitch,
                                      const double* swing, int length, float* sumLeft, float* sumRight)
 {
+    // The four stops in the lanes of one register (two for the double phases). Every lane does
+    // what the scalar code did; only the final sums cross lanes, in stop order.
+    const __m128d positionScale = _mm_set1_pd (tableLength), oneTurn = _mm_set1_pd (1.0);
+    const __m128i indexMask = _mm_set1_epi32 (tableMask);
+    const __m128d stepLow = _mm_loadu_pd (step), stepHigh = _mm_loadu_pd (step + 2);
+    const __m128 attackIncrement = _mm_loadu_ps (attackStep), gains = _mm_loadu_ps (gain);
+    const __m128 panLefts = _mm_loadu_ps (panLeft), panRights = _mm_loadu_ps (panRight);
+    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), three = _mm_set1_ps (3.0f);
+    __m128d phaseLow = _mm_loadu_pd (phase), phaseHigh = _mm_loadu_pd (phase + 2);
+    __m128 attacks = _mm_loadu_ps (attack);
+
     for (int j = 0; j < length; ++j)
     {
-        float shape[numLayers], fraction[numLayers];
-        int index[numLayers];
-        for (int k = 0; k < numLayers; ++k)
+        // Phases never go negative, so the conversion's truncation is the floor.
+        const __m128d positionLow = _mm_mul_pd (phaseLow, positionScale);
+        const __m128d positionHigh = _mm_mul_pd (phaseHigh, positionScale);
+        const __m128i wholeLow = _mm_cvttpd_epi32 (positionLow), wholeHigh = _mm_cvttpd_epi32 (positionHigh);
+        const __m128 fraction = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (positionLow, _mm_cvtepi32_pd (wholeLow))),
+                                               _mm_cvtpd_ps (_mm_sub_pd (positionHigh, _mm_cvtepi32_pd (wholeHigh))));
+        const __m128i index = _mm_and_si128 (_mm_unpacklo_epi64 (wholeLow, wholeHigh), indexMask);
+
+        const __m128d swingNow = _mm_set1_pd (swing[j]);
+        phaseLow = wrapPhases (_mm_add_pd (phaseLow, _mm_mul_pd (stepLow, swingNow)), oneTurn);
+        phaseHigh = wrapPhases (_mm_add_pd (phaseHigh, _mm_mul_pd (stepHigh, swingNow)), oneTurn);
+
+        // Each stop's sample and the one after it, as one 64-bit load.
+        const __m128 pair01 = _mm_unpacklo_ps (loadSamplePair (pitch.table[0] + _mm_cvtsi128_si32 (index)),
+                                               loadSamplePair (pitch.table[1] + laneOf<1> (index)));
+        const __m128 pair23 = _mm_unpacklo_ps (loadSamplePair (pitch.table[2] + laneOf<2> (index)),
+                                               loadSamplePair (pitch.table[3] + laneOf<3> (index)));
+        const __m128 below = _mm_movelh_ps (pair01, pair23), above = _mm_movehl_ps (pair23, pair01);
+        const __m128 sample = _mm_add_ps (below, _mm_mul_ps (_mm_sub_ps (above, below), fraction));
+
+        __m128 output;
+        if constexpr (attacking)
         {
-            // Once at 1 the attack stays there, so the minimum needs no branch.
-            if constexpr (attacking)
-            {
-                attack[k] = std::min (1.0f, attack[k] + attackStep[k]);
-                shape[k] = smoothstep (attack[k]);
-            }
-            else
-            {
-                shape[k] = 1.0f;
-            }
-
-            // Phases never go negative, so the cast truncates.
-            const double position = phase[k] * tableLength;
-            const int whole = (int) position;
-            index[k] = whole & tableMask;
-            fraction[k] = (float) (position - whole);
-
-            phase[k] += step[k] * swing[j];
-            if (phase[k] >= 1.0)
-                phase[k] -= std::floor (phase[k]); // a step can exceed a period far above the tables
+            // Once at 1 the attack stays there.
+            attacks = _mm_min_ps (_mm_add_ps (attacks, attackIncrement), one);
+            const __m128 shape = _mm_mul_ps (_mm_mul_ps (attacks, attacks), _mm_sub_ps (three, _mm_mul_ps (two, attacks)));
+            output = _mm_mul_ps (_mm_mul_ps (shape, sample), gains);
+        }
+        else
+        {
+            output = _mm_mul_ps (sample, gains);
         }
 
-        float output[numLayers];
-        for (int k = 0; k < numLayers; ++k)
-        {
-            const float below = pitch.table[k][index[k]];
-            const float sample = below + (pitch.table[k][index[k] + 1] - below) * fraction[k];
-            output[k] = shape[k] * sample * gain[k];
-        }
-
-        float left = 0.0f, right = 0.0f;
-        for (int k = 0; k < numLayers; ++k)
-        {
-            left += panLeft[k] * output[k];
-            right += panRight[k] * output[k];
-        }
+        const auto [left, right] = sumInStopOrder (_mm_mul_ps (panLefts, output), _mm_mul_ps (panRights, output));
         sumLeft[j] = left;
         sumRight[j] = right;
     }
+
+    _mm_storeu_pd (phase, phaseLow);
+    _mm_storeu_pd (phase + 2, phaseHigh);
+    _mm_storeu_ps (attack, attacks);
+}
+
+void OrganSynth::renderBurst (OrganVoice& v, uint32_t& random, const VoicePitch& pitch, float amount, int length,
+                              float* burst) const
+{
+    // A burst that has died away stays silent and draws nothing.
+    if (v.chiffLevel <= chiffSilence || amount <= 0.0f)
+    {
+        std::fill (burst, burst + length, 0.0f);
+        return;
+    }
+
+    for (int j = 0; j < length; ++j)
+        burst[j] = nextBurstSample (v, random, pitch.burstCoefficient, pitch.burstGain, amount);
 }
 
 float OrganSynth::nextBurstSample (OrganVoice& voice, uint32_t& random, float coefficient, float gain, float amount) const

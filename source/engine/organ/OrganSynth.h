@@ -27,6 +27,8 @@ public:
     /** One period plus a copy of its first sample, so interpolation never wraps. */
     static constexpr int tableStride = tableLength + 1;
     static constexpr int numTables = numOrganInstruments * numLayers * numTableNotes;
+    /** Samples between two pitch updates of a voice. */
+    static constexpr int pitchUpdateInterval = 16;
 
     OrganSynth();
 
@@ -104,6 +106,13 @@ private:
         float played = std::numeric_limits<float>::quiet_NaN();
     };
 
+    /** What the controls give a stretch of a voice: the pitch's swing and the level, per sample. */
+    struct StretchControls
+    {
+        double swing[pitchUpdateInterval];
+        float level[pitchUpdateInterval];
+    };
+
     void updateCoefficients();
     OrganVoice& chooseVoice();
     float randomUnit();
@@ -112,6 +121,11 @@ private:
     VoiceSettings settingsFor (const OrganInstrument& record) const;
     void updatePitch (const OrganVoice& voice, const VoiceSettings& settings, VoicePitch& pitch) const;
     void renderVoice (OrganVoice& voice, const VoiceSettings& settings, float* left, float* right, int numSamples);
+    /** Moves the voice's controls over a stretch (updating its pitch at the start). */
+    void runControls (OrganVoice& v, const VoiceSettings& settings, VoicePitch& pitch, int length,
+                      StretchControls& controls) const;
+    void renderBurst (OrganVoice& v, uint32_t& random, const VoicePitch& pitch, float amount, int length,
+                      float* burst) const;
     void glidePitch (OrganVoice& v, const VoiceSettings& settings) const;
     /** Moves the voice's oscillators and release on by a sample; returns the vibrato's angle. */
     static float advanceModulators (OrganVoice& v, const VoiceSettings& settings);
