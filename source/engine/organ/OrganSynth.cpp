@@ -382,23 +382,174 @@ OrganSynth::VoiceSettings OrganSynth::settingsFor (const OrganInstrument& record
     return settings;
 }
 
-void OrganSynth::updatePitch (const OrganVoice& voice, const VoiceSettings& settings, VoicePitch& pitch) const
+void OrganSynth::renderVoice (OrganVoice& voice, const VoiceSettings& settings, float* left, float* right, int numSamples)
+{
+    // Work on copies: the output buffers could alias the members, which would keep every
+    // field of the voice in memory across the loop.
+    OrganVoice v = voice;
+    uint32_t random = randomState;
+    VoicePitch pitch;
+
+    // The controls move on their own: they run a chunk ahead, the sines and pitches of the
+    // whole chunk then in vectorised passes. Then per pitch update, the stops and the breath
+    // over the stretch, and the mix.
+    for (int chunk = 0; chunk < numSamples; chunk += controlChunkLength)
+    {
+        const int chunkLength = std::min (controlChunkLength, numSamples - chunk);
+        ChunkControls controls;
+        runControls (v, settings, chunkLength, controls);
+
+        for (int start = 0; start < chunkLength; start += pitchUpdateInterval)
+        {
+            const int length = std::min (pitchUpdateInterval, chunkLength - start);
+            const int stretch = start / pitchUpdateInterval;
+            updatePitch (v, settings, controls.played[stretch], controls.hz[stretch], pitch);
+
+            Breath breath { v.chiffLevel, v.chiffRamp, v.chiffLow, v.chiffBand, controls.burstCoefficient[stretch],
+                            controls.burstGain[stretch], settings.burstAmount, random };
+            StretchSums sums;
+            renderStops (v, settings, pitch, controls.swing + start, length, breath, sums);
+            v.chiffLevel = breath.level;
+            v.chiffRamp = breath.ramp;
+            v.chiffLow = breath.low;
+            v.chiffBand = breath.band;
+            random = breath.random;
+
+            const float* level = controls.level + start;
+            float* outLeft = left + chunk + start;
+            float* outRight = right + chunk + start;
+            for (int j = 0; j < length; ++j)
+            {
+                outLeft[j] += (sums.burst[j] + sums.left[j]) * level[j];
+                outRight[j] += (sums.burst[j] + sums.right[j]) * level[j];
+            }
+        }
+    }
+
+    voice = v;
+    randomState = random;
+}
+
+void OrganSynth::runControls (OrganVoice& v, const VoiceSettings& settings, int length, ChunkControls& controls) const
+{
+    const bool dipping = v.dipPhase < 1.0f;
+    ControlTrack track;
+    followControls (v, settings, length, track);
+
+    // A sample outside the dip has a dip angle of 0, whose sine is exactly 0 and whose dip is exactly 1.
+    float vibrato[controlChunkLength], dip[controlChunkLength];
+    for (int j = 0; j < length; ++j)
+        vibrato[j] = (float) blockmath::sin ((double) track.vibratoAngle[j]);
+    std::fill (dip, dip + length, 1.0f);
+    if (dipping)
+        for (int j = 0; j < length; ++j)
+            dip[j] = 1.0f - dipDepth * (float) blockmath::sin (pi * track.dipPhase[j]);
+
+    const double vibratoDepth = organInstruments[v.instrument].vibratoDepth;
+    for (int j = 0; j < length; ++j)
+    {
+        controls.swing[j] = 1.0 + vibratoDepth * vibrato[j];
+        controls.level[j] = track.amplitude[j] * v.velocityGain
+                            * (1.0f - (0.5f * vibrato[j] + 0.5f) * settings.tremoloDepth) * dip[j] * voiceLevel;
+    }
+
+    const int numStretches = (length + pitchUpdateInterval - 1) / pitchUpdateInterval;
+    pitchesOfStretches (v, settings, track, numStretches, controls);
+}
+
+void OrganSynth::followControls (OrganVoice& v, const VoiceSettings& settings, int length, ControlTrack& track) const
+{
+    // In locals, so that each control's recursion stays in a register. Holding, the release
+    // factor is 1 and the sag 0: multiplying by one and taking zero away change nothing.
+    float drift = v.pitchDrift, bend = v.bend, droop = v.releaseDroop, amplitude = v.amplitude, dipPhase = v.dipPhase;
+    double wobble = v.wobblePhase, vibrato = v.vibratoPhase;
+    const float targetBend = v.targetBend, driftFactor = settings.driftFactor, glide = bendGlide;
+    const float sag = ! v.held && goof > 0.0f ? settings.sagStep : 0.0f;
+    const float release = v.held ? 1.0f : settings.releaseFactor;
+    const double wobbleIncrement = v.wobbleIncrement, vibratoStep = settings.vibratoStep;
+    const auto note = (float) v.midiNote;
+
+    for (int j = 0; j < length; ++j)
+    {
+        drift *= driftFactor;
+        bend = targetBend + (bend - targetBend) * glide;
+        droop -= sag;
+
+        // A stretch's pitch comes from its first sample's glide and the wobble before it moves.
+        if (j % pitchUpdateInterval == 0)
+        {
+            track.glidedPitch[j / pitchUpdateInterval] = note + bend + drift + droop;
+            track.wobblePhase[j / pitchUpdateInterval] = wobble;
+        }
+
+        wobble += wobbleIncrement;
+        if (wobble >= wobbleWrap)
+            wobble -= wobbleWrap;
+
+        // Single precision is ample for a modulator kept as float.
+        track.vibratoAngle[j] = (float) (twoPi * vibrato);
+        vibrato += vibratoStep;
+        if (vibrato >= 1.0)
+            vibrato -= 1.0;
+
+        amplitude *= release;
+        track.amplitude[j] = amplitude;
+
+        track.dipPhase[j] = 0.0f;
+        if (dipPhase < 1.0f)
+        {
+            track.dipPhase[j] = dipPhase;
+            dipPhase += dipStep;
+        }
+    }
+
+    v.pitchDrift = drift;
+    v.bend = bend;
+    v.releaseDroop = droop;
+    v.wobblePhase = wobble;
+    v.vibratoPhase = vibrato;
+    v.amplitude = amplitude;
+    v.dipPhase = dipPhase;
+}
+
+void OrganSynth::pitchesOfStretches (const OrganVoice& v, const VoiceSettings& settings, const ControlTrack& track,
+                                     int numStretches, ChunkControls& controls) const
 {
     // Without GOOF the wobble adds an exact zero, so its sines are not needed.
-    float wobble = 0.0f;
+    float wobble[stretchesPerChunk] {};
     if (goof != 0.0f)
-        wobble = goof
-                 * (float) (wobbleMainDepth * blockmath::sin (twoPi * voice.wobblePhase)
-                            + wobbleSlowDepth * blockmath::sin (twoPi * wobbleSlowRatio * voice.wobblePhase));
-    const float played = (float) voice.midiNote + voice.bend + voice.pitchDrift + voice.releaseDroop + wobble;
+        for (int s = 0; s < numStretches; ++s)
+            wobble[s] = goof
+                        * (float) (wobbleMainDepth * blockmath::sin (twoPi * track.wobblePhase[s])
+                                   + wobbleSlowDepth * blockmath::sin (twoPi * wobbleSlowRatio * track.wobblePhase[s]));
 
-    // Everything below follows from the played pitch alone (the burst's level only falls
-    // within a call), so a steady pitch keeps what it had.
+    for (int s = 0; s < numStretches; ++s)
+    {
+        controls.played[s] = track.glidedPitch[s] + wobble[s];
+        controls.hz[s] = noteToHz (controls.played[s]);
+    }
+
+    // The burst's filter, for every stretch while it sounds (it cannot start again within a call).
+    if (v.chiffLevel > chiffSilence && settings.burstAmount > 0.0f)
+    {
+        for (int s = 0; s < numStretches; ++s)
+        {
+            const double cutoff = std::min (burstCutoffRatio * controls.hz[s], burstMaxCutoff * sampleRate);
+            const auto w = (float) blockmath::tan (burstPi * cutoff / sampleRate);
+            controls.burstCoefficient[s] = w;
+            controls.burstGain[s] = w / ((w + 1.0f) * w + 1.0f);
+        }
+    }
+}
+
+void OrganSynth::updatePitch (const OrganVoice& voice, const VoiceSettings& settings, float played, double hz,
+                              VoicePitch& pitch) const
+{
+    // The tables and steps follow from the played pitch alone, so a steady pitch keeps them.
     if (played == pitch.played)
         return;
     pitch.played = played;
 
-    const double hz = noteToHz (played);
     for (int k = 0; k < numLayers; ++k)
     {
         // Never a table below the played pitch by more than the tables' headroom allows.
@@ -410,164 +561,45 @@ void OrganSynth::updatePitch (const OrganVoice& voice, const VoiceSettings& sett
         }
         pitch.phaseStep[k] = settings.stepRatio[k] * hz / sampleRate;
     }
-
-    // A burst that has died away reads no coefficient.
-    if (voice.chiffLevel > chiffSilence && settings.burstAmount > 0.0f)
-    {
-        const double cutoff = std::min (burstCutoffRatio * hz, burstMaxCutoff * sampleRate);
-        const auto w = (float) blockmath::tan (burstPi * cutoff / sampleRate);
-        pitch.burstCoefficient = w;
-        pitch.burstGain = w / ((w + 1.0f) * w + 1.0f);
-    }
 }
 
-void OrganSynth::renderVoice (OrganVoice& voice, const VoiceSettings& settings, float* left, float* right, int numSamples)
+void OrganSynth::renderStops (OrganVoice& v, const VoiceSettings& settings, const VoicePitch& pitch, const double* swing,
+                              int length, Breath& breath, StretchSums& sums) const
 {
-    // Work on copies: the output buffers could alias the members, which would keep every
-    // field of the voice in memory across the loop.
-    OrganVoice v = voice;
-    uint32_t random = randomState;
-    VoicePitch pitch;
-
-    // One stretch per pitch update: first the voice's controls, then the stops and the breath
-    // over the whole stretch, then the mix.
-    for (int start = 0; start < numSamples; start += pitchUpdateInterval)
-    {
-        const int length = std::min (pitchUpdateInterval, numSamples - start);
-
-        StretchControls controls;
-        runControls (v, settings, pitch, length, controls);
-
-        float sumLeft[pitchUpdateInterval], sumRight[pitchUpdateInterval], burst[pitchUpdateInterval];
-        renderLayers (v, settings, pitch, controls.swing, length, sumLeft, sumRight);
-        renderBurst (v, random, pitch, settings.burstAmount, length, burst);
-
-        for (int j = 0; j < length; ++j)
-        {
-            left[start + j] += (burst[j] + sumLeft[j]) * controls.level[j];
-            right[start + j] += (burst[j] + sumRight[j]) * controls.level[j];
-        }
-    }
-
-    voice = v;
-    randomState = random;
-}
-
-void OrganSynth::runControls (OrganVoice& v, const VoiceSettings& settings, VoicePitch& pitch, int length,
-                              StretchControls& controls) const
-{
-    // The controls sample by sample; the sines then in vectorised passes. A sample outside the
-    // dip takes a dip angle of 0, whose sine is exactly 0 and whose dip is exactly 1.
-    float vibratoAngle[pitchUpdateInterval], amplitude[pitchUpdateInterval], dipPhase[pitchUpdateInterval];
-    const bool dipping = v.dipPhase < 1.0f;
-    for (int j = 0; j < length; ++j)
-    {
-        glidePitch (v, settings);
-        if (j == 0)
-            updatePitch (v, settings, pitch);
-        vibratoAngle[j] = advanceModulators (v, settings);
-        amplitude[j] = v.amplitude;
-
-        dipPhase[j] = 0.0f;
-        if (v.dipPhase < 1.0f)
-        {
-            dipPhase[j] = v.dipPhase;
-            v.dipPhase += dipStep;
-        }
-    }
-
-    float vibrato[pitchUpdateInterval], dip[pitchUpdateInterval];
-    for (int j = 0; j < length; ++j)
-        vibrato[j] = (float) blockmath::sin ((double) vibratoAngle[j]);
-    std::fill (dip, dip + length, 1.0f);
-    if (dipping)
-        for (int j = 0; j < length; ++j)
-            dip[j] = 1.0f - dipDepth * (float) blockmath::sin (pi * dipPhase[j]);
-
-    const double vibratoDepth = organInstruments[v.instrument].vibratoDepth;
-    for (int j = 0; j < length; ++j)
-    {
-        controls.swing[j] = 1.0 + vibratoDepth * vibrato[j];
-        controls.level[j] = amplitude[j] * v.velocityGain * (1.0f - (0.5f * vibrato[j] + 0.5f) * settings.tremoloDepth)
-                            * dip[j] * voiceLevel;
-    }
-}
-
-void OrganSynth::glidePitch (OrganVoice& v, const VoiceSettings& settings) const
-{
-    v.pitchDrift *= settings.driftFactor;
-    v.bend = v.targetBend + (v.bend - v.targetBend) * bendGlide;
-    if (! v.held && goof > 0.0f)
-        v.releaseDroop -= settings.sagStep;
-}
-
-float OrganSynth::advanceModulators (OrganVoice& v, const VoiceSettings& settings)
-{
-    v.wobblePhase += v.wobbleIncrement;
-    if (v.wobblePhase >= wobbleWrap)
-        v.wobblePhase -= wobbleWrap;
-
-    // Single precision is ample for a modulator kept as float; the caller takes the sine.
-    const auto vibratoAngle = (float) (twoPi * v.vibratoPhase);
-    v.vibratoPhase += settings.vibratoStep;
-    if (v.vibratoPhase >= 1.0)
-        v.vibratoPhase -= 1.0;
-
-    if (! v.held)
-        v.amplitude *= settings.releaseFactor;
-    return vibratoAngle;
-}
-
-void OrganSynth::renderLayers (OrganVoice& v, const VoiceSettings& settings, const VoicePitch& pitch, const double* swing,
-                               int length, float* sumLeft, float* sumRight)
-{
-    // The four stops side by side, so that their arithmetic shares vector registers; the sums
-    // still take the stops in order, as layer after layer would.
-    float attack[numLayers], attackStep[numLayers], gain[numLayers], panLeft[numLayers], panRight[numLayers];
-    double phase[numLayers], step[numLayers];
-    for (int k = 0; k < numLayers; ++k)
-    {
-        attack[k] = v.layerAttack[k];
-        attackStep[k] = settings.attackStep[k];
-        gain[k] = settings.layerGain[k];
-        panLeft[k] = settings.panLeft[k];
-        panRight[k] = settings.panRight[k];
-        phase[k] = v.phase[k];
-        step[k] = pitch.phaseStep[k];
-    }
-
     // Once every stop's attack has reached 1 it stays there and its shape is exactly 1: the
-    // stretch then runs without the attack arithmetic.
-    const bool attacking = std::any_of (attack, attack + numLayers, [] (float a) { return a < 1.0f; });
-    if (attacking)
-        renderLayerStretch<true> (attack, attackStep, phase, step, gain, panLeft, panRight, pitch, swing, length, sumLeft,
-                                  sumRight);
-    else
-        renderLayerStretch<false> (attack, attackStep, phase, step, gain, panLeft, panRight, pitch, swing, length,
-                                   sumLeft, sumRight);
+    // stretch then runs without the attack arithmetic. A breath that has died away stays silent
+    // and draws nothing.
+    const bool attacking = std::any_of (v.layerAttack, v.layerAttack + numLayers, [] (float a) { return a < 1.0f; });
+    const bool breathing = breath.level > chiffSilence && breath.amount > 0.0f;
+    if (! breathing)
+        std::fill (sums.burst, sums.burst + length, 0.0f);
 
-    for (int k = 0; k < numLayers; ++k)
-    {
-        v.layerAttack[k] = attack[k];
-        v.phase[k] = phase[k];
-    }
+    if (attacking && breathing)
+        renderStretch<true, true> (v, settings, pitch, swing, length, breath, sums);
+    else if (attacking)
+        renderStretch<true, false> (v, settings, pitch, swing, length, breath, sums);
+    else if (breathing)
+        renderStretch<false, true> (v, settings, pitch, swing, length, breath, sums);
+    else
+        renderStretch<false, false> (v, settings, pitch, swing, length, breath, sums);
 }
 
-template <bool attacking>
-void OrganSynth::renderLayerStretch (float* attack, const float* attackStep, double* phase, const double* step,
-                                     const float* gain, const float* panLeft, const float* panRight, const VoicePitch& pitch,
-                                     const double* swing, int length, float* sumLeft, float* sumRight)
+template <bool attacking, bool breathing>
+void OrganSynth::renderStretch (OrganVoice& v, const VoiceSettings& settings, const VoicePitch& pitch, const double* swing,
+                                int length, Breath& breathState, StretchSums& sums) const
 {
     // The four stops in the lanes of one register (two for the double phases). Every lane does
-    // what the scalar code did; only the final sums cross lanes, in stop order.
+    // what the scalar code did; only the final sums cross lanes, in stop order. The breath's
+    // filter runs alongside: its recursion is slow, and the stops fill the wait.
     const __m128d positionScale = _mm_set1_pd (tableLength), oneTurn = _mm_set1_pd (1.0);
     const __m128i indexMask = _mm_set1_epi32 (tableMask);
-    const __m128d stepLow = _mm_loadu_pd (step), stepHigh = _mm_loadu_pd (step + 2);
-    const __m128 attackIncrement = _mm_loadu_ps (attackStep), gains = _mm_loadu_ps (gain);
-    const __m128 panLefts = _mm_loadu_ps (panLeft), panRights = _mm_loadu_ps (panRight);
+    const __m128d stepLow = _mm_loadu_pd (pitch.phaseStep), stepHigh = _mm_loadu_pd (pitch.phaseStep + 2);
+    const __m128 attackIncrement = _mm_loadu_ps (settings.attackStep), gains = _mm_loadu_ps (settings.layerGain);
+    const __m128 panLefts = _mm_loadu_ps (settings.panLeft), panRights = _mm_loadu_ps (settings.panRight);
     const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), three = _mm_set1_ps (3.0f);
-    __m128d phaseLow = _mm_loadu_pd (phase), phaseHigh = _mm_loadu_pd (phase + 2);
-    __m128 attacks = _mm_loadu_ps (attack);
+    __m128d phaseLow = _mm_loadu_pd (v.phase), phaseHigh = _mm_loadu_pd (v.phase + 2);
+    __m128 attacks = _mm_loadu_ps (v.layerAttack);
+    Breath breath = breathState;
 
     for (int j = 0; j < length; ++j)
     {
@@ -605,45 +637,32 @@ void OrganSynth::renderLayerStretch (float* attack, const float* attackStep, dou
         }
 
         const auto [left, right] = sumInStopOrder (_mm_mul_ps (panLefts, output), _mm_mul_ps (panRights, output));
-        sumLeft[j] = left;
-        sumRight[j] = right;
+        sums.left[j] = left;
+        sums.right[j] = right;
+
+        if constexpr (breathing)
+            sums.burst[j] = breath.level > chiffSilence ? breathe (breath) : 0.0f;
     }
 
-    _mm_storeu_pd (phase, phaseLow);
-    _mm_storeu_pd (phase + 2, phaseHigh);
-    _mm_storeu_ps (attack, attacks);
+    _mm_storeu_pd (v.phase, phaseLow);
+    _mm_storeu_pd (v.phase + 2, phaseHigh);
+    _mm_storeu_ps (v.layerAttack, attacks);
+    breathState = breath;
 }
 
-void OrganSynth::renderBurst (OrganVoice& v, uint32_t& random, const VoicePitch& pitch, float amount, int length,
-                              float* burst) const
+float OrganSynth::breathe (Breath& breath) const
 {
-    // A burst that has died away stays silent and draws nothing.
-    if (v.chiffLevel <= chiffSilence || amount <= 0.0f)
-    {
-        std::fill (burst, burst + length, 0.0f);
-        return;
-    }
-
-    for (int j = 0; j < length; ++j)
-        burst[j] = nextBurstSample (v, random, pitch.burstCoefficient, pitch.burstGain, amount);
-}
-
-float OrganSynth::nextBurstSample (OrganVoice& voice, uint32_t& random, float coefficient, float gain, float amount) const
-{
-    if (voice.chiffLevel <= chiffSilence || amount <= 0.0f)
-        return 0.0f;
-
-    voice.chiffRamp = std::min (1.0f, voice.chiffRamp + chiffRise);
-    const float noise = advanceRandom (random) * voice.chiffLevel * voice.chiffRamp;
+    breath.ramp = std::min (1.0f, breath.ramp + chiffRise);
+    const float noise = advanceRandom (breath.random) * breath.level * breath.ramp;
 
     // Band-pass state-variable filter, trapezoidal, damping 1.
-    const float w = coefficient;
-    const float high = (noise - (w + 1.0f) * voice.chiffBand - voice.chiffLow) * gain;
-    const float band = high + voice.chiffBand;
-    voice.chiffBand = high + band;
-    voice.chiffLow += 2.0f * w * band;
-    voice.chiffLevel *= chiffDecay;
-    return band * amount;
+    const float w = breath.coefficient;
+    const float high = (noise - (w + 1.0f) * breath.band - breath.low) * breath.gain;
+    const float band = high + breath.band;
+    breath.band = high + band;
+    breath.low += 2.0f * w * band;
+    breath.level *= chiffDecay;
+    return band * breath.amount;
 }
 
 void OrganSynth::freeFinishedVoices()
