@@ -138,12 +138,6 @@ __m128d wrapPhases (__m128d phases, __m128d oneTurn)
     return _mm_sub_pd (phases, _mm_and_pd (_mm_cmpge_pd (phases, oneTurn), wholeTurns));
 }
 
-template <int lane>
-int laneOf (__m128i values)
-{
-    return _mm_cvtsi128_si32 (_mm_shuffle_epi32 (values, _MM_SHUFFLE (lane, lane, lane, lane)));
-}
-
 /** A table sample and the next in the two low lanes. */
 __m128 loadSamplePair (const float* sample)
 {
@@ -601,27 +595,42 @@ void OrganSynth::renderStretch (OrganVoice& v, const VoiceSettings& settings, co
     __m128 attacks = _mm_loadu_ps (v.layerAttack);
     Breath breath = breathState;
 
+    // First the phases: where each sample reads each stop's table.
+    alignas (16) int32_t indices[pitchUpdateInterval][numLayers];
+    __m128 fractions[pitchUpdateInterval];
     for (int j = 0; j < length; ++j)
     {
         // Phases never go negative, so the conversion's truncation is the floor.
         const __m128d positionLow = _mm_mul_pd (phaseLow, positionScale);
         const __m128d positionHigh = _mm_mul_pd (phaseHigh, positionScale);
         const __m128i wholeLow = _mm_cvttpd_epi32 (positionLow), wholeHigh = _mm_cvttpd_epi32 (positionHigh);
-        const __m128 fraction = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (positionLow, _mm_cvtepi32_pd (wholeLow))),
-                                               _mm_cvtpd_ps (_mm_sub_pd (positionHigh, _mm_cvtepi32_pd (wholeHigh))));
-        const __m128i index = _mm_and_si128 (_mm_unpacklo_epi64 (wholeLow, wholeHigh), indexMask);
+        fractions[j] = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (positionLow, _mm_cvtepi32_pd (wholeLow))),
+                                      _mm_cvtpd_ps (_mm_sub_pd (positionHigh, _mm_cvtepi32_pd (wholeHigh))));
+        _mm_store_si128 (reinterpret_cast<__m128i*> (indices[j]),
+                         _mm_and_si128 (_mm_unpacklo_epi64 (wholeLow, wholeHigh), indexMask));
 
+        // The wrap is rare: behind a branch it stays off the phases' chain from sample to sample.
         const __m128d swingNow = _mm_set1_pd (swing[j]);
-        phaseLow = wrapPhases (_mm_add_pd (phaseLow, _mm_mul_pd (stepLow, swingNow)), oneTurn);
-        phaseHigh = wrapPhases (_mm_add_pd (phaseHigh, _mm_mul_pd (stepHigh, swingNow)), oneTurn);
+        phaseLow = _mm_add_pd (phaseLow, _mm_mul_pd (stepLow, swingNow));
+        phaseHigh = _mm_add_pd (phaseHigh, _mm_mul_pd (stepHigh, swingNow));
+        if ((_mm_movemask_pd (_mm_cmpge_pd (phaseLow, oneTurn)) | _mm_movemask_pd (_mm_cmpge_pd (phaseHigh, oneTurn))) != 0)
+        {
+            phaseLow = wrapPhases (phaseLow, oneTurn);
+            phaseHigh = wrapPhases (phaseHigh, oneTurn);
+        }
+    }
 
+    // Then the reads, the shapes and the sums, sample by sample independent of each other.
+    for (int j = 0; j < length; ++j)
+    {
         // Each stop's sample and the one after it, as one 64-bit load.
-        const __m128 pair01 = _mm_unpacklo_ps (loadSamplePair (pitch.table[0] + _mm_cvtsi128_si32 (index)),
-                                               loadSamplePair (pitch.table[1] + laneOf<1> (index)));
-        const __m128 pair23 = _mm_unpacklo_ps (loadSamplePair (pitch.table[2] + laneOf<2> (index)),
-                                               loadSamplePair (pitch.table[3] + laneOf<3> (index)));
+        const int32_t* index = indices[j];
+        const __m128 pair01 = _mm_unpacklo_ps (loadSamplePair (pitch.table[0] + index[0]),
+                                               loadSamplePair (pitch.table[1] + index[1]));
+        const __m128 pair23 = _mm_unpacklo_ps (loadSamplePair (pitch.table[2] + index[2]),
+                                               loadSamplePair (pitch.table[3] + index[3]));
         const __m128 below = _mm_movelh_ps (pair01, pair23), above = _mm_movehl_ps (pair23, pair01);
-        const __m128 sample = _mm_add_ps (below, _mm_mul_ps (_mm_sub_ps (above, below), fraction));
+        const __m128 sample = _mm_add_ps (below, _mm_mul_ps (_mm_sub_ps (above, below), fractions[j]));
 
         __m128 output;
         if constexpr (attacking)
