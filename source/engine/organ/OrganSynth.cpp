@@ -4,6 +4,7 @@
 #include "engine/organ/OrganMath.h"
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -157,6 +158,15 @@ StereoSample sumInStopOrder (__m128 a, __m128 b)
     sum = _mm_add_ps (sum, second);
     sum = _mm_add_ps (sum, _mm_movehl_ps (second, second));
     return { _mm_cvtss_f32 (sum), _mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (1, 1, 1, 1))) };
+}
+
+/** ((p0 s0 + p1 s1) + p2 s2) + p3 s3 for four samples, from each stop's samples and the four pans. */
+__m128 sumOfStops (__m128 pans, __m128 stop0, __m128 stop1, __m128 stop2, __m128 stop3)
+{
+    __m128 sum = _mm_add_ps (_mm_mul_ps (_mm_shuffle_ps (pans, pans, _MM_SHUFFLE (0, 0, 0, 0)), stop0),
+                             _mm_mul_ps (_mm_shuffle_ps (pans, pans, _MM_SHUFFLE (1, 1, 1, 1)), stop1));
+    sum = _mm_add_ps (sum, _mm_mul_ps (_mm_shuffle_ps (pans, pans, _MM_SHUFFLE (2, 2, 2, 2)), stop2));
+    return _mm_add_ps (sum, _mm_mul_ps (_mm_shuffle_ps (pans, pans, _MM_SHUFFLE (3, 3, 3, 3)), stop3));
 }
 
 /** One step of the linear congruential generator, read as a signed fraction in [-1, 1). */
@@ -620,8 +630,8 @@ void OrganSynth::renderStretch (OrganVoice& v, const VoiceSettings& settings, co
         }
     }
 
-    // Then the reads, the shapes and the sums, sample by sample independent of each other.
-    for (int j = 0; j < length; ++j)
+    // Then the reads and the shapes, sample by sample independent of each other.
+    auto stopsAt = [&] (int j)
     {
         // Each stop's sample and the one after it, as one 64-bit load.
         const int32_t* index = indices[j];
@@ -632,25 +642,38 @@ void OrganSynth::renderStretch (OrganVoice& v, const VoiceSettings& settings, co
         const __m128 below = _mm_movelh_ps (pair01, pair23), above = _mm_movehl_ps (pair23, pair01);
         const __m128 sample = _mm_add_ps (below, _mm_mul_ps (_mm_sub_ps (above, below), fractions[j]));
 
-        __m128 output;
+        if constexpr (breathing)
+            sums.burst[j] = breath.level > chiffSilence ? breathe (breath) : 0.0f;
+
         if constexpr (attacking)
         {
             // Once at 1 the attack stays there.
             attacks = _mm_min_ps (_mm_add_ps (attacks, attackIncrement), one);
             const __m128 shape = _mm_mul_ps (_mm_mul_ps (attacks, attacks), _mm_sub_ps (three, _mm_mul_ps (two, attacks)));
-            output = _mm_mul_ps (_mm_mul_ps (shape, sample), gains);
+            return _mm_mul_ps (_mm_mul_ps (shape, sample), gains);
         }
         else
         {
-            output = _mm_mul_ps (sample, gains);
+            return _mm_mul_ps (sample, gains);
         }
+    };
 
+    // Four samples at a time, turned so that each register holds one stop: the pan sums then
+    // need no shuffles, and still take the stops in order.
+    int j = 0;
+    for (; j + 4 <= length; j += 4)
+    {
+        __m128 stop0 = stopsAt (j), stop1 = stopsAt (j + 1), stop2 = stopsAt (j + 2), stop3 = stopsAt (j + 3);
+        _MM_TRANSPOSE4_PS (stop0, stop1, stop2, stop3);
+        _mm_storeu_ps (sums.left + j, sumOfStops (panLefts, stop0, stop1, stop2, stop3));
+        _mm_storeu_ps (sums.right + j, sumOfStops (panRights, stop0, stop1, stop2, stop3));
+    }
+    for (; j < length; ++j)
+    {
+        const __m128 output = stopsAt (j);
         const auto [left, right] = sumInStopOrder (_mm_mul_ps (panLefts, output), _mm_mul_ps (panRights, output));
         sums.left[j] = left;
         sums.right[j] = right;
-
-        if constexpr (breathing)
-            sums.burst[j] = breath.level > chiffSilence ? breathe (breath) : 0.0f;
     }
 
     _mm_storeu_pd (v.phase, phaseLow);
