@@ -125,7 +125,8 @@ private:
         float level[controlChunkLength];
         float played[stretchesPerChunk];
         double hz[stretchesPerChunk];
-        /** The breath's band-pass: its coefficient and input gain w / ((w + 1) w + 1), so that a sample needs no division. */
+        /** The breath's band-pass: its coefficient w and input gain w / ((w + 1) w + 1), so that a sample
+            needs no division. */
         float burstCoefficient[stretchesPerChunk] {};
         float burstGain[stretchesPerChunk] {};
     };

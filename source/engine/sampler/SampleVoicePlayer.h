@@ -54,7 +54,10 @@ private:
     void startVoice (SampleVoice& voice, int key, int index, double rate, float bend, float gain, float pan);
     static constexpr int chunkSize = 64;
 
-    /** A chunk of a voice: per output sample the four source samples around it, where it falls between the middle two, and its envelopes. */
+    /**
+        A chunk of a voice: per output sample the four source samples around it, where it falls
+        between the middle two, and its envelopes.
+    */
     struct VoiceChunk
     {
         float y0[chunkSize], y1[chunkSize], y2[chunkSize], y3[chunkSize], fraction[chunkSize];
