@@ -41,6 +41,44 @@ void organTwelveVoices (benchmark::State& state)
     state.counters["realtime_x"] = benchmark::Counter ((double) samples / benchmarkRate, benchmark::Counter::kIsRate);
 }
 
+// Notes coming and going on six voices, as in a performance: attacks with their breath, re-attacks,
+// releases and bends, in blocks of 128.
+void organChangingNotes (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const auto organ = std::make_unique<troxa::OrganSynth>();
+    organ->prepare (benchmarkRate);
+    organ->goof = 0.4f;
+
+    constexpr int changingBlockSize = 128;
+    constexpr int numChangingVoices = 6;
+    std::vector<float> left (changingBlockSize), right (changingBlockSize);
+    int64_t samples = 0;
+    uint32_t random = 1;
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        random = random * 1664525u + 1013904223u;
+        const int voiceId = (int) ((random >> 8) % numChangingVoices) + 1;
+        if (block % 8 == 0)
+            organ->noteOn (voiceId, 40 + (int) ((random >> 16) % 30), 0.8f, 0.0f);
+        else if (block % 8 == 4)
+            organ->noteOff (voiceId);
+        else if (block % 16 == 2)
+            organ->setBend (voiceId, (float) ((random >> 20) % 5) - 2.0f);
+        ++block;
+
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        organ->render (left.data(), right.data(), changingBlockSize);
+        benchmark::DoNotOptimize (left.data());
+        samples += changingBlockSize;
+    }
+
+    state.counters["realtime_x"] = benchmark::Counter ((double) samples / benchmarkRate, benchmark::Counter::kIsRate);
+}
+
 // The whole table set for one sample rate, as prepare builds it when the rate changes.
 void organBuildWavetables (benchmark::State& state)
 {
@@ -56,4 +94,5 @@ void organBuildWavetables (benchmark::State& state)
 } // namespace
 
 BENCHMARK (organTwelveVoices)->DenseRange (0, troxa::numOrganInstruments - 1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (organChangingNotes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (organBuildWavetables)->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMillisecond);

@@ -3,6 +3,9 @@
 #include "engine/BlockMath.h"
 #include "engine/organ/OrganMath.h"
 
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -39,7 +42,6 @@ constexpr float reattackChiffLevel = 0.8f;
 constexpr float reattackScoopSemitones = 2.0f;
 
 // Pitch.
-constexpr int pitchUpdateInterval = 16;
 constexpr double tableNoteTolerance = 0.05;
 constexpr double wobbleWrap = 100.0;
 constexpr double wobbleMainDepth = 0.55;
@@ -112,6 +114,59 @@ void synthesiseTable (float* destination, const Partials& partials, const std::v
     for (int k = 0; k < OrganSynth::tableLength; ++k)
         destination[k] = (float) (work[(size_t) k] * scale);
     destination[OrganSynth::tableLength] = destination[0];
+}
+
+/** 440 * 2^((note - 69) / 12), the pitch's frequency, without a library call. */
+double noteToHz (double note)
+{
+    constexpr double ln2 = 0.69314718055994530942;
+    return 440.0 * blockmath::exp ((note - 69.0) / 12.0 * ln2);
+}
+
+/** The table note at or above a pitch: ceil, clamped to the tables, without a library call. */
+int ceilingTableNote (double note)
+{
+    const double low = std::max (note, -1.0);
+    const int truncated = (int) std::min (low, (double) OrganSynth::numTableNotes);
+    const int ceiling = truncated + (low > (double) truncated ? 1 : 0);
+    return std::clamp (ceiling, 0, OrganSynth::numTableNotes - 1);
+}
+
+/** Phases of a turn or more lose their whole turns (a step can exceed a turn far above the tables). */
+__m128d wrapPhases (__m128d phases, __m128d oneTurn)
+{
+    const __m128d wholeTurns = _mm_cvtepi32_pd (_mm_cvttpd_epi32 (phases));
+    return _mm_sub_pd (phases, _mm_and_pd (_mm_cmpge_pd (phases, oneTurn), wholeTurns));
+}
+
+/** A table sample and the next in the two low lanes. */
+__m128 loadSamplePair (const float* sample)
+{
+    return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (sample)));
+}
+
+struct StereoSample
+{
+    float left, right;
+};
+
+/** ((a0 + a1) + a2) + a3 for both, the order in which the stops were added one by one. */
+StereoSample sumInStopOrder (__m128 a, __m128 b)
+{
+    const __m128 first = _mm_unpacklo_ps (a, b), second = _mm_unpackhi_ps (a, b); // a0 b0 a1 b1, a2 b2 a3 b3
+    __m128 sum = _mm_add_ps (first, _mm_movehl_ps (first, first));
+    sum = _mm_add_ps (sum, second);
+    sum = _mm_add_ps (sum, _mm_movehl_ps (second, second));
+    return { _mm_cvtss_f32 (sum), _mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (1, 1, 1, 1))) };
+}
+
+/** ((p0 s0 + p1 s1) + p2 s2) + p3 s3 for four samples, from each stop's samples and the four pans. */
+__m128 sumOfStops (__m128 pans, __m128 stop0, __m128 stop1, __m128 stop2, __m128 stop3)
+{
+    __m128 sum = _mm_add_ps (_mm_mul_ps (_mm_shuffle_ps (pans, pans, _MM_SHUFFLE (0, 0, 0, 0)), stop0),
+                             _mm_mul_ps (_mm_shuffle_ps (pans, pans, _MM_SHUFFLE (1, 1, 1, 1)), stop1));
+    sum = _mm_add_ps (sum, _mm_mul_ps (_mm_shuffle_ps (pans, pans, _MM_SHUFFLE (2, 2, 2, 2)), stop2));
+    return _mm_add_ps (sum, _mm_mul_ps (_mm_shuffle_ps (pans, pans, _MM_SHUFFLE (3, 3, 3, 3)), stop3));
 }
 
 /** One step of the linear congruential generator, read as a signed fraction in [-1, 1). */
@@ -316,6 +371,7 @@ OrganSynth::VoiceSettings OrganSynth::settingsFor (const OrganInstrument& record
         settings.attackStep[k] = (float) (1.0 / (sampleRate * layer.attackSeconds));
         settings.layerGain[k] = layer.gain < 0.0f ? -layer.gain * settings.negativeGainScale : layer.gain;
         settings.stepRatio[k] = std::pow (2.0, layer.detuneCents / 1200.0) * layer.ratio;
+        settings.layerSemitones[k] = footageToSemitones (layer.ratio);
         settings.panLeft[k] = layer.panLeft;
         settings.panRight[k] = layer.panRight;
     }
@@ -330,91 +386,47 @@ OrganSynth::VoiceSettings OrganSynth::settingsFor (const OrganInstrument& record
     return settings;
 }
 
-void OrganSynth::updatePitch (const OrganVoice& voice, const OrganInstrument& record, const VoiceSettings& settings,
-                              VoicePitch& pitch) const
-{
-    const double wobble = wobbleMainDepth * std::sin (twoPi * voice.wobblePhase)
-                          + wobbleSlowDepth * std::sin (twoPi * wobbleSlowRatio * voice.wobblePhase);
-    const float played = (float) voice.midiNote + voice.bend + voice.pitchDrift + voice.releaseDroop
-                         + goof * (float) wobble;
-    const double hz = midiNoteToHz (played);
-
-    for (int k = 0; k < numLayers; ++k)
-    {
-        // Never a table below the played pitch by more than the tables' headroom allows.
-        const double layerNote = footageToSemitones (record.layers[k].ratio) + (double) played - tableNoteTolerance;
-        const int note = (int) std::clamp (std::ceil (layerNote), 0.0, (double) (numTableNotes - 1));
-        if (note != pitch.tableNote[k])
-        {
-            pitch.tableNote[k] = note;
-            pitch.table[k] = getWavetable (voice.instrument, k, note);
-        }
-        pitch.phaseStep[k] = settings.stepRatio[k] * hz / sampleRate;
-    }
-
-    // A burst that has died away reads no coefficient: its level only falls within a call.
-    if (voice.chiffLevel > chiffSilence && settings.burstAmount > 0.0f)
-    {
-        const double cutoff = std::min (burstCutoffRatio * hz, burstMaxCutoff * sampleRate);
-        pitch.burstCoefficient = (float) std::tan (burstPi * cutoff / sampleRate);
-    }
-}
-
 void OrganSynth::renderVoice (OrganVoice& voice, const VoiceSettings& settings, float* left, float* right, int numSamples)
 {
     // Work on copies: the output buffers could alias the members, which would keep every
     // field of the voice in memory across the loop.
     OrganVoice v = voice;
     uint32_t random = randomState;
-    const auto& record = organInstruments[v.instrument];
     VoicePitch pitch;
 
-    // One stretch per pitch update: first the voice's controls sample by sample, then each
-    // stop over the whole stretch, then the breath and the mix.
-    double swing[pitchUpdateInterval];
-    float level[pitchUpdateInterval];
-
-    for (int start = 0; start < numSamples; start += pitchUpdateInterval)
+    // The controls move on their own: they run a chunk ahead, the sines and pitches of the
+    // whole chunk then in vectorised passes. Then per pitch update, the stops and the breath
+    // over the stretch, and the mix.
+    for (int chunk = 0; chunk < numSamples; chunk += controlChunkLength)
     {
-        const int length = std::min (pitchUpdateInterval, numSamples - start);
+        const int chunkLength = std::min (controlChunkLength, numSamples - chunk);
+        ChunkControls controls;
+        runControls (v, settings, chunkLength, controls);
 
-        // The controls sample by sample; the vibrato's sines then in one vectorised pass.
-        float vibratoAngle[pitchUpdateInterval], amplitude[pitchUpdateInterval], dip[pitchUpdateInterval];
-        for (int j = 0; j < length; ++j)
+        for (int start = 0; start < chunkLength; start += pitchUpdateInterval)
         {
-            glidePitch (v, settings);
-            if (j == 0)
-                updatePitch (v, record, settings, pitch);
-            vibratoAngle[j] = advanceModulators (v, settings);
-            amplitude[j] = v.amplitude;
+            const int length = std::min (pitchUpdateInterval, chunkLength - start);
+            const int stretch = start / pitchUpdateInterval;
+            updatePitch (v, settings, controls.played[stretch], controls.hz[stretch], pitch);
 
-            dip[j] = 1.0f;
-            if (v.dipPhase < 1.0f)
+            Breath breath { v.chiffLevel, v.chiffRamp, v.chiffLow, v.chiffBand, controls.burstCoefficient[stretch],
+                            controls.burstGain[stretch], settings.burstAmount, random };
+            StretchSums sums;
+            renderStops (v, settings, pitch, controls.swing + start, length, breath, sums);
+            v.chiffLevel = breath.level;
+            v.chiffRamp = breath.ramp;
+            v.chiffLow = breath.low;
+            v.chiffBand = breath.band;
+            random = breath.random;
+
+            const float* level = controls.level + start;
+            float* outLeft = left + chunk + start;
+            float* outRight = right + chunk + start;
+            for (int j = 0; j < length; ++j)
             {
-                dip[j] = 1.0f - dipDepth * (float) std::sin (pi * v.dipPhase);
-                v.dipPhase += dipStep;
+                outLeft[j] += (sums.burst[j] + sums.left[j]) * level[j];
+                outRight[j] += (sums.burst[j] + sums.right[j]) * level[j];
             }
-        }
-
-        float vibrato[pitchUpdateInterval];
-        for (int j = 0; j < length; ++j)
-            vibrato[j] = (float) blockmath::sin ((double) vibratoAngle[j]);
-
-        for (int j = 0; j < length; ++j)
-        {
-            swing[j] = 1.0 + record.vibratoDepth * vibrato[j];
-            level[j] = amplitude[j] * v.velocityGain * (1.0f - (0.5f * vibrato[j] + 0.5f) * settings.tremoloDepth) * dip[j]
-                       * voiceLevel;
-        }
-
-        float sumLeft[pitchUpdateInterval], sumRight[pitchUpdateInterval];
-        renderLayers (v, settings, pitch, swing, length, sumLeft, sumRight);
-
-        for (int j = 0; j < length; ++j)
-        {
-            const float burst = nextBurstSample (v, random, pitch.burstCoefficient, settings.burstAmount);
-            left[start + j] += (burst + sumLeft[j]) * level[j];
-            right[start + j] += (burst + sumRight[j]) * level[j];
         }
     }
 
@@ -422,134 +434,267 @@ void OrganSynth::renderVoice (OrganVoice& voice, const VoiceSettings& settings, 
     randomState = random;
 }
 
-void OrganSynth::glidePitch (OrganVoice& v, const VoiceSettings& settings) const
+void OrganSynth::runControls (OrganVoice& v, const VoiceSettings& settings, int length, ChunkControls& controls) const
 {
-    v.pitchDrift *= settings.driftFactor;
-    v.bend = v.targetBend + (v.bend - v.targetBend) * bendGlide;
-    if (! v.held && goof > 0.0f)
-        v.releaseDroop -= settings.sagStep;
-}
+    const bool dipping = v.dipPhase < 1.0f;
+    ControlTrack track;
+    followControls (v, settings, length, track);
 
-float OrganSynth::advanceModulators (OrganVoice& v, const VoiceSettings& settings)
-{
-    v.wobblePhase += v.wobbleIncrement;
-    if (v.wobblePhase >= wobbleWrap)
-        v.wobblePhase -= wobbleWrap;
+    // A sample outside the dip has a dip angle of 0, whose sine is exactly 0 and whose dip is exactly 1.
+    float vibrato[controlChunkLength], dip[controlChunkLength];
+    for (int j = 0; j < length; ++j)
+        vibrato[j] = (float) blockmath::sin ((double) track.vibratoAngle[j]);
+    std::fill (dip, dip + length, 1.0f);
+    if (dipping)
+        for (int j = 0; j < length; ++j)
+            dip[j] = 1.0f - dipDepth * (float) blockmath::sin (pi * track.dipPhase[j]);
 
-    // Single precision is ample for a modulator kept as float; the caller takes the sine.
-    const auto vibratoAngle = (float) (twoPi * v.vibratoPhase);
-    v.vibratoPhase += settings.vibratoStep;
-    if (v.vibratoPhase >= 1.0)
-        v.vibratoPhase -= 1.0;
-
-    if (! v.held)
-        v.amplitude *= settings.releaseFactor;
-    return vibratoAngle;
-}
-
-void OrganSynth::renderLayers (OrganVoice& v, const VoiceSettings& settings, const VoicePitch& pitch, const double* swing,
-                               int length, float* sumLeft, float* sumRight)
-{
-    // The four stops side by side, so that their arithmetic shares vector registers; the sums
-    // still take the stops in order, as layer after layer would.
-    float attack[numLayers], attackStep[numLayers], gain[numLayers], panLeft[numLayers], panRight[numLayers];
-    double phase[numLayers], step[numLayers];
-    for (int k = 0; k < numLayers; ++k)
-    {
-        attack[k] = v.layerAttack[k];
-        attackStep[k] = settings.attackStep[k];
-        gain[k] = settings.layerGain[k];
-        panLeft[k] = settings.panLeft[k];
-        panRight[k] = settings.panRight[k];
-        phase[k] = v.phase[k];
-        step[k] = pitch.phaseStep[k];
-    }
-
-    // Once every stop's attack has reached 1 it stays there and its shape is exactly 1: the
-    // stretch then runs without the attack arithmetic.
-    const bool attacking = std::any_of (attack, attack + numLayers, [] (float a) { return a < 1.0f; });
-    if (attacking)
-        renderLayerStretch<true> (attack, attackStep, phase, step, gain, panLeft, panRight, pitch, swing, length, sumLeft,
-                                  sumRight);
-    else
-        renderLayerStretch<false> (attack, attackStep, phase, step, gain, panLeft, panRight, pitch, swing, length,
-                                   sumLeft, sumRight);
-
-    for (int k = 0; k < numLayers; ++k)
-    {
-        v.layerAttack[k] = attack[k];
-        v.phase[k] = phase[k];
-    }
-}
-
-template <bool attacking>
-void OrganSynth::renderLayerStretch (float* attack, const float* attackStep, double* phase, const double* step,
-                                     const float* gain, const float* panLeft, const float* panRight, const VoicePitch& pitch,
-                                     const double* swing, int length, float* sumLeft, float* sumRight)
-{
+    const double vibratoDepth = organInstruments[v.instrument].vibratoDepth;
     for (int j = 0; j < length; ++j)
     {
-        float shape[numLayers], fraction[numLayers];
-        int index[numLayers];
-        for (int k = 0; k < numLayers; ++k)
+        controls.swing[j] = 1.0 + vibratoDepth * vibrato[j];
+        controls.level[j] = track.amplitude[j] * v.velocityGain
+                            * (1.0f - (0.5f * vibrato[j] + 0.5f) * settings.tremoloDepth) * dip[j] * voiceLevel;
+    }
+
+    const int numStretches = (length + pitchUpdateInterval - 1) / pitchUpdateInterval;
+    pitchesOfStretches (v, settings, track, numStretches, controls);
+}
+
+void OrganSynth::followControls (OrganVoice& v, const VoiceSettings& settings, int length, ControlTrack& track) const
+{
+    // In locals, so that each control's recursion stays in a register. Holding, the release
+    // factor is 1 and the sag 0: multiplying by one and taking zero away change nothing.
+    float drift = v.pitchDrift, bend = v.bend, droop = v.releaseDroop, amplitude = v.amplitude, dipPhase = v.dipPhase;
+    double wobble = v.wobblePhase, vibrato = v.vibratoPhase;
+    const float targetBend = v.targetBend, driftFactor = settings.driftFactor, glide = bendGlide;
+    const float sag = ! v.held && goof > 0.0f ? settings.sagStep : 0.0f;
+    const float release = v.held ? 1.0f : settings.releaseFactor;
+    const double wobbleIncrement = v.wobbleIncrement, vibratoStep = settings.vibratoStep;
+    const auto note = (float) v.midiNote;
+
+    for (int j = 0; j < length; ++j)
+    {
+        drift *= driftFactor;
+        bend = targetBend + (bend - targetBend) * glide;
+        droop -= sag;
+
+        // A stretch's pitch comes from its first sample's glide and the wobble before it moves.
+        if (j % pitchUpdateInterval == 0)
         {
-            // Once at 1 the attack stays there, so the minimum needs no branch.
-            if constexpr (attacking)
-            {
-                attack[k] = std::min (1.0f, attack[k] + attackStep[k]);
-                shape[k] = smoothstep (attack[k]);
-            }
-            else
-            {
-                shape[k] = 1.0f;
-            }
-
-            // Phases never go negative, so the cast truncates.
-            const double position = phase[k] * tableLength;
-            const int whole = (int) position;
-            index[k] = whole & tableMask;
-            fraction[k] = (float) (position - whole);
-
-            phase[k] += step[k] * swing[j];
-            if (phase[k] >= 1.0)
-                phase[k] -= std::floor (phase[k]); // a step can exceed a period far above the tables
+            track.glidedPitch[j / pitchUpdateInterval] = note + bend + drift + droop;
+            track.wobblePhase[j / pitchUpdateInterval] = wobble;
         }
 
-        float output[numLayers];
-        for (int k = 0; k < numLayers; ++k)
-        {
-            const float below = pitch.table[k][index[k]];
-            const float sample = below + (pitch.table[k][index[k] + 1] - below) * fraction[k];
-            output[k] = shape[k] * sample * gain[k];
-        }
+        wobble += wobbleIncrement;
+        if (wobble >= wobbleWrap)
+            wobble -= wobbleWrap;
 
-        float left = 0.0f, right = 0.0f;
-        for (int k = 0; k < numLayers; ++k)
+        // Single precision is ample for a modulator kept as float.
+        track.vibratoAngle[j] = (float) (twoPi * vibrato);
+        vibrato += vibratoStep;
+        if (vibrato >= 1.0)
+            vibrato -= 1.0;
+
+        amplitude *= release;
+        track.amplitude[j] = amplitude;
+
+        track.dipPhase[j] = 0.0f;
+        if (dipPhase < 1.0f)
         {
-            left += panLeft[k] * output[k];
-            right += panRight[k] * output[k];
+            track.dipPhase[j] = dipPhase;
+            dipPhase += dipStep;
         }
-        sumLeft[j] = left;
-        sumRight[j] = right;
+    }
+
+    v.pitchDrift = drift;
+    v.bend = bend;
+    v.releaseDroop = droop;
+    v.wobblePhase = wobble;
+    v.vibratoPhase = vibrato;
+    v.amplitude = amplitude;
+    v.dipPhase = dipPhase;
+}
+
+void OrganSynth::pitchesOfStretches (const OrganVoice& v, const VoiceSettings& settings, const ControlTrack& track,
+                                     int numStretches, ChunkControls& controls) const
+{
+    // Without GOOF the wobble adds an exact zero, so its sines are not needed.
+    float wobble[stretchesPerChunk] {};
+    if (goof != 0.0f)
+        for (int s = 0; s < numStretches; ++s)
+            wobble[s] = goof
+                        * (float) (wobbleMainDepth * blockmath::sin (twoPi * track.wobblePhase[s])
+                                   + wobbleSlowDepth * blockmath::sin (twoPi * wobbleSlowRatio * track.wobblePhase[s]));
+
+    for (int s = 0; s < numStretches; ++s)
+    {
+        controls.played[s] = track.glidedPitch[s] + wobble[s];
+        controls.hz[s] = noteToHz (controls.played[s]);
+    }
+
+    // The burst's filter, for every stretch while it sounds (it cannot start again within a call).
+    if (v.chiffLevel > chiffSilence && settings.burstAmount > 0.0f)
+    {
+        for (int s = 0; s < numStretches; ++s)
+        {
+            const double cutoff = std::min (burstCutoffRatio * controls.hz[s], burstMaxCutoff * sampleRate);
+            const auto w = (float) blockmath::tan (burstPi * cutoff / sampleRate);
+            controls.burstCoefficient[s] = w;
+            controls.burstGain[s] = w / ((w + 1.0f) * w + 1.0f);
+        }
     }
 }
 
-float OrganSynth::nextBurstSample (OrganVoice& voice, uint32_t& random, float coefficient, float amount) const
+void OrganSynth::updatePitch (const OrganVoice& voice, const VoiceSettings& settings, float played, double hz,
+                              VoicePitch& pitch) const
 {
-    if (voice.chiffLevel <= chiffSilence || amount <= 0.0f)
-        return 0.0f;
+    // The tables and steps follow from the played pitch alone, so a steady pitch keeps them.
+    if (played == pitch.played)
+        return;
+    pitch.played = played;
 
-    voice.chiffRamp = std::min (1.0f, voice.chiffRamp + chiffRise);
-    const float noise = advanceRandom (random) * voice.chiffLevel * voice.chiffRamp;
+    for (int k = 0; k < numLayers; ++k)
+    {
+        // Never a table below the played pitch by more than the tables' headroom allows.
+        const int note = ceilingTableNote (settings.layerSemitones[k] + (double) played - tableNoteTolerance);
+        if (note != pitch.tableNote[k])
+        {
+            pitch.tableNote[k] = note;
+            pitch.table[k] = getWavetable (voice.instrument, k, note);
+        }
+        pitch.phaseStep[k] = settings.stepRatio[k] * hz / sampleRate;
+    }
+}
+
+void OrganSynth::renderStops (OrganVoice& v, const VoiceSettings& settings, const VoicePitch& pitch, const double* swing,
+                              int length, Breath& breath, StretchSums& sums) const
+{
+    // Once every stop's attack has reached 1 it stays there and its shape is exactly 1: the
+    // stretch then runs without the attack arithmetic. A breath that has died away stays silent
+    // and draws nothing.
+    const bool attacking = std::any_of (v.layerAttack, v.layerAttack + numLayers, [] (float a) { return a < 1.0f; });
+    const bool breathing = breath.level > chiffSilence && breath.amount > 0.0f;
+    if (! breathing)
+        std::fill (sums.burst, sums.burst + length, 0.0f);
+
+    if (attacking && breathing)
+        renderStretch<true, true> (v, settings, pitch, swing, length, breath, sums);
+    else if (attacking)
+        renderStretch<true, false> (v, settings, pitch, swing, length, breath, sums);
+    else if (breathing)
+        renderStretch<false, true> (v, settings, pitch, swing, length, breath, sums);
+    else
+        renderStretch<false, false> (v, settings, pitch, swing, length, breath, sums);
+}
+
+template <bool attacking, bool breathing>
+void OrganSynth::renderStretch (OrganVoice& v, const VoiceSettings& settings, const VoicePitch& pitch, const double* swing,
+                                int length, Breath& breathState, StretchSums& sums) const
+{
+    // The four stops in the lanes of one register (two for the double phases). Every lane does
+    // what the scalar code did; only the final sums cross lanes, in stop order. The breath's
+    // filter runs alongside: its recursion is slow, and the stops fill the wait.
+    const __m128d positionScale = _mm_set1_pd (tableLength), oneTurn = _mm_set1_pd (1.0);
+    const __m128i indexMask = _mm_set1_epi32 (tableMask);
+    const __m128d stepLow = _mm_loadu_pd (pitch.phaseStep), stepHigh = _mm_loadu_pd (pitch.phaseStep + 2);
+    const __m128 attackIncrement = _mm_loadu_ps (settings.attackStep), gains = _mm_loadu_ps (settings.layerGain);
+    const __m128 panLefts = _mm_loadu_ps (settings.panLeft), panRights = _mm_loadu_ps (settings.panRight);
+    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), three = _mm_set1_ps (3.0f);
+    __m128d phaseLow = _mm_loadu_pd (v.phase), phaseHigh = _mm_loadu_pd (v.phase + 2);
+    __m128 attacks = _mm_loadu_ps (v.layerAttack);
+    Breath breath = breathState;
+
+    // First the phases: where each sample reads each stop's table.
+    alignas (16) int32_t indices[pitchUpdateInterval][numLayers];
+    __m128 fractions[pitchUpdateInterval];
+    for (int j = 0; j < length; ++j)
+    {
+        // Phases never go negative, so the conversion's truncation is the floor.
+        const __m128d positionLow = _mm_mul_pd (phaseLow, positionScale);
+        const __m128d positionHigh = _mm_mul_pd (phaseHigh, positionScale);
+        const __m128i wholeLow = _mm_cvttpd_epi32 (positionLow), wholeHigh = _mm_cvttpd_epi32 (positionHigh);
+        fractions[j] = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (positionLow, _mm_cvtepi32_pd (wholeLow))),
+                                      _mm_cvtpd_ps (_mm_sub_pd (positionHigh, _mm_cvtepi32_pd (wholeHigh))));
+        _mm_store_si128 (reinterpret_cast<__m128i*> (indices[j]),
+                         _mm_and_si128 (_mm_unpacklo_epi64 (wholeLow, wholeHigh), indexMask));
+
+        // The wrap is rare: behind a branch it stays off the phases' chain from sample to sample.
+        const __m128d swingNow = _mm_set1_pd (swing[j]);
+        phaseLow = _mm_add_pd (phaseLow, _mm_mul_pd (stepLow, swingNow));
+        phaseHigh = _mm_add_pd (phaseHigh, _mm_mul_pd (stepHigh, swingNow));
+        if ((_mm_movemask_pd (_mm_cmpge_pd (phaseLow, oneTurn)) | _mm_movemask_pd (_mm_cmpge_pd (phaseHigh, oneTurn))) != 0)
+        {
+            phaseLow = wrapPhases (phaseLow, oneTurn);
+            phaseHigh = wrapPhases (phaseHigh, oneTurn);
+        }
+    }
+
+    // Then the reads and the shapes, sample by sample independent of each other.
+    auto stopsAt = [&] (int j)
+    {
+        // Each stop's sample and the one after it, as one 64-bit load.
+        const int32_t* index = indices[j];
+        const __m128 pair01 = _mm_unpacklo_ps (loadSamplePair (pitch.table[0] + index[0]),
+                                               loadSamplePair (pitch.table[1] + index[1]));
+        const __m128 pair23 = _mm_unpacklo_ps (loadSamplePair (pitch.table[2] + index[2]),
+                                               loadSamplePair (pitch.table[3] + index[3]));
+        const __m128 below = _mm_movelh_ps (pair01, pair23), above = _mm_movehl_ps (pair23, pair01);
+        const __m128 sample = _mm_add_ps (below, _mm_mul_ps (_mm_sub_ps (above, below), fractions[j]));
+
+        if constexpr (breathing)
+            sums.burst[j] = breath.level > chiffSilence ? breathe (breath) : 0.0f;
+
+        if constexpr (attacking)
+        {
+            // Once at 1 the attack stays there.
+            attacks = _mm_min_ps (_mm_add_ps (attacks, attackIncrement), one);
+            const __m128 shape = _mm_mul_ps (_mm_mul_ps (attacks, attacks), _mm_sub_ps (three, _mm_mul_ps (two, attacks)));
+            return _mm_mul_ps (_mm_mul_ps (shape, sample), gains);
+        }
+        else
+        {
+            return _mm_mul_ps (sample, gains);
+        }
+    };
+
+    // Four samples at a time, turned so that each register holds one stop: the pan sums then
+    // need no shuffles, and still take the stops in order.
+    int j = 0;
+    for (; j + 4 <= length; j += 4)
+    {
+        __m128 stop0 = stopsAt (j), stop1 = stopsAt (j + 1), stop2 = stopsAt (j + 2), stop3 = stopsAt (j + 3);
+        _MM_TRANSPOSE4_PS (stop0, stop1, stop2, stop3);
+        _mm_storeu_ps (sums.left + j, sumOfStops (panLefts, stop0, stop1, stop2, stop3));
+        _mm_storeu_ps (sums.right + j, sumOfStops (panRights, stop0, stop1, stop2, stop3));
+    }
+    for (; j < length; ++j)
+    {
+        const __m128 output = stopsAt (j);
+        const auto [left, right] = sumInStopOrder (_mm_mul_ps (panLefts, output), _mm_mul_ps (panRights, output));
+        sums.left[j] = left;
+        sums.right[j] = right;
+    }
+
+    _mm_storeu_pd (v.phase, phaseLow);
+    _mm_storeu_pd (v.phase + 2, phaseHigh);
+    _mm_storeu_ps (v.layerAttack, attacks);
+    breathState = breath;
+}
+
+float OrganSynth::breathe (Breath& breath) const
+{
+    breath.ramp = std::min (1.0f, breath.ramp + chiffRise);
+    const float noise = advanceRandom (breath.random) * breath.level * breath.ramp;
 
     // Band-pass state-variable filter, trapezoidal, damping 1.
-    const float w = coefficient;
-    const float high = (noise - (w + 1.0f) * voice.chiffBand - voice.chiffLow) / ((w + 1.0f) * w + 1.0f) * w;
-    const float band = high + voice.chiffBand;
-    voice.chiffBand = high + band;
-    voice.chiffLow += 2.0f * w * band;
-    voice.chiffLevel *= chiffDecay;
-    return band * amount;
+    const float w = breath.coefficient;
+    const float high = (noise - (w + 1.0f) * breath.band - breath.low) * breath.gain;
+    const float band = high + breath.band;
+    breath.band = high + band;
+    breath.low += 2.0f * w * band;
+    breath.level *= chiffDecay;
+    return band * breath.amount;
 }
 
 void OrganSynth::freeFinishedVoices()

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace troxa
@@ -26,6 +27,8 @@ public:
     /** One period plus a copy of its first sample, so interpolation never wraps. */
     static constexpr int tableStride = tableLength + 1;
     static constexpr int numTables = numOrganInstruments * numLayers * numTableNotes;
+    /** Samples between two pitch updates of a voice. */
+    static constexpr int pitchUpdateInterval = 16;
 
     OrganSynth();
 
@@ -78,6 +81,7 @@ private:
         float attackStep[numLayers];
         float layerGain[numLayers];
         double stepRatio[numLayers];
+        int layerSemitones[numLayers];
         float panLeft[numLayers];
         float panRight[numLayers];
         float tremoloDepth;
@@ -89,13 +93,56 @@ private:
         float sagStep;
     };
 
-    /** The pitch-dependent values of a voice, refreshed every few samples. */
+    /** The pitch-dependent values of a voice's stops, refreshed every few samples. */
     struct VoicePitch
     {
         const float* table[numLayers] {};
         int tableNote[numLayers] { -1, -1, -1, -1 };
         double phaseStep[numLayers] {};
-        float burstCoefficient = 0.0f;
+        /** The pitch these were worked out for; NaN before the first update. */
+        float played = std::numeric_limits<float>::quiet_NaN();
+    };
+
+    static constexpr int controlChunkLength = 256;
+    static constexpr int stretchesPerChunk = controlChunkLength / pitchUpdateInterval;
+
+    /** The controls' own recursions over a chunk, as they pass. */
+    struct ControlTrack
+    {
+        float vibratoAngle[controlChunkLength];
+        float amplitude[controlChunkLength];
+        /** The dip's phase while the dip lasts, else 0. */
+        float dipPhase[controlChunkLength];
+        /** Per stretch: the pitch at its first sample but for the wobble, and the wobble's phase. */
+        float glidedPitch[stretchesPerChunk];
+        double wobblePhase[stretchesPerChunk];
+    };
+
+    /** What the controls give a chunk of a voice: per sample the pitch's swing and the level, per stretch the pitch. */
+    struct ChunkControls
+    {
+        double swing[controlChunkLength];
+        float level[controlChunkLength];
+        float played[stretchesPerChunk];
+        double hz[stretchesPerChunk];
+        /** The breath's band-pass: its coefficient w and input gain w / ((w + 1) w + 1), so that a sample
+            needs no division. */
+        float burstCoefficient[stretchesPerChunk] {};
+        float burstGain[stretchesPerChunk] {};
+    };
+
+    /** The breath's band-pass and its noise over a stretch. */
+    struct Breath
+    {
+        float level, ramp, low, band;
+        float coefficient, gain, amount;
+        uint32_t random;
+    };
+
+    /** A stretch of a voice: its stops' sums per channel and its breath. */
+    struct StretchSums
+    {
+        float left[pitchUpdateInterval], right[pitchUpdateInterval], burst[pitchUpdateInterval];
     };
 
     void updateCoefficients();
@@ -104,19 +151,21 @@ private:
     void startVoice (OrganVoice& voice, int voiceId, int midiNote, float velocity, float bend);
 
     VoiceSettings settingsFor (const OrganInstrument& record) const;
-    void updatePitch (const OrganVoice& voice, const OrganInstrument& record, const VoiceSettings& settings,
-                      VoicePitch& pitch) const;
     void renderVoice (OrganVoice& voice, const VoiceSettings& settings, float* left, float* right, int numSamples);
-    void glidePitch (OrganVoice& v, const VoiceSettings& settings) const;
-    /** Moves the voice's oscillators and release on by a sample; returns the vibrato's angle. */
-    static float advanceModulators (OrganVoice& v, const VoiceSettings& settings);
-    static void renderLayers (OrganVoice& v, const VoiceSettings& settings, const VoicePitch& pitch, const double* swing,
-                              int length, float* sumLeft, float* sumRight);
-    template <bool attacking>
-    static void renderLayerStretch (float* attack, const float* attackStep, double* phase, const double* step,
-                                    const float* gain, const float* panLeft, const float* panRight, const VoicePitch& pitch,
-                                    const double* swing, int length, float* sumLeft, float* sumRight);
-    float nextBurstSample (OrganVoice& voice, uint32_t& random, float coefficient, float amount) const;
+    /** Moves the voice's controls over a chunk. */
+    void runControls (OrganVoice& v, const VoiceSettings& settings, int length, ChunkControls& controls) const;
+    void followControls (OrganVoice& v, const VoiceSettings& settings, int length, ControlTrack& track) const;
+    void pitchesOfStretches (const OrganVoice& v, const VoiceSettings& settings, const ControlTrack& track,
+                             int numStretches, ChunkControls& controls) const;
+    void updatePitch (const OrganVoice& voice, const VoiceSettings& settings, float played, double hz,
+                      VoicePitch& pitch) const;
+    void renderStops (OrganVoice& v, const VoiceSettings& settings, const VoicePitch& pitch, const double* swing,
+                      int length, Breath& breath, StretchSums& sums) const;
+    template <bool attacking, bool breathing>
+    void renderStretch (OrganVoice& v, const VoiceSettings& settings, const VoicePitch& pitch, const double* swing,
+                        int length, Breath& breath, StretchSums& sums) const;
+    /** The breath's next sample. */
+    float breathe (Breath& breath) const;
     void freeFinishedVoices();
     void addBlowerHiss (float* left, float* right, int numSamples);
     void advancePressure (int numSamples);

@@ -15,7 +15,6 @@ namespace
 constexpr double twoPi = 6.283185307179586;
 constexpr float halfPi = 1.5707963f;
 constexpr float panGain = 1.41f;
-constexpr int chunkLength = 64; // samples rendered per pass over a voice
 
 constexpr uint32_t randomMultiplier = 1664525u;
 constexpr uint32_t randomIncrement = 1013904223u;
@@ -188,55 +187,101 @@ void PopVoices::renderBalloon (PopVoice& voice, const float* ages, float* out, i
 
 void PopVoices::renderTnt (PopVoice& voice, const float* ages, float* out, int count)
 {
-    // The five decays and the boom's sine follow the clock by recurrences, anchored per stretch.
+    // In passes over the stretch: the generator's draws and the envelopes first, then the two
+    // recursions (the rumble's filter and the boom's sine), then the mix, which vectorises.
+    float flashNoise[chunkLength], rumbleNoise[chunkLength], crackle[chunkLength];
+    drawTntNoise (ages, count, flashNoise, rumbleNoise, crackle);
+
+    TntEnvelopes envelopes;
+    followTntEnvelopes (ages, count, envelopes);
+
+    float rumble[chunkLength], boom[chunkLength];
+    runTntRecursions (voice, envelopes, rumbleNoise, count, rumble, boom);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float flash = flashNoise[i] * envelopes.flash[i];
+        const float rumbleSample = rumbleLevel * rumble[i] * envelopes.rumble[i] * envelopes.rumbleRamp[i];
+        const float boomSample = boom[i] * envelopes.boom[i] * envelopes.boomRamp[i];
+        out[i] = tntDrive * (flashMix * flash + rumbleMix * rumbleSample + boomMix * boomSample + crackle[i]);
+    }
+
+    blockmath::tanhInPlace (out, count);
+    for (int i = 0; i < count; ++i)
+        out[i] *= tntLevel;
+}
+
+void PopVoices::drawTntNoise (const float* ages, int count, float* flashNoise, float* rumbleNoise, float* crackle)
+{
+    // The flash reads the rumble's first draw of each sample; the rumble filters its second.
+    uint32_t seed = randomSeed;
+    for (int i = 0; i < count; ++i)
+    {
+        flashNoise[i] = drawNoise (seed);
+        rumbleNoise[i] = drawNoise (seed);
+        crackle[i] = crackleAt (ages[i], seed);
+    }
+    randomSeed = seed;
+}
+
+void PopVoices::followTntEnvelopes (const float* ages, int count, TntEnvelopes& envelopes)
+{
+    // The five decays follow the clock by recurrences, anchored per stretch; the two attacks too.
     blockmath::ClockDecay flashFade, closing, rumbleFade, sweep, boomFade;
     flashFade.anchor (ages[0], flashDecay);
     closing.anchor (ages[0], 1.0 / rumbleClosingRate);
     rumbleFade.anchor (ages[0], rumbleDecay);
     sweep.anchor (ages[0], boomSweepDecay);
     boomFade.anchor (ages[0], boomDecay);
-    blockmath::PhaseRotor boomTone;
-    boomTone.anchor (voice.phase);
 
-    uint32_t seed = randomSeed;
-    float low1 = voice.noiseLow1, low2 = voice.noiseLow2;
-    double phase = voice.phase;
     for (int i = 0; i < count; ++i)
     {
-        const float t = ages[i];
         if (i > 0)
         {
+            const float t = ages[i];
             flashFade.advanceTo (t);
             closing.advanceTo (t);
             rumbleFade.advanceTo (t);
             sweep.advanceTo (t);
             boomFade.advanceTo (t);
         }
-
-        // The flash reads the next draw without taking it; the rumble's first draw repeats it.
-        const float flash = noiseFromSeed (nextSeed (seed)) * (float) flashFade.current();
-
-        drawNoise (seed);
-        const float r = drawNoise (seed);
-        const float c = rumbleOpenCoefficient * (float) closing.current() + rumbleClosedCoefficient;
-        low1 += (r - low1) * c;
-        low2 += (low1 - low2) * c;
-        const float rumble = rumbleLevel * low2 * (float) rumbleFade.current() * rampUp (t, rumbleAttack);
-
-        phase += (double) (boomSweepHz * (float) sweep.current() + boomLowestHz) / sampleRate;
-        const float boom = (float) boomTone.advanceTo (phase) * (float) boomFade.current() * rampUp (t, boomAttack);
-
-        const float crackle = crackleAt (t, seed);
-        out[i] = tntDrive * (flashMix * flash + rumbleMix * rumble + boomMix * boom + crackle);
+        envelopes.flash[i] = (float) flashFade.current();
+        envelopes.closing[i] = (float) closing.current();
+        envelopes.rumble[i] = (float) rumbleFade.current();
+        envelopes.sweep[i] = (float) sweep.current();
+        envelopes.boom[i] = (float) boomFade.current();
+        envelopes.rumbleRamp[i] = rampUp (ages[i], rumbleAttack);
+        envelopes.boomRamp[i] = rampUp (ages[i], boomAttack);
     }
-    randomSeed = seed;
+}
+
+void PopVoices::runTntRecursions (PopVoice& voice, const TntEnvelopes& envelopes, const float* rumbleNoise, int count,
+                                  float* rumble, float* boom) const
+{
+    float coefficient[chunkLength];
+    double increment[chunkLength];
+    for (int i = 0; i < count; ++i)
+    {
+        coefficient[i] = rumbleOpenCoefficient * envelopes.closing[i] + rumbleClosedCoefficient;
+        increment[i] = (double) (boomSweepHz * envelopes.sweep[i] + boomLowestHz) / sampleRate;
+    }
+
+    blockmath::PhaseRotor boomTone;
+    boomTone.anchor (voice.phase);
+    float low1 = voice.noiseLow1, low2 = voice.noiseLow2;
+    double phase = voice.phase;
+    for (int i = 0; i < count; ++i)
+    {
+        low1 += (rumbleNoise[i] - low1) * coefficient[i];
+        low2 += (low1 - low2) * coefficient[i];
+        rumble[i] = low2;
+
+        phase += increment[i];
+        boom[i] = (float) boomTone.advanceTo (phase);
+    }
     voice.noiseLow1 = low1;
     voice.noiseLow2 = low2;
     voice.phase = phase;
-
-    blockmath::tanhInPlace (out, count);
-    for (int i = 0; i < count; ++i)
-        out[i] *= tntLevel;
 }
 
 float PopVoices::crackleAt (float t, uint32_t& seed) noexcept

@@ -37,6 +37,22 @@ private:
     void renderBalloon (PopVoice& voice, const float* ages, float* out, int count);
     void renderTnt (PopVoice& voice, const float* ages, float* out, int count);
 
+    static constexpr int chunkLength = 64; // samples rendered per pass over a voice
+
+    /** A TNT's five decays and two attack ramps over a stretch. */
+    struct TntEnvelopes
+    {
+        float flash[chunkLength], closing[chunkLength], rumble[chunkLength], sweep[chunkLength], boom[chunkLength];
+        float rumbleRamp[chunkLength], boomRamp[chunkLength];
+    };
+
+    /** The generator's draws of a TNT stretch, in the order the samples take them. */
+    void drawTntNoise (const float* ages, int count, float* flashNoise, float* rumbleNoise, float* crackle);
+    static void followTntEnvelopes (const float* ages, int count, TntEnvelopes& envelopes);
+    /** The rumble's two low-passes and the boom's sine, the sample-by-sample part of a stretch. */
+    void runTntRecursions (PopVoice& voice, const TntEnvelopes& envelopes, const float* rumbleNoise, int count,
+                           float* rumble, float* boom) const;
+
     double sampleRate = 48000.0;
     PopVoice voices[numVoices];
     uint32_t randomSeed = 2654435769u;

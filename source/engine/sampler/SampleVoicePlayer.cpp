@@ -16,7 +16,6 @@ constexpr double releaseFloor = 0.001;  // -60 dB
 constexpr double glideSeconds = 0.004;
 constexpr double endFadeSeconds = 0.005;
 constexpr float silentAmplitude = 0.0001f;
-constexpr int chunkSize = 64;
 
 constexpr float smallSizeBelow = 3.34f; // sizes below this play an octave up
 constexpr float largeSizeFrom = 6.67f;  // sizes from this on play an octave down
@@ -204,13 +203,33 @@ void SampleVoicePlayer::updateToneCoefficient()
 
 void SampleVoicePlayer::renderVoice (SampleVoice& voice, float* sumLeft, float* sumRight, int numSamples)
 {
+    // First the voice's recursions sample by sample, with the four source samples each output
+    // sample reads; then the interpolation and the mix, which vectorise.
+    VoiceChunk chunk;
+    const int count = followVoice (voice, chunk, numSamples);
+
+    const float leftGain = 1.0f - voice.pan, rightGain = voice.pan, velocityGain = voice.velocityGain;
+    for (int i = 0; i < count; ++i)
+    {
+        // Catmull-Rom interpolation between y1 and y2.
+        const float y0 = chunk.y0[i], y1 = chunk.y1[i], y2 = chunk.y2[i], y3 = chunk.y3[i], t = chunk.fraction[i];
+        const float y = ((y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3 + (1.5f * (y1 - y2) + 0.5f * (y3 - y0)) * t) * t
+                         + 0.5f * (y2 - y0)) * t
+                        + y1;
+        const float v = chunk.fades[i] * y * chunk.amplitude[i] * velocityGain;
+        sumLeft[i] += leftGain * v;
+        sumRight[i] += rightGain * v;
+    }
+}
+
+int SampleVoicePlayer::followVoice (SampleVoice& voice, VoiceChunk& chunk, int numSamples) const
+{
     const auto& sample = samples[(size_t) voice.sampleIndex];
     const float* s = sample.samples.data();
     const auto last = (int64_t) sample.samples.size() - 1;
     const double endFadeScale = 1.0 / (endFadeSeconds * sample.sampleRate);
-    // Everything lives in locals: the sums could alias the voice's and the player's fields otherwise.
-    const float leftGain = 1.0f - voice.pan, rightGain = voice.pan;
-    const float targetBend = voice.targetBend, velocityGain = voice.velocityGain;
+    // Everything lives in locals: the chunk could alias the voice's and the player's fields otherwise.
+    const float targetBend = voice.targetBend;
     const double rate = voice.rate;
     const float fadeStep = fadeInStep, glide = glideFactor;
     const float release = voice.held ? 1.0f : releaseFactor;
@@ -219,8 +238,9 @@ void SampleVoicePlayer::renderVoice (SampleVoice& voice, float* sumLeft, float* 
     float ratioBend = bend;
     float bendRatio = semitonesToRatio (ratioBend);
     bool sounding = true;
+    int count = 0;
 
-    for (int i = 0; i < numSamples; ++i)
+    while (count < numSamples)
     {
         const double p = position;
         const auto k = (int64_t) p;
@@ -230,18 +250,16 @@ void SampleVoicePlayer::renderVoice (SampleVoice& voice, float* sumLeft, float* 
             break;
         }
 
-        // Catmull-Rom interpolation between s[k] and s[k + 1].
-        const float y0 = s[std::max<int64_t> (k - 1, 0)];
-        const float y1 = s[k];
-        const float y2 = s[k + 1];
-        const float y3 = s[std::min<int64_t> (k + 2, last)];
-        const auto t = (float) (p - (double) k);
-        const float y = ((y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3 + (1.5f * (y1 - y2) + 0.5f * (y3 - y0)) * t) * t
-                         + 0.5f * (y2 - y0)) * t
-                        + y1;
+        const int i = count++;
+        chunk.y0[i] = s[std::max<int64_t> (k - 1, 0)];
+        chunk.y1[i] = s[k];
+        chunk.y2[i] = s[k + 1];
+        chunk.y3[i] = s[std::min<int64_t> (k + 2, last)];
+        chunk.fraction[i] = (float) (p - (double) k);
 
         fadeIn = std::min (1.0f, fadeIn + fadeStep);
         amplitude *= release;
+        chunk.amplitude[i] = amplitude;
 
         bend = targetBend + (bend - targetBend) * glide;
         if (bend != ratioBend) // the glide settles exactly, so a steady bend costs no exp2
@@ -253,9 +271,7 @@ void SampleVoicePlayer::renderVoice (SampleVoice& voice, float* sumLeft, float* 
 
         // The last few milliseconds of the sample fade out, so a cut-off recording cannot click.
         const auto endFade = (float) std::min (1.0, ((double) last - p) * endFadeScale);
-        const float v = endFade * fadeIn * y * amplitude * velocityGain;
-        sumLeft[i] += leftGain * v;
-        sumRight[i] += rightGain * v;
+        chunk.fades[i] = endFade * fadeIn;
 
         if (amplitude < silentAmplitude)
         {
@@ -273,6 +289,7 @@ void SampleVoicePlayer::renderVoice (SampleVoice& voice, float* sumLeft, float* 
         voice.active = false;
         voice.held = false;
     }
+    return count;
 }
 
 void SampleVoicePlayer::process (float* left, float* right, int numSamples)
@@ -292,6 +309,10 @@ void SampleVoicePlayer::process (float* left, float* right, int numSamples)
     const float gainStep = (endGain - outputGain) / (float) std::max (numSamples, 1);
     const float c = toneCoefficient;
 
+    // The filters and the gain ramp in locals: the output buffers could alias the members.
+    float low1Left = toneState[0], low2Left = toneState[1], low1Right = toneState[2], low2Right = toneState[3];
+    float gain = outputGain;
+
     // Voices render a chunk at a time into sums on the stack, in voice order as if per sample.
     float sumLeft[chunkSize], sumRight[chunkSize];
     for (int done = 0; done < numSamples; done += chunkSize)
@@ -305,18 +326,22 @@ void SampleVoicePlayer::process (float* left, float* right, int numSamples)
 
         for (int i = 0; i < n; ++i)
         {
-            // Two one-pole low-passes in series per channel: left in 0 and 1, right in 2 and 3.
-            toneState[0] += (sumLeft[i] - toneState[0]) * c;
-            toneState[1] += (toneState[0] - toneState[1]) * c;
-            toneState[2] += (sumRight[i] - toneState[2]) * c;
-            toneState[3] += (toneState[2] - toneState[3]) * c;
+            // Two one-pole low-passes in series per channel.
+            low1Left += (sumLeft[i] - low1Left) * c;
+            low2Left += (low1Left - low2Left) * c;
+            low1Right += (sumRight[i] - low1Right) * c;
+            low2Right += (low1Right - low2Right) * c;
 
-            outputGain += gainStep;
-            left[done + i] += outputGain * toneState[1];
-            right[done + i] += outputGain * toneState[3];
+            gain += gainStep;
+            left[done + i] += gain * low2Left;
+            right[done + i] += gain * low2Right;
         }
     }
 
+    toneState[0] = low1Left;
+    toneState[1] = low2Left;
+    toneState[2] = low1Right;
+    toneState[3] = low2Right;
     outputGain = endGain;
 }
 } // namespace troxa

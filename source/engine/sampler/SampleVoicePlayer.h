@@ -52,8 +52,24 @@ private:
     int chooseSampleIndex();
     uint32_t nextRandom() noexcept;
     void startVoice (SampleVoice& voice, int key, int index, double rate, float bend, float gain, float pan);
+    static constexpr int chunkSize = 64;
+
+    /**
+        A chunk of a voice: per output sample the four source samples around it, where it falls
+        between the middle two, and its envelopes.
+    */
+    struct VoiceChunk
+    {
+        float y0[chunkSize], y1[chunkSize], y2[chunkSize], y3[chunkSize], fraction[chunkSize];
+        /** The end fade times the fade-in. */
+        float fades[chunkSize];
+        float amplitude[chunkSize];
+    };
+
     /** Adds up to one chunk of a voice into the channel sums; the voice may end on the way. */
     void renderVoice (SampleVoice& voice, float* sumLeft, float* sumRight, int numSamples);
+    /** Moves a voice over up to one chunk; returns how many samples it sounds in it. */
+    int followVoice (SampleVoice& voice, VoiceChunk& chunk, int numSamples) const;
     void updateToneCoefficient();
 
     std::vector<LoadedSample> samples;
