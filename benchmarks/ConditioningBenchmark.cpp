@@ -19,8 +19,8 @@ void reportRealTime (benchmark::State& state, int64_t samples)
     state.counters["realtime_x"] = benchmark::Counter ((double) samples / benchmarkRate, benchmark::Counter::kIsRate);
 }
 
-// Gate and compressor together, both working, on a strummed passage.
-void gateAndCompressorOnStrummedChords (benchmark::State& state)
+/** The compressor (after the gate, when it is on) working on a strummed passage. */
+void conditionStrummedChords (benchmark::State& state, bool withGate, float compressorAmount)
 {
     juce::ScopedNoDenormals noDenormals;
     troxa::NoiseGate gate;
@@ -38,9 +38,12 @@ void gateAndCompressorOnStrummedChords (benchmark::State& state)
         if (position + blockSize > input.size())
             position = 0;
         std::copy (input.begin() + (long) position, input.begin() + (long) position + blockSize, block.begin());
-        gate.setThreshold (-70.0f);
-        gate.process (block.data(), blockSize);
-        compressor.setAmount (true, 0.5f);
+        if (withGate)
+        {
+            gate.setThreshold (-70.0f);
+            gate.process (block.data(), blockSize);
+        }
+        compressor.setAmount (true, compressorAmount);
         compressor.process (block.data(), blockSize);
         benchmark::DoNotOptimize (block.data());
         position += blockSize;
@@ -49,30 +52,16 @@ void gateAndCompressorOnStrummedChords (benchmark::State& state)
     reportRealTime (state, samples);
 }
 
-// The compressor alone, working hard on the same strummed passage.
+// Gate and compressor together, both working.
+void gateAndCompressorOnStrummedChords (benchmark::State& state)
+{
+    conditionStrummedChords (state, true, 0.5f);
+}
+
+// The compressor alone, working hard.
 void compressorOnStrummedChords (benchmark::State& state)
 {
-    juce::ScopedNoDenormals noDenormals;
-    troxa::Compressor compressor;
-    compressor.prepare (benchmarkRate);
-
-    const auto input = troxa::test::renderPlucks (benchmarkRate, 2.0, troxa::test::strum (0.1, { 40, 47, 52, 56, 59, 64 }, 0.02, 1.8));
-    std::vector<float> block (blockSize);
-    size_t position = 0;
-    int64_t samples = 0;
-
-    for (auto _ : state)
-    {
-        if (position + blockSize > input.size())
-            position = 0;
-        std::copy (input.begin() + (long) position, input.begin() + (long) position + blockSize, block.begin());
-        compressor.setAmount (true, 0.8f);
-        compressor.process (block.data(), blockSize);
-        benchmark::DoNotOptimize (block.data());
-        position += blockSize;
-        samples += blockSize;
-    }
-    reportRealTime (state, samples);
+    conditionStrummedChords (state, false, 0.8f);
 }
 
 // The crowd at full cheer (about six children at once) with its room.
