@@ -4,11 +4,11 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "ThreadCpuTime.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 
 namespace
 {
@@ -68,19 +68,6 @@ const std::vector<float>& minuteOfGuitar()
     return passage;
 }
 
-/** CPU time of this thread where the platform has it, so a preempted hop does not count as slow. */
-double threadMicroseconds()
-{
-#if defined(CLOCK_THREAD_CPUTIME_ID)
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec * 1.0e6 + (double) now.tv_nsec * 1.0e-3;
-#else
-    using namespace std::chrono;
-    return duration<double, std::micro> (steady_clock::now().time_since_epoch()).count();
-#endif
-}
-
 // The tracker over a minute of guitar, one hop per call, so that each call's time is one hop's.
 void noteTrackerPerHop (benchmark::State& state)
 {
@@ -101,9 +88,9 @@ void noteTrackerPerHop (benchmark::State& state)
         tracker.reset();
         for (size_t position = 0; position + (size_t) samplesPerHop <= input.size(); position += (size_t) samplesPerHop)
         {
-            const double start = threadMicroseconds();
+            const double start = troxa::bench::threadCpuSeconds();
             const int count = tracker.process (input.data() + position, samplesPerHop, events.data(), (int) events.size());
-            const double microseconds = threadMicroseconds() - start;
+            const double microseconds = 1.0e6 * (troxa::bench::threadCpuSeconds() - start);
             benchmark::DoNotOptimize (count);
 
             totalMicroseconds += microseconds;

@@ -3,10 +3,11 @@
 
 #include "engine/TroxaAudioProcessor.h"
 
+#include "ThreadCpuTime.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <vector>
 
 namespace
@@ -30,14 +31,6 @@ void setUpShow (TroxaAudioProcessor& processor, bool horn)
         OfflineDriver::setParameter (processor, id, value);
     OfflineDriver::setParameter (processor, "hornOn", horn ? 1.0f : 0.0f);
     OfflineDriver::setParameter (processor, "standby", horn ? 1.0f : 0.0f);
-}
-
-/** CPU time of the calling thread: a block's cost without the time the scheduler took away. */
-double threadSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
 }
 
 /** Plays the performance once through a fresh processor; returns each block's CPU seconds. */
@@ -76,9 +69,9 @@ std::vector<double> playPerformance (int blockSize, bool horn)
             ++midiIndex;
         }
 
-        const double started = threadSeconds();
+        const double started = troxa::bench::threadCpuSeconds();
         processor.processBlock (buffer, midi);
-        blockSeconds.push_back (threadSeconds() - started);
+        blockSeconds.push_back (troxa::bench::threadCpuSeconds() - started);
     }
     return blockSeconds;
 }
