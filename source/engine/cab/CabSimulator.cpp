@@ -114,8 +114,7 @@ int delayLengthFor (double sampleRate)
 /**
  * A bank's stages for both channels side by side, in locals while a chunk runs: both channels
  * then move through a stage together in the two lanes of one register, and the states stay out
- * of memory. Each stage hands a float on to the next, and the bank's gain and the silence floor
- * come last.
+ * of memory. The arithmetic is that of CabSimulator::cascade, operation for operation.
  */
 class StereoCascade
 {
@@ -368,6 +367,25 @@ void CabSimulator::processCab (int cab, const float* inLeft, const float* inRigh
     }
 }
 
+float CabSimulator::cascade (int cab, int channel, float x)
+{
+    auto& bank = banks[cab];
+    auto* stages = bank.stages[channel];
+    float y = x;
+    for (int s = 0; s < bank.numStages; ++s)
+    {
+        auto& st = stages[s];
+        const double in = y;
+        const double out = st.b0 * in + st.z1;
+        st.z1 = st.b1 * in - st.a1 * out + st.z2;
+        st.z2 = st.b2 * in - st.a2 * out;
+        y = (float) out;
+    }
+
+    y *= bank.outputGain;
+    return std::abs (y) < silenceFloor ? 0.0f : y;
+}
+
 float CabSimulator::readDelay (int line, double delaySamples) const
 {
     const auto& memory = delayLines[line];
@@ -474,16 +492,13 @@ void CabSimulator::processRowboat (const float* inLeft, const float* inRight, in
     const double msToSamples = msToSeconds * sampleRate;
     blockmath::SteadyRotor sway (wobblePhase, phaseIncrement);
     blockmath::SteadyRotor splash (waveRatio * wobblePhase, waveRatio * phaseIncrement);
-    // The boat is mono: its filters run in the left lane, the right one stays silent.
-    StereoCascade filters (banks[rowboat]);
     for (int i = 0; i < n; ++i)
     {
         advancePhase (wobblePhase, phaseIncrement);
         const auto h = (float) sway.advance();
         const float m = (inLeft[i] + inRight[i]) * 0.5f;
         delayLines[0][(size_t) writeIndex] = m;
-        float boat = readDelay (0, (boatDepthMs * h + boatCentreMs) * msToSamples), silent = 0.0f;
-        filters.process (boat, silent);
+        const float boat = cascade (rowboat, 0, readDelay (0, (boatDepthMs * h + boatCentreMs) * msToSamples));
 
         noiseSeed = noiseSeed * lcgMultiplier + lcgIncrement;
         const float noise = (float) (int32_t) noiseSeed * signedDrawScale;

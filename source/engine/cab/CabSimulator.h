@@ -55,6 +55,7 @@ public:
 private:
     void processCab (int cab, const float* inLeft, const float* inRight, int n, float* outLeft, float* outRight);
     void designCabFilters (int cab);
+    float cascade (int cab, int channel, float x);
     float readDelay (int line, double delaySamples) const;
 
     void processTwoByTwelve (const float* inLeft, const float* inRight, int n, float* outLeft, float* outRight);
