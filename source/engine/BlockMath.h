@@ -85,6 +85,47 @@ inline double expMinusOne (double x) noexcept
     return parts.scale * parts.fractionMinusOne + (parts.scale - 1.0);
 }
 
+/**
+ * log10 x for a positive double, to some 1e-16 relative: rounded to float it is the correctly
+ * rounded value but for the rarest ties, as the library's log10f gives to within its last bit.
+ * It has no branches and no table, so a loop calling it on every element of an array vectorises.
+ */
+inline double log10 (double x) noexcept
+{
+    constexpr double ln2 = 0.693147180559945309;
+    constexpr double invLn10 = 0.434294481903251828;
+    constexpr uint64_t exponentMask = 0xfff0000000000000u;
+    constexpr uint64_t oneBits = 0x3ff0000000000000u;
+    constexpr uint64_t sqrtHalfBits = 0x3fe6a09e667f3bcdu;
+    constexpr uint64_t integerShifterBits = 0x4330000000000000u; // 2^52
+    constexpr double integerShifter = 4503599627370496.0;
+
+    // x = 2^k m with m in [sqrt 1/2, sqrt 2): offsetting the bits moves the exponent's step to sqrt 2.
+    const uint64_t bits = bitsOf (x);
+    const uint64_t offset = bits + (oneBits - sqrtHalfBits);
+    const double biasedK = doubleFromBits ((offset >> 52) | integerShifterBits) - integerShifter;
+    const double k = biasedK - 1023.0;
+    const double m = doubleFromBits (bits - (offset & exponentMask) + oneBits);
+
+    // log m = 2 atanh s with s = (m - 1) / (m + 1), |s| <= 0.172: the series to s^23 leaves < 1e-17.
+    const double s = (m - 1.0) / (m + 1.0);
+    const double s2 = s * s;
+    double series = 2.0 / 23.0;
+    series = series * s2 + 2.0 / 21.0;
+    series = series * s2 + 2.0 / 19.0;
+    series = series * s2 + 2.0 / 17.0;
+    series = series * s2 + 2.0 / 15.0;
+    series = series * s2 + 2.0 / 13.0;
+    series = series * s2 + 2.0 / 11.0;
+    series = series * s2 + 2.0 / 9.0;
+    series = series * s2 + 2.0 / 7.0;
+    series = series * s2 + 2.0 / 5.0;
+    series = series * s2 + 2.0 / 3.0;
+    const double logM = 2.0 * s + s * s2 * series;
+
+    return (k * ln2 + logM) * invLn10;
+}
+
 /** A turn split into quarter turns and the sine and cosine of what is left. */
 struct QuarterTurn
 {

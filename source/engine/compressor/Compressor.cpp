@@ -35,47 +35,6 @@ constexpr float silentGainDb = -100.0f;
 
 constexpr double ln10 = 2.302585092994045684;
 
-/**
- * log10 x for a positive double, to some 1e-16 relative: rounded to float it is the correctly
- * rounded value but for the rarest ties, as the library's log10f gives to within its last bit.
- * It has no branches and no table, so a loop calling it on every element of an array vectorises.
- */
-double log10Of (double x) noexcept
-{
-    constexpr double ln2 = 0.693147180559945309;
-    constexpr double invLn10 = 0.434294481903251828;
-    constexpr uint64_t exponentMask = 0xfff0000000000000u;
-    constexpr uint64_t oneBits = 0x3ff0000000000000u;
-    constexpr uint64_t sqrtHalfBits = 0x3fe6a09e667f3bcdu;
-    constexpr uint64_t integerShifterBits = 0x4330000000000000u; // 2^52
-    constexpr double integerShifter = 4503599627370496.0;
-
-    // x = 2^k m with m in [sqrt 1/2, sqrt 2): offsetting the bits moves the exponent's step to sqrt 2.
-    const uint64_t bits = blockmath::bitsOf (x);
-    const uint64_t offset = bits + (oneBits - sqrtHalfBits);
-    const double biasedK = blockmath::doubleFromBits ((offset >> 52) | integerShifterBits) - integerShifter;
-    const double k = biasedK - 1023.0;
-    const double m = blockmath::doubleFromBits (bits - (offset & exponentMask) + oneBits);
-
-    // log m = 2 atanh s with s = (m - 1) / (m + 1), |s| <= 0.172: the series to s^23 leaves < 1e-17.
-    const double s = (m - 1.0) / (m + 1.0);
-    const double s2 = s * s;
-    double series = 2.0 / 23.0;
-    series = series * s2 + 2.0 / 21.0;
-    series = series * s2 + 2.0 / 19.0;
-    series = series * s2 + 2.0 / 17.0;
-    series = series * s2 + 2.0 / 15.0;
-    series = series * s2 + 2.0 / 13.0;
-    series = series * s2 + 2.0 / 11.0;
-    series = series * s2 + 2.0 / 9.0;
-    series = series * s2 + 2.0 / 7.0;
-    series = series * s2 + 2.0 / 5.0;
-    series = series * s2 + 2.0 / 3.0;
-    const double logM = 2.0 * s + s * s2 * series;
-
-    return (k * ln2 + logM) * invLn10;
-}
-
 float coefficientForMs (double milliseconds, double sampleRate)
 {
     return (float) std::exp (-1.0 / (milliseconds * 0.001 * sampleRate));
@@ -219,7 +178,7 @@ float Compressor::processChunk (float* samples, int length) noexcept
     // The envelope never goes below zero; the logarithm of zero comes out finite and is not used.
     float log10Level[chunkLength];
     for (int i = 0; i < lanesLength; ++i)
-        log10Level[i] = (float) log10Of ((double) level[i]);
+        log10Level[i] = (float) blockmath::log10 ((double) level[i]);
 
     float targetDb[chunkLength];
     for (int i = 0; i < lanesLength; i += 4)
