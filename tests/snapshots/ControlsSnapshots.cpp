@@ -1,6 +1,9 @@
 #include "snapshots/Snapshots.h"
+#include "support/ControlTestProcessor.h"
 #include "support/TestKnobPicture.h"
+#include "ui/LampToggle.h"
 #include "ui/Palette.h"
+#include "ui/SwitchHotspot.h"
 #include "ui/TroxaDial.h"
 
 namespace
@@ -67,4 +70,30 @@ TROXA_SNAPSHOTS (dials)
     wide->setSize (100, 60);
     auto tiny = dialAt (3.0, test, 20);
     save ("test_knob_wide_and_tiny", row ({ wide.get(), tiny.get() }));
+}
+
+TROXA_SNAPSHOTS (switches)
+{
+    troxa::test::ControlTestProcessor processor;
+    auto& toggle = processor.parameter ("toggle");
+    LampToggle offLamp (toggle), offHovered (toggle);
+    processor.setFromHost ("toggle", 1.0f);
+    LampToggle onLamp (toggle), onHovered (toggle);
+    processor.setFromHost ("toggle", 0.0f); // the lamps keep their looks: only the flags are drawn
+    offLamp.on = offHovered.on = false;
+    onLamp.on = onHovered.on = true;
+    offHovered.hovered = onHovered.hovered = true;
+    for (auto* lamp : { &offLamp, &offHovered, &onLamp, &onHovered })
+        lamp->setSize (48, 48);
+    save ("lamps_off_offhover_on_onhover_on_cream", row ({ &offLamp, &offHovered, &onLamp, &onHovered }, Palette::cream));
+    for (auto* lamp : { &offLamp, &offHovered, &onLamp, &onHovered })
+        lamp->setSize (24, 24);
+    save ("lamps_footer_size_on_cream", row ({ &offLamp, &offHovered, &onLamp, &onHovered }, Palette::cream));
+
+    SwitchHotspot square (toggle, false), round (toggle, true), idle (toggle, true);
+    square.setSize (95, 130);
+    round.setSize (132, 132);
+    idle.setSize (132, 132);
+    square.hovered = round.hovered = true;
+    save ("hotspots_square_round_hovered_and_idle", row ({ &square, &round, &idle }, juce::Colour (0xff55606a)));
 }
