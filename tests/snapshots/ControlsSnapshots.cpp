@@ -1,8 +1,13 @@
 #include "snapshots/Snapshots.h"
 #include "support/ControlTestProcessor.h"
 #include "support/TestKnobPicture.h"
+#include "support/MouseDriver.h"
+#include "ui/DonateButton.h"
 #include "ui/LampToggle.h"
+#include "ui/Look.h"
+#include "ui/NoseButton.h"
 #include "ui/Palette.h"
+#include "ui/RailButton.h"
 #include "ui/SwitchHotspot.h"
 #include "ui/TroxaDial.h"
 
@@ -28,6 +33,8 @@ juce::Image row (std::initializer_list<juce::Component*> components, juce::Colou
     {
         juce::Graphics::ScopedSaveState state (g);
         g.setOrigin (x, margin);
+        if (! c->isPaintingUnclipped()) // as a parent would clip it
+            g.reduceClipRegion (c->getLocalBounds());
         c->paintEntireComponent (g, true);
         x += c->getWidth() + margin;
     }
@@ -96,4 +103,52 @@ TROXA_SNAPSHOTS (switches)
     idle.setSize (132, 132);
     square.hovered = round.hovered = true;
     save ("hotspots_square_round_hovered_and_idle", row ({ &square, &round, &idle }, juce::Colour (0xff55606a)));
+}
+
+namespace
+{
+// A stand-in tab picture: a cream ticket with a star, on a transparent ground.
+juce::Image testIcon()
+{
+    juce::Image icon (juce::Image::ARGB, 300, 220, true);
+    juce::Graphics g (icon);
+    drawTicketPanel (g, { 20.0f, 30.0f, 260.0f, 160.0f }, 3.0f);
+    fillStar (g, { 150.0f, 110.0f }, 60.0f, Palette::gold, 0.0f);
+    return icon;
+}
+
+void hover (juce::Component& c)
+{
+    c.setVisible (true);
+    troxa::test::MouseDriver (c).move (c.getLocalBounds().getCentre().toFloat());
+}
+} // namespace
+
+TROXA_SNAPSHOTS (buttons)
+{
+    const auto icon = testIcon();
+    RailButton resting (icon, "PRE FX"), hovered (icon, "AMP"), active (icon, "CAB"), flashing (icon, "POST FX");
+    for (auto* tab : { &resting, &hovered, &active, &flashing })
+        tab->setSize (134, 104);
+    hover (hovered);
+    active.active = flashing.active = true;
+    flashing.pulse = 0.5f;
+    save ("tabs_resting_hovered_active_pulsing", row ({ &resting, &hovered, &active, &flashing }));
+
+    DonateButton donate, donateHovered, donateSmall;
+    for (auto* d : { &donate, &donateHovered, &donateSmall })
+        d->openPage = [] (const juce::URL&) {};
+    donate.setSize (122, 40);
+    donateHovered.setSize (122, 40);
+    donateSmall.setSize (92, 30); // at the smallest window
+    hover (donateHovered);
+    save ("donate_plain_hovered_small", row ({ &donate, &donateHovered, &donateSmall }));
+
+    NoseButton nose, noseHovered, nosePressed;
+    for (auto* n : { &nose, &noseHovered, &nosePressed })
+        n->setSize (115, 115);
+    hover (noseHovered);
+    nosePressed.setVisible (true);
+    troxa::test::MouseDriver (nosePressed).press ({ 57.0f, 57.0f });
+    save ("nose_plain_hovered_pressed_on_pink", row ({ &nose, &noseHovered, &nosePressed }, juce::Colour (0xffe0787a)));
 }
