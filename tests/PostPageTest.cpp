@@ -196,21 +196,45 @@ TEST_F (PostPageTest, KnobTexts)
     const std::pair<double, const char*> voltage[] = { { 0.0, "0 V  (STOP)" }, { -0.5, "0 V  (STOP)" },
                                                        { 5.0, "6.0 V" },       { 10.0, "12.0 V" } };
     for (const auto& [value, text] : voltage)
-        EXPECT_EQ (PostPage::voltageText (value), juce::String (text)) << value;
+        EXPECT_EQ (page.getVoltageDial().formatValue (value), juce::String (text)) << value;
 
     const std::pair<double, const char*> pitch[] = { { 0.0, "NO WOBBLE" }, { 0.04, "NO WOBBLE" }, { 7.3, "7.3" },
                                                      { 10.0, "10.0" } };
     for (const auto& [value, text] : pitch)
-        EXPECT_EQ (PostPage::pitchText (value), juce::String (text)) << value;
+        EXPECT_EQ (page.getPitchDial().formatValue (value), juce::String (text)) << value;
+}
+
+TEST_F (PostPageTest, KnobsAreBoundToTheTrainParametersAndSitOnThePanel)
+{
+    processor.apvts.getParameter ("trainVoltage")->setValueNotifyingHost (0.8f);
+    processor.apvts.getParameter ("trainPitch")->setValueNotifyingHost (0.3f);
+    EXPECT_NEAR (page.getVoltageDial().getValue(), 8.0, 1e-4);
+    EXPECT_NEAR (page.getPitchDial().getValue(), 3.0, 1e-4);
+    EXPECT_EQ (page.getVoltageDial().getDoubleClickReturnValue(), 5.0);
+    EXPECT_EQ (page.getPitchDial().getDoubleClickReturnValue(), 5.0);
+
+    EXPECT_EQ (page.getVoltageDial().getBounds(), juce::Rectangle<int> (45, 197, 40, 40));
+    EXPECT_EQ (page.getPitchDial().getBounds(), juce::Rectangle<int> (130, 197, 40, 40));
+    EXPECT_EQ (page.getTrainSwitch().getBounds(), juce::Rectangle<int> (88, 384, 48, 48));
+    EXPECT_EQ (mouse.targetAt (pixels ({ 223, 816 })), &page.getTrainSwitch());
 }
 
 //==============================================================================
 TEST_F (PostPageTest, SwitchedOffTrainDimsTheWholePanelAndOnNotAtAll)
 {
     setTrain (true);
+    EXPECT_EQ (page.getVoltageDial().dim, 0.0f);
+    EXPECT_EQ (page.getPitchDial().dim, 0.0f);
     const auto on = troxa::test::renderComponent (page);
     setTrain (false);
+    EXPECT_EQ (page.getVoltageDial().dim, 1.0f);
+    EXPECT_EQ (page.getPitchDial().dim, 1.0f);
     const auto off = troxa::test::renderComponent (page);
+
+    // The lamp: a bright core when on, a dark red dot when off.
+    const auto lamp = pixels ({ 215, 420 }).toInt();
+    EXPECT_TRUE (troxa::test::coloursClose (on.getPixelAt (lamp.x, lamp.y), juce::Colour (0xffffd0c0), 3));
+    EXPECT_TRUE (troxa::test::coloursClose (off.getPixelAt (lamp.x, lamp.y), juce::Colour (0xff3a0808), 3));
 
     // Inside the panel (near its rounded corners and in its middle), away from the knobs and lamp.
     for (auto p : { Point (45, 390), Point (397, 880), Point (100, 650), Point (400, 600) })
@@ -228,6 +252,14 @@ TEST_F (PostPageTest, SwitchedOffTrainDimsTheWholePanelAndOnNotAtAll)
 }
 
 //==============================================================================
+TEST_F (PostPageTest, ClickingTheFootswitchTogglesTheTrain)
+{
+    EXPECT_LT (processor.trainOnValue->load(), 0.5f);
+    mouse.click (pixels ({ 223, 816 }));
+    EXPECT_GT (processor.trainOnValue->load(), 0.5f);
+    EXPECT_EQ (page.getVoltageDial().dim, 0.0f);
+}
+
 TEST_F (PostPageTest, RocketClickPlaysTheFartRestartsTheClockAndPuffsOnce)
 {
     EXPECT_FALSE (page.rocketInFlight());

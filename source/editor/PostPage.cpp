@@ -3,7 +3,43 @@
 #include "editor/EditorHelpers.h"
 #include "ui/Look.h"
 
+#include "BinaryData.h"
+
 #include <cmath>
+
+// The page's pictures join the resources separately; until one is in, its identifier resolves
+// to an empty stand-in and the page draws without it.
+namespace troxa_post_picture_stand_ins
+{
+constexpr const char* page_post_jpg = nullptr;
+constexpr int page_post_jpgSize = 0;
+constexpr const char* mic_overlay_png = nullptr;
+constexpr int mic_overlay_pngSize = 0;
+constexpr const char* train_png = nullptr;
+constexpr int train_pngSize = 0;
+constexpr const char* rocket_png = nullptr;
+constexpr int rocket_pngSize = 0;
+constexpr const char* rocket_gone_jpg = nullptr;
+constexpr int rocket_gone_jpgSize = 0;
+} // namespace troxa_post_picture_stand_ins
+
+namespace BinaryData::troxaPostPictures
+{
+// Unqualified lookup finds BinaryData's own resource first; the stand-ins count as declared
+// in the global namespace, so they are found only when the resource is missing.
+using namespace ::troxa_post_picture_stand_ins;
+
+static juce::Image fromMemory (const char* data, int size)
+{
+    return data != nullptr && size > 0 ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
+}
+
+static juce::Image page() { return fromMemory (page_post_jpg, page_post_jpgSize); }
+static juce::Image mic() { return fromMemory (mic_overlay_png, mic_overlay_pngSize); }
+static juce::Image train() { return fromMemory (train_png, train_pngSize); }
+static juce::Image rocket() { return fromMemory (rocket_png, rocket_pngSize); }
+static juce::Image rocketGone() { return fromMemory (rocket_gone_jpg, rocket_gone_jpgSize); }
+} // namespace BinaryData::troxaPostPictures
 
 namespace
 {
@@ -78,6 +114,10 @@ constexpr juce::uint8 panelDimAlpha = 128;
 const Point lampCentre { 215, 420 };
 constexpr float lampSize = 11.0f, lampGlowFactor = 3.4f, lampCoreFactor = 0.45f;
 const Rect promptArea { 652, 526, 800, 80 };
+constexpr float knobSize = 80.0f, switchSize = 96.0f;
+const Point voltageKnobCentre { 130, 434 }, pitchKnobCentre { 300, 434 }, switchCentre { 223, 816 };
+// The strip above the two knobs, where their value bubbles show.
+const Rect knobBubbleArea { 0, 260, 440, 120 };
 
 //==============================================================================
 // Rocket
@@ -151,8 +191,61 @@ void fillRadialDisc (juce::Graphics& g, Point centre, float radius, juce::Colour
 } // namespace
 
 //==============================================================================
-TroxaAudioProcessorEditor::PostPage::PostPage (TroxaAudioProcessor& processorToUse) : processor (processorToUse)
+TroxaAudioProcessorEditor::PostPage::PostPage (TroxaAudioProcessor& processorToUse)
+    : processor (processorToUse),
+      trainSwitch (*processorToUse.apvts.getParameter ("trainOn"), true),
+      voltageDial (troxa::ui::TroxaDial::yellowKnob, "VOLTAGE"),
+      pitchDial (troxa::ui::TroxaDial::redKnob, "PITCH"),
+      pageImage (BinaryData::troxaPostPictures::page()),
+      micImage (BinaryData::troxaPostPictures::mic()),
+      trainImage (BinaryData::troxaPostPictures::train()),
+      rocketImage (BinaryData::troxaPostPictures::rocket()),
+      rocketGoneImage (BinaryData::troxaPostPictures::rocketGone())
 {
+    setUpDial (voltageDial, &PostPage::voltageText);
+    setUpDial (pitchDial, &PostPage::pitchText);
+    voltageAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.apvts,
+                                                                                                "trainVoltage", voltageDial);
+    pitchAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.apvts,
+                                                                                              "trainPitch", pitchDial);
+    trainSwitch.onChange = [this] { onTrainSwitchChange(); };
+    addAndMakeVisible (trainSwitch);
+    updateDialDimming();
+}
+
+void TroxaAudioProcessorEditor::PostPage::setUpDial (troxa::ui::TroxaDial& dial,
+                                                     std::function<juce::String (double)> format)
+{
+    constexpr double resetValue = 5.0;
+    dial.formatValue = std::move (format);
+    dial.setDoubleClickReturnValue (true, resetValue, juce::ModifierKeys::altModifier);
+    dial.onInteraction = [this] { repaint(); };
+    dial.onValueChange = [this] { onTrainDialValueChange(); };
+    addAndMakeVisible (dial);
+}
+
+void TroxaAudioProcessorEditor::PostPage::updateDialDimming()
+{
+    const auto dim = trainSwitchOn() ? 0.0f : 1.0f;
+    for (auto* dial : { &voltageDial, &pitchDial })
+    {
+        if (dial->dim != dim)
+        {
+            dial->dim = dim;
+            dial->repaint();
+        }
+    }
+}
+
+void TroxaAudioProcessorEditor::PostPage::onTrainSwitchChange()
+{
+    updateDialDimming();
+    repaint();
+}
+
+void TroxaAudioProcessorEditor::PostPage::onTrainDialValueChange()
+{
+    repaintCanvasArea (knobBubbleArea);
 }
 
 TroxaAudioProcessorEditor::PostPage::~PostPage() = default;
@@ -173,11 +266,6 @@ juce::String TroxaAudioProcessorEditor::PostPage::pitchText (double value)
     return juce::String (value, 1);
 }
 
-bool TroxaAudioProcessorEditor::PostPage::trainSwitchOn() const
-{
-    return processor.trainOnValue->load() > 0.5f;
-}
-
 bool TroxaAudioProcessorEditor::PostPage::rocketInFlight() const noexcept
 {
     return rocketClock < rocketFlightSeconds;
@@ -193,6 +281,12 @@ void TroxaAudioProcessorEditor::PostPage::resized()
     scaledMic = rescaleImage (micImage, units (micSize), units (micSize));
     scaledRocket = rescaleImage (rocketImage, units (rocketArea.getWidth()), units (rocketArea.getHeight()));
     scaledRocketGone = rescaleImage (rocketGoneImage, units (rocketArea.getWidth()), units (rocketArea.getHeight()));
+    const auto place = [this] (juce::Component& child, Point centre, float size)
+    { child.setBounds ((Rect (size, size).withCentre (centre) * scale).toNearestInt()); };
+    place (voltageDial, voltageKnobCentre, knobSize);
+    place (pitchDial, pitchKnobCentre, knobSize);
+    place (trainSwitch, switchCentre, switchSize);
+
     if (trainImage.isValid())
         scaledTrain = rescaleImage (trainImage, units (trainWidth),
                                     juce::roundToInt ((float) trainImage.getHeight() * trainWidth * scale

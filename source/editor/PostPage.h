@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/TroxaAudioProcessorEditor.h"
+#include "ui/SwitchHotspot.h"
+#include "ui/TroxaDial.h"
 
 #include <vector>
 
@@ -69,6 +71,10 @@ public:
     static juce::String voltageText (double value);
     static juce::String pitchText (double value);
 
+    troxa::ui::SwitchHotspot& getTrainSwitch() noexcept { return trainSwitch; }
+    troxa::ui::TroxaDial& getVoltageDial() noexcept { return voltageDial; }
+    troxa::ui::TroxaDial& getPitchDial() noexcept { return pitchDial; }
+
     // Read by tests and the editor.
     juce::Random& getRandom() noexcept { return random; }
     float getScale() const noexcept { return scale; }
@@ -86,7 +92,11 @@ public:
     juce::Path marimbaBarPath (int bar, float grow) const;
 
 private:
-    bool trainSwitchOn() const;
+    bool trainSwitchOn() const noexcept { return trainSwitch.on; }
+    void setUpDial (troxa::ui::TroxaDial& dial, std::function<juce::String (double)> format);
+    void updateDialDimming();
+    void onTrainSwitchChange();
+    void onTrainDialValueChange();
     bool insideRocket (juce::Point<float> point) const;
     void setHovered (int item);
     void repaintRocketRing();
@@ -117,6 +127,10 @@ private:
     void spawnMusicNote();
 
     TroxaAudioProcessor& processor;
+
+    troxa::ui::SwitchHotspot trainSwitch;
+    troxa::ui::TroxaDial voltageDial, pitchDial;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> voltageAttachment, pitchAttachment;
 
     juce::Image pageImage, micImage, trainImage;
     juce::Image scaledPageImage, scaledMic, scaledTrain;
