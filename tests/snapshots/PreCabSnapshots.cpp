@@ -1,4 +1,5 @@
 #include "editor/CabPage.h"
+#include "editor/PrePage.h"
 #include "snapshots/Snapshots.h"
 #include "support/ImageProbe.h"
 #include "support/MouseDriver.h"
@@ -40,5 +41,34 @@ TROXA_SNAPSHOTS (cabpage)
     save ("hover_beans", troxa::test::renderComponent (page));
 
     page.setBounds (smallestPage);
+    save ("smallest_window", troxa::test::renderComponent (page));
+}
+
+TROXA_SNAPSHOTS (prepage)
+{
+    TroxaAudioProcessor processor;
+    TroxaAudioProcessorEditor::PrePage page (processor);
+    page.setVisible (true);
+    page.getRandom().setSeed (15);
+
+    page.setBounds (designPage);
+    save ("both_off", troxa::test::renderComponent (page));
+
+    auto& fartOn = *processor.apvts.getParameter ("fartOn");
+    fartOn.setValueNotifyingHost (1.0f);
+    page.timerStep (0.8f, 0.0f);
+    troxa::test::MouseDriver mouse (page);
+    const auto scale = page.getScale();
+    mouse.click ({ 330.0f * scale, 470.0f * scale });
+    mouse.click ({ 1150.0f * scale, 520.0f * scale });
+    for (int i = 0; i < 3; ++i)
+        page.timerStep (0.8f, 0.0f);
+    mouse.click ({ 520.0f * scale, 560.0f * scale });
+    mouse.move (page.getDial (0, 0).getBounds().getCentre().toFloat());
+    save ("fart_on_words_hover_size", troxa::test::renderComponent (page));
+
+    page.setBounds (smallestPage);
+    for (int i = 0; i < 12; ++i)
+        page.timerStep (0.2f, 0.0f);
     save ("smallest_window", troxa::test::renderComponent (page));
 }
