@@ -11,6 +11,7 @@ public:
 
     // One animation step of the editor's timer.
     void tick (float dt) { juce::ignoreUnused (dt); }
+    bool rocketInFlight() const { return false; }
 
 private:
     TroxaAudioProcessor& audioProcessor;
