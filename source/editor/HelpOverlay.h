@@ -19,7 +19,7 @@ public:
     void timerStep()
     {
         fade = juce::jmin (1.0f, fade + 0.2f);
-        time += TroxaAudioProcessorEditor::tickSeconds;
+        time += troxa::editor::tickSeconds;
         repaint();
     }
 

@@ -8,7 +8,7 @@ TROXA_SNAPSHOTS (window)
     TroxaAudioProcessorEditor editor (processor);
     editor.setVisible (true);
     const char* const names[] = { "pre", "amp", "cab", "post" };
-    for (int page = 0; page < TroxaAudioProcessorEditor::numPages; ++page)
+    for (int page = 0; page < troxa::editor::pageCount; ++page)
     {
         editor.setPage (page);
         for (int i = 0; i < 10; ++i)
@@ -17,6 +17,6 @@ TROXA_SNAPSHOTS (window)
     }
 
     editor.setSize (1013, 600);
-    editor.setPage (TroxaAudioProcessorEditor::ampPageIndex);
+    editor.setPage (troxa::editor::ampIndex);
     save ("amp_smallest", troxa::test::renderComponent (editor));
 }
