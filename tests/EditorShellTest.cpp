@@ -279,6 +279,54 @@ TEST_F (EditorShell, FirstTickRepaintsTheWholeEditorLaterTicksOnlyTheirRegions)
     EXPECT_TRUE (recorder.wholeComponentMarked());
 }
 
+TEST_F (EditorShell, CabPageAdvancesWhileHiddenButIsRepaintedOnlyWhenShown)
+{
+    auto& cab = editor->getCabPage();
+    processor.cabLevel = 0.2f;
+    tick(); // the first tick repaints everything
+    RepaintRecorder recorder (*editor);
+    tick (2);
+    EXPECT_NEAR (cab.getPageTime(), 3.0f / 30.0f, 1.0e-5f);
+    EXPECT_GT (cab.getSmoothedLevel(), 0.5f);
+    EXPECT_FALSE (recorder.getArea().intersectsRectangle ({ 400, 200, 400, 300 }));
+
+    editor->setPage (troxa::editor::cabIndex);
+    tick();
+    recorder.clear();
+    tick();
+    EXPECT_TRUE (recorder.getArea().containsRectangle (cab.getBounds()));
+}
+
+TEST_F (EditorShell, RocketFinishesItsFlightAfterThePostPageIsLeft)
+{
+    auto& post = editor->getPostPage();
+    editor->setPage (troxa::editor::postIndex);
+    post.launchRocket();
+    tick (3);
+    const auto clockWhenLeft = post.getRocketClock();
+    EXPECT_TRUE (post.rocketInFlight());
+
+    editor->setPage (troxa::editor::ampIndex);
+    tick();
+    EXPECT_NEAR (post.getRocketClock(), clockWhenLeft + 1.0f / 30.0f, 1.0e-5f);
+    for (int i = 0; i < 60 && post.rocketInFlight(); ++i)
+        tick();
+    EXPECT_FALSE (post.rocketInFlight());
+    // Landed and hidden: the page rests.
+    const auto landed = post.getRocketClock();
+    tick (5);
+    EXPECT_FLOAT_EQ (post.getRocketClock(), landed);
+}
+
+TEST_F (EditorShell, PedalMetersReachTheirLampsOnAnyPage)
+{
+    processor.pedalActivity[0] = 0.5f;
+    processor.pedalActivity[1] = 0.8f;
+    tick();
+    EXPECT_FLOAT_EQ (editor->getPrePage().getLampLevel (0), 0.5f);
+    EXPECT_FLOAT_EQ (editor->getPrePage().getLampLevel (1), 0.8f);
+}
+
 TEST_F (EditorShell, TitleLettersMoveWithTheAnimationClock)
 {
     const auto before = renderComponent (*editor);
