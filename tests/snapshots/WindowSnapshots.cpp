@@ -1,3 +1,5 @@
+#include "editor/HelpButton.h"
+#include "editor/HelpOverlay.h"
 #include "editor/TroxaAudioProcessorEditor.h"
 #include "snapshots/Snapshots.h"
 #include "support/ImageProbe.h"
@@ -15,6 +17,14 @@ TROXA_SNAPSHOTS (window)
             editor.timerCallback();
         save (juce::String ("page_") + names[page], troxa::test::renderComponent (editor));
     }
+
+    // The help opened from the CAB page, fully faded in.
+    editor.setPage (troxa::editor::cabIndex);
+    editor.getHelpButton().onClick();
+    for (int i = 0; i < 6; ++i)
+        editor.timerCallback();
+    save ("help_on_cab", troxa::test::renderComponent (editor));
+    editor.getHelpOverlay().setVisible (false);
 
     editor.setSize (1013, 600);
     editor.setPage (troxa::editor::ampIndex);
