@@ -1,3 +1,4 @@
+#include "editor/HelpOverlay.h"
 #include "editor/PresetBar.h"
 #include "snapshots/Snapshots.h"
 #include "support/ImageProbe.h"
@@ -11,4 +12,26 @@ TROXA_SNAPSHOTS (presetbar)
     processor.presetManager.loadFactoryPreset (4);
     bar.setBounds (0, 0, 300, 30);
     save ("long_name_small", troxa::test::renderComponent (bar));
+}
+
+TROXA_SNAPSHOTS (help)
+{
+    juce::Component window;
+    window.setBounds (0, 0, 1350, 800);
+    TroxaAudioProcessorEditor::HelpOverlay overlay;
+    window.addAndMakeVisible (overlay);
+    overlay.setBounds (window.getLocalBounds());
+    for (int section = 0; section < 6; ++section)
+    {
+        overlay.section = section;
+        overlay.time = 0.4f * (float) section;
+        juce::Image image (juce::Image::ARGB, 1350, 800, true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff3a6ea5));
+        overlay.paintEntireComponent (g, true);
+        save (TroxaAudioProcessorEditor::HelpOverlay::sectionNames()[section].replace (" ", "_"), image);
+    }
+    overlay.fade = 0.4f;
+    overlay.section = 1;
+    save ("opening", troxa::test::renderComponent (overlay));
 }
