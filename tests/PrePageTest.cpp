@@ -1,6 +1,7 @@
 #include "editor/PrePage.h"
 #include "support/ImageProbe.h"
 #include "support/MouseDriver.h"
+#include "support/RepaintRecorder.h"
 #include "ui/Palette.h"
 
 #include "BinaryData.h"
@@ -240,5 +241,25 @@ TEST_F (PrePageTest, KnobTextsAndDoubleClickValues)
     hostSets ("fartVolume", 9.0f);
     mouse.doubleClick (page.getDial (0, 2).getBounds().getCentre().toFloat());
     EXPECT_FLOAT_EQ (value ("fartVolume"), 5.0f);
+}
+TEST_F (PrePageTest, TheTimerRepaintsOnlyTheLampThatMovedAndThePageWhileWordsFly)
+{
+    troxa::test::RepaintRecorder recorder (page);
+    recorder.clear();
+
+    page.timerStep (0.02f, 0.0f);
+    EXPECT_TRUE (recorder.getArea().isEmpty()) << "below the threshold nothing is repainted";
+
+    page.timerStep (0.0f, 0.6f);
+    // The horn lamp's square of side 140 units about (1121, 680), as whole pixels.
+    const auto side = 140.0f * pageScale;
+    const auto expected = juce::Rectangle<float> (side, side).withCentre (design (1121.0f, 680.0f)).getSmallestIntegerContainer();
+    EXPECT_EQ (recorder.getArea().getBounds(), expected);
+
+    MouseDriver mouse (page);
+    mouse.click (design (400.0f, 500.0f));
+    recorder.clear();
+    page.timerStep (0.0f, 0.6f);
+    EXPECT_TRUE (recorder.wholeComponentMarked()) << "a word is rising";
 }
 } // namespace
