@@ -344,8 +344,11 @@ TEST_F (CabPageTest, HoverRepaintsOnlyWhenTheCardUnderTheMouseChanges)
     EXPECT_TRUE (recorder.wholeComponentMarked()) << "onto card 1";
 
     recorder.clear();
+    const juce::MouseCursor hand (juce::MouseCursor::PointingHandCursor);
+    EXPECT_TRUE (page.getMouseCursor() == hand);
     mouse.move (design (414.0f, 300.0f));
     EXPECT_TRUE (recorder.wholeComponentMarked()) << "off the cards";
     EXPECT_EQ (page.getHoveredCard(), -1);
+    EXPECT_FALSE (page.getMouseCursor() == hand);
 }
 } // namespace

@@ -262,4 +262,17 @@ TEST_F (PrePageTest, TheTimerRepaintsOnlyTheLampThatMovedAndThePageWhileWordsFly
     page.timerStep (0.0f, 0.6f);
     EXPECT_TRUE (recorder.wholeComponentMarked()) << "a word is rising";
 }
+TEST_F (PrePageTest, TheHandCursorShowsOverThePedalArtOnly)
+{
+    MouseDriver mouse (page);
+    const std::pair<juce::Point<float>, bool> cases[] = {
+        { design (400.0f, 500.0f), true }, { design (660.0f, 500.0f), false },
+        { design (1100.0f, 550.0f), true }, { design (770.0f, 500.0f), false },
+    };
+    for (const auto& [point, hand] : cases)
+    {
+        mouse.move (point);
+        EXPECT_EQ (page.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::PointingHandCursor), hand) << point.toString();
+    }
+}
 } // namespace
