@@ -14,31 +14,6 @@ namespace
     using juce::AffineTransform;
     using Point = juce::Point<float>;
 
-    juce::Path linePath (Point from, Point to)
-    {
-        juce::Path path;
-        path.startNewSubPath (from);
-        path.lineTo (to);
-        return path;
-    }
-
-    juce::Path polygon (std::initializer_list<Point> points, bool closed = true)
-    {
-        juce::Path path;
-        bool first = true;
-        for (auto p : points)
-        {
-            if (first)
-                path.startNewSubPath (p);
-            else
-                path.lineTo (p);
-            first = false;
-        }
-        if (closed)
-            path.closeSubPath();
-        return path;
-    }
-
     // A small ellipse around the origin, turned and moved into place: the beans.
     juce::Path placedEllipse (juce::Rectangle<float> aroundOrigin, float angle, Point position)
     {
@@ -193,10 +168,10 @@ void CabPainter::drawTroxaCar (float level, float timeSeconds)
     }
     car.sketchStroke (body, 4.0f, cabInk);
 
-    car.fillAndSketch (polygon ({ { 92.0f, 104.0f }, { 104.0f, 86.0f }, { 146.0f, 84.0f }, { 146.0f, 104.0f } }), windowBlue, 2.4f);
-    car.fillAndSketch (polygon ({ { 156.0f, 104.0f }, { 156.0f, 84.0f }, { 210.0f, 88.0f }, { 226.0f, 104.0f } }), windowBlue, 2.4f);
+    car.fillAndSketch (polygonPath ({ { 92.0f, 104.0f }, { 104.0f, 86.0f }, { 146.0f, 84.0f }, { 146.0f, 104.0f } }), windowBlue, 2.4f);
+    car.fillAndSketch (polygonPath ({ { 156.0f, 104.0f }, { 156.0f, 84.0f }, { 210.0f, 88.0f }, { 226.0f, 104.0f } }), windowBlue, 2.4f);
     car.drawSpeaker ({ 186.0f, 96.0f }, 11.0f, level, cabCream);
-    car.fillAndSketch (polygon ({ { 250.0f, 108.0f }, { 270.0f, 96.0f }, { 276.0f, 112.0f } }), colours::gold, 2.2f);
+    car.fillAndSketch (polygonPath ({ { 250.0f, 108.0f }, { 270.0f, 96.0f }, { 276.0f, 112.0f } }), colours::gold, 2.2f);
     car.fillAndSketch (ellipsePath (268.0f, 92.0f, 7.0f, 7.0f), colours::red, 2.0f);
 
     // The wheels stay on the ground while the car bounces.
@@ -277,7 +252,7 @@ void CabPainter::drawGoat (float level, float timeSeconds)
     const float mouthHeight = 3.0f + 7.0f * mouth;
     fillAndSketch (ellipsePath (274.0f, 76.0f + mouthHeight / 2.0f, 6.0f, mouthHeight / 2.0f), goatMouth, 2.0f);
 
-    fillAndSketch (polygon ({ { 256.0f, 82.0f }, { 264.0f, 108.0f }, { 272.0f, 82.0f } }, false), cabCream, 2.4f);
+    fillAndSketch (polygonPath ({ { 256.0f, 82.0f }, { 264.0f, 108.0f }, { 272.0f, 82.0f } }, false), cabCream, 2.4f);
 
     if (bleating)
         drawLabel (mouth > 0.5f ? "MEH!" : "EH-EH!", { 196.0f, 0.0f, 100.0f, 26.0f }, 18.0f, colours::pink, 0.12f);
@@ -349,10 +324,10 @@ void CabPainter::drawMegaphone (float level, float timeSeconds)
                                                          140.0f, 110.0f),
                               seed);
 
-    megaphone.fillAndSketch (polygon ({ { 112.0f, 128.0f }, { 100.0f, 186.0f }, { 120.0f, 188.0f }, { 130.0f, 130.0f } }, false),
+    megaphone.fillAndSketch (polygonPath ({ { 112.0f, 128.0f }, { 100.0f, 186.0f }, { 120.0f, 188.0f }, { 130.0f, 130.0f } }, false),
                              colours::blue, 3.0f);
 
-    const auto horn = polygon ({ { 48.0f, 96.0f }, { 220.0f, 34.0f }, { 220.0f, 186.0f }, { 48.0f, 124.0f } });
+    const auto horn = polygonPath ({ { 48.0f, 96.0f }, { 220.0f, 34.0f }, { 220.0f, 186.0f }, { 48.0f, 124.0f } });
     megaphone.fillAndSketch (horn, cabCream, 4.0f);
     {
         juce::Graphics::ScopedSaveState state (*g);
