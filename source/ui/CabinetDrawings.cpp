@@ -23,6 +23,84 @@ namespace
         return path;
     }
 
+    juce::Path quadraticPath (Point from, Point control, Point to)
+    {
+        juce::Path path;
+        path.startNewSubPath (from);
+        path.quadraticTo (control, to);
+        return path;
+    }
+
+    juce::Path carBodyPath()
+    {
+        juce::Path body;
+        body.startNewSubPath (34.0f, 160.0f);
+        body.lineTo (34.0f, 128.0f);
+        body.quadraticTo (36.0f, 110.0f, 62.0f, 106.0f);
+        body.lineTo (84.0f, 80.0f);
+        body.quadraticTo (150.0f, 70.0f, 222.0f, 82.0f);
+        body.lineTo (246.0f, 106.0f);
+        body.quadraticTo (268.0f, 110.0f, 268.0f, 132.0f);
+        body.lineTo (268.0f, 160.0f);
+        body.closeSubPath();
+        return body;
+    }
+
+    juce::Path goatNeckPath()
+    {
+        juce::Path neck;
+        neck.startNewSubPath (186.0f, 104.0f);
+        neck.quadraticTo (202.0f, 74.0f, 222.0f, 58.0f);
+        neck.lineTo (246.0f, 74.0f);
+        neck.quadraticTo (226.0f, 104.0f, 214.0f, 128.0f);
+        neck.closeSubPath();
+        return neck;
+    }
+
+    juce::Path goatHeadPath()
+    {
+        juce::Path head;
+        head.startNewSubPath (214.0f, 52.0f);
+        head.quadraticTo (236.0f, 30.0f, 262.0f, 46.0f);
+        head.lineTo (284.0f, 70.0f);
+        head.quadraticTo (286.0f, 82.0f, 272.0f, 82.0f);
+        head.lineTo (246.0f, 78.0f);
+        head.quadraticTo (222.0f, 74.0f, 214.0f, 52.0f);
+        head.closeSubPath();
+        return head;
+    }
+
+    juce::Path goatEarPath()
+    {
+        auto ear = quadraticPath ({ 222.0f, 50.0f }, { 204.0f, 56.0f }, { 196.0f, 66.0f });
+        ear.quadraticTo (214.0f, 64.0f, 226.0f, 56.0f);
+        return ear;
+    }
+
+    juce::Path hullPath()
+    {
+        juce::Path hull;
+        hull.startNewSubPath (30.0f, 104.0f);
+        hull.lineTo (270.0f, 104.0f);
+        hull.quadraticTo (250.0f, 160.0f, 206.0f, 166.0f);
+        hull.lineTo (94.0f, 166.0f);
+        hull.quadraticTo (50.0f, 160.0f, 30.0f, 104.0f);
+        hull.closeSubPath();
+        return hull;
+    }
+
+    juce::Path wavePath (int row, float timeSeconds)
+    {
+        const float base = 166.0f + 14.0f * static_cast<float> (row);
+        const float speed = static_cast<float> (row + 2);
+        juce::Path wave;
+        wave.startNewSubPath (10.0f, base);
+        for (int x = 10; x <= 290; x += 6)
+            wave.lineTo (static_cast<float> (x),
+                         base + 4.0f * std::sin (0.07f * static_cast<float> (x) + speed * timeSeconds + static_cast<float> (row)));
+        return wave;
+    }
+
     juce::Colour shaded (juce::Colour colour, int step, float darkening)
     {
         const float divisor = 1.0f + darkening * static_cast<float> (step);
@@ -106,12 +184,7 @@ void CabPainter::drawBeans (float level, float timeSeconds)
 
     // Each rim is a stroke of its own: joined, the first would be closed.
     for (float y : { 66.0f, 182.0f })
-    {
-        juce::Path rim;
-        rim.startNewSubPath (92.0f, y);
-        rim.quadraticTo (150.0f, y + 8.0f, 208.0f, y);
-        sketchStroke (rim, 1.6f, cabInk);
-    }
+        sketchStroke (quadraticPath ({ 92.0f, y }, { 150.0f, y + 8.0f }, { 208.0f, y }), 1.6f, cabInk);
 
     fillAndSketch (ellipsePath (150.0f, 56.0f, 58.0f, 15.0f), lidColour, 3.5f);
 
@@ -146,16 +219,7 @@ void CabPainter::drawTroxaCar (float level, float timeSeconds)
         boxPainter.drawSpeaker (box.centre, 17.0f, level, cabCream);
     }
 
-    juce::Path body;
-    body.startNewSubPath (34.0f, 160.0f);
-    body.lineTo (34.0f, 128.0f);
-    body.quadraticTo (36.0f, 110.0f, 62.0f, 106.0f);
-    body.lineTo (84.0f, 80.0f);
-    body.quadraticTo (150.0f, 70.0f, 222.0f, 82.0f);
-    body.lineTo (246.0f, 106.0f);
-    body.quadraticTo (268.0f, 110.0f, 268.0f, 132.0f);
-    body.lineTo (268.0f, 160.0f);
-    body.closeSubPath();
+    const auto body = carBodyPath();
     car.fillAndSketch (body, carPink, 4.0f);
 
     {
@@ -206,45 +270,15 @@ void CabPainter::drawGoat (float level, float timeSeconds)
     fillPath (ellipsePath (98.0f, 112.0f, 16.0f, 10.0f), goatSpot);
     fillPath (ellipsePath (150.0f, 132.0f, 12.0f, 8.0f), goatSpot);
 
-    juce::Path tail;
-    tail.startNewSubPath (58.0f, 104.0f);
-    tail.quadraticTo (42.0f, 90.0f, 48.0f, 80.0f);
-    sketchStroke (tail, 4.0f, cabInk);
-
-    juce::Path neck;
-    neck.startNewSubPath (186.0f, 104.0f);
-    neck.quadraticTo (202.0f, 74.0f, 222.0f, 58.0f);
-    neck.lineTo (246.0f, 74.0f);
-    neck.quadraticTo (226.0f, 104.0f, 214.0f, 128.0f);
-    neck.closeSubPath();
-    fillAndSketch (neck, goatWhite, 3.6f);
+    sketchStroke (quadraticPath ({ 58.0f, 104.0f }, { 42.0f, 90.0f }, { 48.0f, 80.0f }), 4.0f, cabInk); // tail
+    fillAndSketch (goatNeckPath(), goatWhite, 3.6f);
 
     drawSpeaker ({ 218.0f, 100.0f }, 14.0f, level, cabCream);
 
-    juce::Path head;
-    head.startNewSubPath (214.0f, 52.0f);
-    head.quadraticTo (236.0f, 30.0f, 262.0f, 46.0f);
-    head.lineTo (284.0f, 70.0f);
-    head.quadraticTo (286.0f, 82.0f, 272.0f, 82.0f);
-    head.lineTo (246.0f, 78.0f);
-    head.quadraticTo (222.0f, 74.0f, 214.0f, 52.0f);
-    head.closeSubPath();
-    fillAndSketch (head, goatWhite, 3.6f);
-
-    juce::Path backHorn;
-    backHorn.startNewSubPath (226.0f, 40.0f);
-    backHorn.quadraticTo (210.0f, 10.0f, 186.0f, 18.0f);
-    sketchStroke (backHorn, 7.0f, colours::darkWood);
-    juce::Path frontHorn;
-    frontHorn.startNewSubPath (238.0f, 36.0f);
-    frontHorn.quadraticTo (230.0f, 6.0f, 206.0f, 6.0f);
-    sketchStroke (frontHorn, 7.0f, colours::wood);
-
-    juce::Path ear;
-    ear.startNewSubPath (222.0f, 50.0f);
-    ear.quadraticTo (204.0f, 56.0f, 196.0f, 66.0f);
-    ear.quadraticTo (214.0f, 64.0f, 226.0f, 56.0f);
-    fillAndSketch (ear, goatWhite, 2.4f);
+    fillAndSketch (goatHeadPath(), goatWhite, 3.6f);
+    sketchStroke (quadraticPath ({ 226.0f, 40.0f }, { 210.0f, 10.0f }, { 186.0f, 18.0f }), 7.0f, colours::darkWood);
+    sketchStroke (quadraticPath ({ 238.0f, 36.0f }, { 230.0f, 6.0f }, { 206.0f, 6.0f }), 7.0f, colours::wood);
+    fillAndSketch (goatEarPath(), goatWhite, 2.4f);
 
     fillAndSketch (ellipsePath (250.0f, 52.0f, 7.0f, 6.0f), colours::gold, 2.0f);
     fillPath (roundedRectPath (245.0f, 50.5f, 10.0f, 3.0f, 1.5f), cabInk);
@@ -263,16 +297,7 @@ void CabPainter::drawGoat (float level, float timeSeconds)
 void CabPainter::drawRowboat (float level, float timeSeconds)
 {
     for (int i = 0; i < 3; ++i)
-    {
-        const float base = 166.0f + 14.0f * static_cast<float> (i);
-        const float speed = static_cast<float> (i + 2);
-        juce::Path wave;
-        wave.startNewSubPath (10.0f, base);
-        for (int x = 10; x <= 290; x += 6)
-            wave.lineTo (static_cast<float> (x),
-                         base + 4.0f * std::sin (0.07f * static_cast<float> (x) + speed * timeSeconds + static_cast<float> (i)));
-        sketchStroke (wave, 2.6f, shaded (waterBlue, i, waveDarkening));
-    }
+        sketchStroke (wavePath (i, timeSeconds), 2.6f, shaded (waterBlue, i, waveDarkening));
 
     const auto rocking = AffineTransform::rotation (rockDepth * std::sin (rockRate * timeSeconds), 150.0f, 150.0f)
                              .translated (0.0f, heaveDepth * std::sin (heaveRate * timeSeconds));
@@ -288,14 +313,7 @@ void CabPainter::drawRowboat (float level, float timeSeconds)
     passenger.fillAndSketch (roundedRectPath (112.0f, 52.0f, 76.0f, 70.0f, 6.0f), cabCream, 3.0f);
     passenger.drawSpeaker ({ 150.0f, 87.0f }, 26.0f, level, colours::gold);
 
-    juce::Path hull;
-    hull.startNewSubPath (30.0f, 104.0f);
-    hull.lineTo (270.0f, 104.0f);
-    hull.quadraticTo (250.0f, 160.0f, 206.0f, 166.0f);
-    hull.lineTo (94.0f, 166.0f);
-    hull.quadraticTo (50.0f, 160.0f, 30.0f, 104.0f);
-    hull.closeSubPath();
-    boat.fillAndSketch (hull, colours::wood, 4.0f);
+    boat.fillAndSketch (hullPath(), colours::wood, 4.0f);
 
     // Each plank is a stroke of its own: joined, they would be closed into one shape.
     for (float y : { 122.0f, 140.0f, 156.0f })
@@ -308,9 +326,7 @@ void CabPainter::drawRowboat (float level, float timeSeconds)
     boat.drawLabel ("S.S. HONK", { 100.0f, 124.0f, 100.0f, 20.0f }, 15.0f, colours::gold, 0.0f);
     boat.sketchStroke (linePath ({ 250.0f, 98.0f }, { 250.0f, 52.0f }), 2.4f, cabInk);
 
-    juce::Path flag;
-    flag.startNewSubPath (250.0f, 52.0f);
-    flag.quadraticTo (262.0f, 56.0f + 4.0f * std::sin (flutterRate * timeSeconds), 274.0f, 58.0f);
+    auto flag = quadraticPath ({ 250.0f, 52.0f }, { 262.0f, 56.0f + 4.0f * std::sin (flutterRate * timeSeconds) }, { 274.0f, 58.0f });
     flag.lineTo (250.0f, 68.0f);
     flag.closeSubPath();
     boat.fillAndSketch (flag, colours::red, 2.0f);
