@@ -540,6 +540,23 @@ TEST_F (PostPageTest, SeededPagesMakeTheSameNotes)
     }
 }
 
+TEST_F (PostPageTest, PaintingChangesNothing)
+{
+    // Rings, notes, flashes, smoke and a flickering flame all on the page at once.
+    setTrain (true, 1.0f, 1.0f);
+    processor.soundboard.level.store (0.5f);
+    page.pressPad (9);
+    page.launchRocket();
+    for (int i = 0; i < 8; ++i)
+        page.tick (dt);
+    const auto first = troxa::test::renderComponent (page);
+    const auto second = troxa::test::renderComponent (page);
+    EXPECT_EQ (troxa::test::largestDifference (first, second, page.getLocalBounds()), 0);
+    page.tick (dt);
+    const auto next = troxa::test::renderComponent (page);
+    EXPECT_GT (troxa::test::largestDifference (first, next, page.getLocalBounds()), 0);
+}
+
 TEST_F (PostPageTest, HoverFollowsThePointerAndLeavesOnExit)
 {
     mouse.move (pixels (pictures[5].centre));
