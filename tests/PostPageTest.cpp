@@ -255,6 +255,24 @@ TEST_F (PostPageTest, SwitchedOffTrainDimsTheWholePanelAndOnNotAtAll)
 }
 
 //==============================================================================
+TEST_F (PostPageTest, HoveredKnobShowsItsValueBubbleAboveIt)
+{
+    processor.apvts.getParameter ("trainVoltage")->setValueNotifyingHost (0.0f);
+    const auto above = page.getVoltageDial().getBounds().withY (0).withBottom (page.getVoltageDial().getY());
+    const auto plain = troxa::test::renderComponent (page);
+    mouse.move (pixels ({ 130, 434 }));
+    ASSERT_TRUE (page.getVoltageDial().hovered);
+    const auto hovered = troxa::test::renderComponent (page);
+    EXPECT_GT (troxa::test::largestDifference (plain, hovered, above), 60);
+
+    // Turning the knob repaints the strip where its bubble shows.
+    troxa::test::RepaintRecorder recorder (page);
+    recorder.clear();
+    processor.apvts.getParameter ("trainVoltage")->setValueNotifyingHost (0.5f);
+    EXPECT_TRUE (recorder.getArea().getBounds().contains (
+        (juce::Rectangle<float> (0, 260, 440, 120) * pageScale).getSmallestIntegerContainer()));
+}
+
 TEST_F (PostPageTest, ClickingTheFootswitchTogglesTheTrain)
 {
     EXPECT_LT (processor.trainOnValue->load(), 0.5f);

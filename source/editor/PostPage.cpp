@@ -557,6 +557,9 @@ void TroxaAudioProcessorEditor::PostPage::paint (juce::Graphics& g)
 void TroxaAudioProcessorEditor::PostPage::paintOverChildren (juce::Graphics& g)
 {
     drawRocketClouds (g);
+    for (auto* dial : { &voltageDial, &pitchDial })
+        if (dial->hovered || dial->dragging)
+            drawValueBubble (g, *dial, dial->getBounds());
 }
 
 void TroxaAudioProcessorEditor::PostPage::drawPanel (juce::Graphics& g) const

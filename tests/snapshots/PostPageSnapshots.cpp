@@ -48,6 +48,10 @@ TROXA_SNAPSHOTS (postpage)
         save (name, troxa::test::renderComponent (page));
     }
 
+    mouse.move (at (130, 434));
+    save ("voltage_bubble", troxa::test::renderComponent (page));
+    mouse.move (at (1200, 1200));
+
     // A picture held down, a bar flashing from a glissando, the gramophone playing.
     mouse.press (at (1705, 780));
     mouse.drag (at (1798, 805));
