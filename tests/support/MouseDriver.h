@@ -11,6 +11,7 @@ namespace troxa::test
 class MouseDriver
 {
 public:
+    /** The top-level component must be visible: hidden components take no mouse events. */
     explicit MouseDriver (juce::Component& topLevel);
 
     /** Press at a point of the top-level component; the pressed target keeps
