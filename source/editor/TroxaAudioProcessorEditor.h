@@ -37,6 +37,16 @@ public:
     class HelpOverlay;
     class HelpButton;
 
+    // The page indices and the pages' animation step, the timer's tick.
+    enum PageIndex
+    {
+        prePageIndex = troxa::editor::preIndex,
+        ampPageIndex = troxa::editor::ampIndex,
+        cabPageIndex = troxa::editor::cabIndex,
+        postPageIndex = troxa::editor::postIndex
+    };
+    static constexpr float tickSeconds = troxa::editor::tickSeconds;
+
     explicit TroxaAudioProcessorEditor (TroxaAudioProcessor&);
     ~TroxaAudioProcessorEditor() override;
 
