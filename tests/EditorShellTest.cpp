@@ -252,6 +252,55 @@ TEST_F (EditorShellWithTunerFeed, TunerBoxFollowsTheHeldReadingOnlyWhileTheTuner
     EXPECT_NEAR (box.getSmoothedCents(), (1.0f - 0.6f * 0.6f) * cents, 1.5f);
 }
 
+TEST_F (EditorShell, AutoGainBoxShowsTheMeasurementAsTheProcessorReportsIt)
+{
+    auto& gain = *processor.apvts.getParameter ("inputGain");
+    gain.setValueNotifyingHost (gain.convertTo0to1 (3.5f));
+    processor.inputLevel = 0.25f;
+    processor.autoGainMeasuring = true;
+
+    struct Case
+    {
+        double sampleRate;
+        int64_t samples;
+        double elapsed;
+    };
+    // Below 1 Hz the count is divided by 1.
+    const Case cases[] = { { 48000.0, 96000, 2.0 }, { 0.0, 3, 3.0 }, { 0.5, 4, 4.0 } };
+    for (const auto& c : cases)
+    {
+        processor.currentSampleRate = c.sampleRate;
+        processor.autoGainSampleCount = c.samples;
+        tick();
+
+        auto& box = editor->getFooter().autoGainBox;
+        troxa::ui::AutoGainBox expected;
+        expected.setSize (box.getWidth(), box.getHeight());
+        expected.setDisplay ({ true, c.elapsed, 5.0, 3.5f, 0.25f });
+        EXPECT_EQ (largestDifference (renderComponent (box), renderComponent (expected), box.getLocalBounds()), 0)
+            << c.sampleRate;
+    }
+}
+
+TEST_F (EditorShell, HoveredHelpButtonIsRepaintedEveryTick)
+{
+    tick();
+    auto& button = editor->getHelpButton();
+    RepaintRecorder recorder (*editor);
+    tick();
+    EXPECT_FALSE (recorder.getArea().containsRectangle (button.getBounds()));
+
+    MouseDriver mouse (*editor);
+    mouse.move (button.getBounds().getCentre().toFloat());
+    ASSERT_TRUE (button.isHovered());
+    for (int i = 0; i < 3; ++i)
+    {
+        recorder.clear();
+        tick();
+        EXPECT_TRUE (recorder.getArea().containsRectangle (button.getBounds())) << i;
+    }
+}
+
 TEST_F (EditorShell, ClosingTheWindowSwitchesTheTunerOff)
 {
     processor.tunerEnabled = true;
