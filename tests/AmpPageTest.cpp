@@ -2,6 +2,7 @@
 #include "editor/AmpPageBalloon.h"
 #include "editor/AmpPageFloatingText.h"
 #include "editor/AmpPageParticle.h"
+#include "support/ImageProbe.h"
 #include "support/MouseDriver.h"
 #include "ui/Palette.h"
 
@@ -480,5 +481,64 @@ TEST_F (AmpPageTest, ConfettiFallsSmokeRisesAndBothExpire)
     EXPECT_TRUE (page->texts.empty());
     ticks (15);
     EXPECT_TRUE (page->particles.empty());
+}
+
+//==============================================================================
+// What the page draws, sampled against its own renders.
+TEST_F (AmpPageTest, BalloonsPassBehindTheFaceAndInFrontOfTheSky)
+{
+    const auto plain = troxa::test::renderComponent (*page);
+    page->spawnBalloon (Balloon::red, 150.0f, 120.0f, 40.0f);   // in the sky
+    page->spawnBalloon (Balloon::green, 600.0f, 420.0f, 40.0f); // over the face
+    const auto withBalloons = troxa::test::renderComponent (*page);
+
+    EXPECT_GT (troxa::test::largestDifference (plain, withBalloons, { 120, 60, 60, 40 }), 100);
+    EXPECT_EQ (troxa::test::largestDifference (plain, withBalloons, { 550, 330, 100, 160 }), 0);
+}
+
+TEST_F (AmpPageTest, TheGlowLightsOnlyTheMouthRectangle)
+{
+    const auto dark = troxa::test::renderComponent (*page);
+    page->mouthGlow = 1.0f;
+    page->glowFlicker = 1.0f;
+    const auto lit = troxa::test::renderComponent (*page);
+
+    const auto mouth = juce::Rectangle<float> (760.0f, 900.0f, 1550.0f, 330.0f)
+                           .transformedBy (juce::AffineTransform::scale (faceScale))
+                           .getSmallestIntegerContainer()
+                           .expanded (1);
+    EXPECT_GT (troxa::test::largestDifference (dark, lit, mouth), 60);
+    const auto page = dark.getBounds();
+    for (const auto& outside : { page.withBottom (mouth.getY()), page.withTop (mouth.getBottom()),
+                                 page.withRight (mouth.getX()), page.withLeft (mouth.getRight()) })
+        EXPECT_EQ (troxa::test::largestDifference (dark, lit, outside), 0) << outside.toString();
+}
+
+TEST_F (AmpPageTest, ASquintingEyeShowsTheSleepingHeadsEyeAndNothingElse)
+{
+    const auto awake = troxa::test::renderComponent (*page);
+    page->standbyAmount = 1.0f;
+    const auto asleep = troxa::test::renderComponent (*page);
+    page->standbyAmount = 0.0f;
+    page->eyeSquint[0] = 0.3f;
+    const auto squint = troxa::test::renderComponent (*page);
+
+    const auto around = [] (juce::Point<float> centre, int half) {
+        return juce::Rectangle<int> (2 * half, 2 * half).withCentre (centre.roundToInt());
+    };
+    ASSERT_GT (troxa::test::largestDifference (awake, asleep, around (eyeCentre (0), 20)), 60);
+    EXPECT_LE (troxa::test::largestDifference (squint, asleep, around (eyeCentre (0), 40)), 1);
+    EXPECT_EQ (troxa::test::largestDifference (squint, awake, around (eyeCentre (1), 60)), 0);
+}
+
+TEST_F (AmpPageTest, TheNoteLampIsDarkenedUntilANoteSounds)
+{
+    const auto lamp = juce::Point<float> (2407.2f, 1439.0f) * faceScale;
+    const auto dark = troxa::test::renderComponent (*page).getPixelAt ((int) lamp.x, (int) lamp.y);
+    ticks (10, 0.0f, 0x3d);
+    const auto lit = troxa::test::renderComponent (*page).getPixelAt ((int) lamp.x, (int) lamp.y);
+    EXPECT_GT (lit.getRed(), dark.getRed() + 60);
+    ticks (10);
+    EXPECT_LT (page->noteLamp, 0.03f);
 }
 } // namespace
