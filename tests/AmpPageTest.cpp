@@ -4,6 +4,7 @@
 #include "editor/AmpPageParticle.h"
 #include "support/ImageProbe.h"
 #include "support/MouseDriver.h"
+#include "support/OfflineDriver.h"
 #include "ui/Palette.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,23 @@ TEST_F (AmpPageTest, AnEyeWinsOverABalloonUnderThePointer)
     EXPECT_EQ (processor.soundboard.triggers[14].load(), 1);
     EXPECT_EQ (page->balloons.size(), 1u);
     EXPECT_EQ (processor.popWriteIndex.load(), 0);
+}
+
+TEST_F (AmpPageTest, ThePointerBecomesAHandOverAnEyeOrAPoppableBalloon)
+{
+    page->spawnBalloon (Balloon::red, 150.0f, 120.0f, 40.0f);
+    page->spawnBalloon (Balloon::red, 600.0f, 450.0f, 40.0f);
+    troxa::test::MouseDriver mouse (*page);
+    const juce::MouseCursor hand (juce::MouseCursor::PointingHandCursor), normal (juce::MouseCursor::NormalCursor);
+    const std::pair<juce::Point<float>, bool> cases[] {
+        { eyeCentre (0), true },        { { 150.0f, 90.0f }, true },  { { 1000.0f, 90.0f }, false },
+        { { 600.0f, 420.0f }, false },  { eyeCentre (1), true },      { { 150.0f, 170.0f }, false },
+    };
+    for (const auto& [point, pointing] : cases)
+    {
+        mouse.move (point);
+        EXPECT_TRUE (page->getMouseCursor() == (pointing ? hand : normal)) << point.toString();
+    }
 }
 
 //==============================================================================
@@ -540,5 +558,40 @@ TEST_F (AmpPageTest, TheNoteLampIsDarkenedUntilANoteSounds)
     EXPECT_GT (lit.getRed(), dark.getRed() + 60);
     ticks (10);
     EXPECT_LT (page->noteLamp, 0.03f);
+}
+
+//==============================================================================
+TEST (AmpPageSound, TheNoseTheEyeAndAPopAreHeardAtTheOutput)
+{
+    const std::function<void (AmpPage&, troxa::test::MouseDriver&)> actions[] {
+        [] (AmpPage& page, troxa::test::MouseDriver& mouse) { mouse.click (page.nose.getBounds().getCentre().toFloat()); },
+        [] (AmpPage&, troxa::test::MouseDriver& mouse) { mouse.click (juce::Point<float> (1249.0f, 822.0f) * faceScale); },
+        [] (AmpPage& page, troxa::test::MouseDriver& mouse) {
+            page.spawnBalloon (Balloon::green, 150.0f, 120.0f, 40.0f);
+            mouse.click ({ 150.0f, 90.0f });
+        },
+    };
+    const auto peak = [] (const troxa::test::RunResult& result) {
+        float largest = 0.0f;
+        for (const auto& channel : result.output)
+            for (const auto sample : channel)
+                largest = juce::jmax (largest, std::abs (sample));
+        return largest;
+    };
+    for (size_t i = 0; i < std::size (actions); ++i)
+    {
+        TroxaAudioProcessor processor;
+        troxa::test::OfflineDriver driver (processor);
+        driver.prepare (48000.0, 512);
+        AmpPage page (processor);
+        page.setBounds (0, 0, pageWidth, pageHeight);
+        page.setVisible (true);
+        troxa::test::MouseDriver mouse (page);
+        const std::vector<float> silence (24000, 0.0f);
+
+        EXPECT_LT (peak (driver.runMono (silence, 512)), 1.0e-4f) << i;
+        actions[i] (page, mouse);
+        EXPECT_GT (peak (driver.runMono (silence, 512)), 0.05f) << i;
+    }
 }
 } // namespace
