@@ -1,9 +1,11 @@
 #include "support/ImageProbe.h"
 #include "support/MouseDriver.h"
+#include "ui/AutoGainBox.h"
 #include "ui/DonateButton.h"
 #include "ui/NoseButton.h"
 #include "ui/Palette.h"
 #include "ui/RailButton.h"
+#include "ui/TunerBox.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +38,12 @@ juce::Image solidIcon (juce::Colour colour, int width, int height)
 // Click-rule controls: each wired so that a count goes up when it fires.
 void countClicks (RailButton& c, int& count) { c.onClick = [&count] { ++count; }; }
 void countClicks (DonateButton& c, int& count) { c.openPage = [&count] (const juce::URL&) { ++count; }; }
+void countClicks (TunerBox& c, int& count) { c.onClick = [&count] { ++count; }; }
+void countClicks (AutoGainBox& c, int& count) { c.onClick = [&count] { ++count; }; }
 std::unique_ptr<RailButton> make (RailButton*) { return std::make_unique<RailButton> (solidIcon (Palette::red, 8, 8), "AMP"); }
 std::unique_ptr<DonateButton> make (DonateButton*) { return std::make_unique<DonateButton>(); }
+std::unique_ptr<TunerBox> make (TunerBox*) { return std::make_unique<TunerBox>(); }
+std::unique_ptr<AutoGainBox> make (AutoGainBox*) { return std::make_unique<AutoGainBox>(); }
 
 template <typename Control>
 struct ReleaseInsideTest : ::testing::Test
@@ -49,7 +55,7 @@ struct ReleaseInsideTest : ::testing::Test
     int clicks = 0;
 };
 
-using ReleaseInsideTypes = ::testing::Types<RailButton, DonateButton>;
+using ReleaseInsideTypes = ::testing::Types<RailButton, DonateButton, TunerBox, AutoGainBox>;
 TYPED_TEST_SUITE (ReleaseInsideTest, ReleaseInsideTypes);
 
 TYPED_TEST (ReleaseInsideTest, FiresOnReleaseInsideOnly)

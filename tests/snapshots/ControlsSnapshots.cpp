@@ -2,12 +2,14 @@
 #include "support/ControlTestProcessor.h"
 #include "support/TestKnobPicture.h"
 #include "support/MouseDriver.h"
+#include "ui/AutoGainBox.h"
 #include "ui/DonateButton.h"
 #include "ui/LampToggle.h"
 #include "ui/Look.h"
 #include "ui/NoseButton.h"
 #include "ui/Palette.h"
 #include "ui/RailButton.h"
+#include "ui/TunerBox.h"
 #include "ui/SwitchHotspot.h"
 #include "ui/TroxaDial.h"
 
@@ -151,4 +153,68 @@ TROXA_SNAPSHOTS (buttons)
     nosePressed.setVisible (true);
     troxa::test::MouseDriver (nosePressed).press ({ 57.0f, 57.0f });
     save ("nose_plain_hovered_pressed_on_pink", row ({ &nose, &noseHovered, &nosePressed }, juce::Colour (0xffe0787a)));
+}
+
+namespace
+{
+// Boxes one under another, as wide as the widest.
+juce::Image column (std::initializer_list<juce::Component*> components)
+{
+    constexpr int margin = 12;
+    int width = 0, height = margin;
+    for (auto* c : components)
+    {
+        width = juce::jmax (width, c->getWidth());
+        height += c->getHeight() + margin;
+    }
+    juce::Image image (juce::Image::ARGB, width + 2 * margin, height, true);
+    juce::Graphics g (image);
+    g.fillAll (Palette::backdrop);
+    int y = margin;
+    for (auto* c : components)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (margin, y);
+        g.reduceClipRegion (c->getLocalBounds());
+        c->paintEntireComponent (g, true);
+        y += c->getHeight() + margin;
+    }
+    return image;
+}
+} // namespace
+
+TROXA_SNAPSHOTS (statusboxes)
+{
+    // At the design size (400 x 80) and at the smallest window (0.75: 300 x 60).
+    for (auto [suffix, scale] : { std::pair<const char*, float> { "", 1.0f }, { "_small", 0.75f } })
+    {
+        const auto w = juce::roundToInt (400 * scale), h = juce::roundToInt (80 * scale);
+        TunerBox off, offHovered, noPitch, inTune, sharp, flatBeyond;
+        for (auto* box : { &off, &offHovered, &noPitch, &inTune, &sharp, &flatBeyond })
+            box->setSize (w, h);
+        hover (offHovered);
+        noPitch.setDisplay ({ true, false, {}, 0.0f });
+        for (int i = 0; i < 30; ++i)
+        {
+            inTune.setDisplay ({ true, true, "A4", 1.5f });
+            sharp.setDisplay ({ true, true, "E2", 22.0f });
+            flatBeyond.setDisplay ({ true, true, "G3", -80.0f });
+        }
+        save (juce::String ("tuner_off_hovered_nopitch_intune_sharp_flat") + suffix,
+              column ({ &off, &offHovered, &noPitch, &inTune, &sharp, &flatBeyond }));
+
+        const auto aw = juce::roundToInt (404 * scale);
+        AutoGainBox idle, idleHovered, runningStart, runningLate, hot, silent;
+        for (auto* box : { &idle, &idleHovered, &runningStart, &runningLate, &hot, &silent })
+            box->setSize (aw, h);
+        idle.setDisplay ({ false, 0.0, 5.0, 3.5f, 0.05f });
+        idleHovered.setDisplay ({ false, 0.0, 5.0, 0.0f, 0.2f });
+        hover (idleHovered);
+        runningStart.setDisplay ({ true, 0.6, 5.0, -2.0f, 0.4f });
+        runningLate.setDisplay ({ true, 4.2, 5.0, -2.0f, 0.6f });
+        hot.setDisplay ({ false, 0.0, 5.0, 12.0f, 0.95f });
+        silent.setDisplay ({ false, 0.0, 5.0, -24.0f, 0.0f });
+        save (juce::String ("autogain_idle_hovered_running_late_hot_silent") + suffix,
+              column ({ &idle, &idleHovered, &runningStart, &runningLate, &hot, &silent }));
+    }
 }
