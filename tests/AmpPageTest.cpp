@@ -549,6 +549,21 @@ TEST_F (AmpPageTest, ASquintingEyeShowsTheSleepingHeadsEyeAndNothingElse)
     EXPECT_EQ (troxa::test::largestDifference (squint, awake, around (eyeCentre (1), 60)), 0);
 }
 
+TEST_F (AmpPageTest, AHoveredKnobShowsItsValueBubbleAboveIt)
+{
+    troxa::test::MouseDriver mouse (*page);
+    const auto plain = troxa::test::renderComponent (*page);
+    for (const auto& dial : page->dials)
+    {
+        const auto bounds = dial->getBounds();
+        const auto above = bounds.withY (bounds.getY() - bounds.getHeight() / 2).withHeight (bounds.getHeight() / 3);
+        mouse.move (bounds.getCentre().toFloat());
+        EXPECT_GT (troxa::test::largestDifference (plain, troxa::test::renderComponent (*page), above), 60);
+        mouse.move ({ 5.0f, 5.0f });
+        EXPECT_EQ (troxa::test::largestDifference (plain, troxa::test::renderComponent (*page), above), 0);
+    }
+}
+
 TEST_F (AmpPageTest, TheNoteLampIsDarkenedUntilANoteSounds)
 {
     const auto lamp = juce::Point<float> (2407.2f, 1439.0f) * faceScale;

@@ -287,6 +287,9 @@ void TroxaAudioProcessorEditor::AmpPage::paintOverChildren (juce::Graphics& g)
     drawParticles (g, false);
     for (const auto& text : texts)
         text.drawWord (g, b, (float) getWidth());
+    for (const auto& dial : dials)
+        if (dial->hovered || dial->dragging)
+            drawValueBubble (g, *dial, dial->getBounds());
 }
 
 void TroxaAudioProcessorEditor::AmpPage::drawHead (juce::Graphics& g)

@@ -43,6 +43,12 @@ TROXA_SNAPSHOTS (amppage)
         step (*page, 8, 0.5f, 0x3d);
         save ("lit_mouth" + tail, troxa::test::renderComponent (*page));
 
+        for (auto* dial : { page->dials[1].get(), page->dials[4].get() })
+            dial->hovered = true;
+        save ("knob_bubbles" + tail, troxa::test::renderComponent (*page));
+        for (auto* dial : { page->dials[1].get(), page->dials[4].get() })
+            dial->hovered = false;
+
         page->pokeEye (1);
         step (*page, 3, 0.5f, 0x3d);
         save ("eye_poke" + tail, troxa::test::renderComponent (*page));
