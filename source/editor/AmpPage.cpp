@@ -127,11 +127,6 @@ juce::Rectangle<float> scaled (juce::Rectangle<float> r, float scale)
 {
     return { r.getX() * scale, r.getY() * scale, r.getWidth() * scale, r.getHeight() * scale };
 }
-
-juce::Colour withOpacity (juce::uint32 rgb, float opacity)
-{
-    return juce::Colour (rgb | 0xff000000u).withAlpha (TroxaAudioProcessorEditor::AmpPage::alphaByte (opacity));
-}
 } // namespace
 
 TroxaAudioProcessorEditor::AmpPage::AmpPage (TroxaAudioProcessor& processorToUse)
@@ -155,6 +150,11 @@ juce::uint8 TroxaAudioProcessorEditor::AmpPage::alphaByte (float opacity)
     if (opacity <= 0.0f)
         return 0;
     return opacity >= 1.0f ? 255 : (juce::uint8) std::lround (255.0f * opacity);
+}
+
+juce::Colour TroxaAudioProcessorEditor::AmpPage::withOpacity (juce::uint32 rgb, float opacity)
+{
+    return juce::Colour (rgb | 0xff000000u).withAlpha (alphaByte (opacity));
 }
 
 void TroxaAudioProcessorEditor::AmpPage::loadPictures()

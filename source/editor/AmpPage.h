@@ -61,6 +61,8 @@ public:
 
     /** An opacity as an alpha byte: 0 at or below 0, 255 at or above 1, else rounded. */
     static juce::uint8 alphaByte (float opacity);
+    /** An opaque RGB colour given that opacity. */
+    static juce::Colour withOpacity (juce::uint32 rgb, float opacity);
 
     // The page's state; the timer step advances it, the tests and snapshots set and read it.
     TroxaAudioProcessor& processor;

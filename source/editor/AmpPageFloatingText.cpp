@@ -16,11 +16,6 @@ constexpr float growthQuarters = 4.0f, growth = 0.5f, startSize = 0.8f;
 constexpr float lift = 0.6f, topMargin = 0.75f, boxHeight = 1.4f;
 constexpr float kerning = 0.02f, popStroke = 0.09f;
 constexpr float ownWordFont = 1.1f, ownWordBox = 1.4f, ownWordRise = 30.0f, ownStroke = 0.1f;
-
-juce::Colour withOpacity (juce::uint32 rgb, float opacity)
-{
-    return juce::Colour (rgb | 0xff000000u).withAlpha (TroxaAudioProcessorEditor::AmpPage::alphaByte (opacity));
-}
 } // namespace
 
 void TroxaAudioProcessorEditor::AmpPage::FloatingText::drawEffect (juce::Graphics& g, float scale,
