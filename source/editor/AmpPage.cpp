@@ -74,7 +74,7 @@ constexpr float burstTurn = 6.2832f;
 constexpr int tntConfetti = 70, balloonConfetti = 26, smokePuffs = 10;
 constexpr juce::uint32 hotSpark = 0xffffd23a, hotFlame = 0xffff6a1a, smokeColour = 0x598a7a70;
 
-struct DialSpec
+struct DialSetup
 {
     const char* label;
     int style;
@@ -109,7 +109,7 @@ juce::String instrumentText (double value)
 
 constexpr double noDoubleClick = std::numeric_limits<double>::quiet_NaN();
 
-const DialSpec dialSpecs[TroxaAudioProcessorEditor::AmpPage::numDials] {
+const DialSetup dialSetups[TroxaAudioProcessorEditor::AmpPage::numDials] {
     { "GAIN", Dial::redKnob, "gain", gainText, 5.0 },
     { "BEND", Dial::blueKnob, "bend", bendText, 5.0 },
     { "GOOF", Dial::greenKnob, "goof", goofText, 0.0 },
@@ -171,18 +171,18 @@ void TroxaAudioProcessorEditor::AmpPage::createDials()
 {
     for (int i = 0; i < numDials; ++i)
     {
-        const auto& spec = dialSpecs[i];
+        const auto& setup = dialSetups[i];
         auto& dial = dials[(size_t) i];
-        dial = std::make_unique<Dial> (spec.style, spec.label);
-        dial->formatValue = spec.text;
+        dial = std::make_unique<Dial> (setup.style, setup.label);
+        dial->formatValue = setup.text;
         dial->onInteraction = [this] { repaint(); };
         dial->onValueChange = [this, d = dial.get()] { onDialValueChange (*d); };
         addAndMakeVisible (*dial);
         attachments[(size_t) i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-            processor.apvts, spec.parameterID, *dial);
+            processor.apvts, setup.parameterID, *dial);
         // After the attachment, which would return every knob to its parameter's default.
-        const auto hasHome = ! std::isnan (spec.doubleClickValue);
-        dial->setDoubleClickReturnValue (hasHome, hasHome ? spec.doubleClickValue : 0.0,
+        const auto hasHome = ! std::isnan (setup.doubleClickValue);
+        dial->setDoubleClickReturnValue (hasHome, hasHome ? setup.doubleClickValue : 0.0,
                                          juce::ModifierKeys::altModifier);
     }
 }
