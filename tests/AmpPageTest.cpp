@@ -205,18 +205,13 @@ TEST_F (AmpPageTest, DoubleClickOrAltClickReturnsAKnobToItsHomeValueExceptInstru
         ASSERT_EQ (mouse.targetAt (centre), &dial) << id;
         const auto value = [this, id = id] { return processor.apvts.getRawParameterValue (id)->load(); };
 
-        // What a plain click does by itself (a stepped knob follows the pointer's angle).
-        setParameter (id, start);
-        mouse.click (centre);
-        const auto afterClick = value();
-
         setParameter (id, start);
         mouse.doubleClick (centre);
-        EXPECT_NEAR (value(), home.value_or (afterClick), 1.0e-4f) << id;
+        EXPECT_NEAR (value(), home.value_or (start), 1.0e-4f) << id;
 
         setParameter (id, start);
         mouse.click (centre, altClick);
-        EXPECT_NEAR (value(), home.value_or (afterClick), 1.0e-4f) << id;
+        EXPECT_NEAR (value(), home.value_or (start), 1.0e-4f) << id;
         EXPECT_EQ (dial.isDoubleClickReturnEnabled(), home.has_value()) << id;
     }
 }
