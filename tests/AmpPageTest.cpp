@@ -559,6 +559,35 @@ TEST_F (AmpPageTest, AHoveredKnobShowsItsValueBubbleAboveIt)
     }
 }
 
+TEST_F (AmpPageTest, PopWordsAtTheEdgesArePushedInsideThePage)
+{
+    // The page drawn with a margin round it: nothing of a word may land in the margin.
+    constexpr int margin = 100;
+    const std::tuple<float, float, bool> cases[] {
+        { 0.0f, 300.0f, false }, { 1200.0f, 300.0f, false }, { 600.0f, 0.0f, false },
+        { 0.0f, 0.0f, true },    { 1200.0f, 10.0f, true },   { -60.0f, 300.0f, true },
+    };
+    for (const auto& [x, y, kaboom] : cases)
+    {
+        juce::Image image (juce::Image::ARGB, pageWidth + 2 * margin, pageHeight + 2 * margin, true);
+        {
+            juce::Graphics g (image);
+            g.setOrigin ({ margin, margin });
+            AmpPage::FloatingText word;
+            word.x = x;
+            word.y = y;
+            word.lifetime = kaboom ? 0.75f : 0.35f;
+            word.age = 0.3f * word.lifetime;  // grown to full size, still opaque
+            word.kaboom = kaboom;
+            word.drawWord (g, 1.0f, (float) pageWidth);
+        }
+        const auto all = troxa::test::countOpaque (image, image.getBounds());
+        const auto inside = troxa::test::countOpaque (image, { margin, margin, pageWidth, pageHeight });
+        EXPECT_GT (all, 200) << x << " " << y;
+        EXPECT_EQ (inside, all) << x << " " << y;
+    }
+}
+
 TEST_F (AmpPageTest, TheNoteLampIsDarkenedUntilANoteSounds)
 {
     const auto lamp = juce::Point<float> (2407.2f, 1439.0f) * faceScale;
