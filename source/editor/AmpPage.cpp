@@ -9,7 +9,9 @@
 
 #include <BinaryData.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace
