@@ -275,4 +275,29 @@ TEST_F (PrePageTest, TheHandCursorShowsOverThePedalArtOnly)
         EXPECT_EQ (page.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::PointingHandCursor), hand) << point.toString();
     }
 }
+TEST_F (PrePageTest, AHoveredKnobShowsItsValueBubbleAndRepaintsThePageAsItTurns)
+{
+    auto& tone = page.getDial (1, 1);
+    const auto r = tone.getBounds();
+    const auto h = juce::jmax (0.42f * (float) r.getHeight(), 22.0f);
+    // Near the pill's top edge, clear of its text and outline.
+    const juce::Point<int> inPill (r.getCentreX(), juce::roundToInt ((float) r.getY() - 1.25f * h + 0.15f * h));
+
+    const auto before = troxa::test::renderComponent (page).getPixelAt (inPill.x, inPill.y);
+    MouseDriver mouse (page);
+    mouse.move (r.getCentre().toFloat());
+    ASSERT_TRUE (tone.hovered);
+    const auto withBubble = troxa::test::renderComponent (page).getPixelAt (inPill.x, inPill.y);
+    EXPECT_TRUE (troxa::test::coloursClose (withBubble, before.overlaidWith (troxa::ui::Palette::bubble), 3));
+
+    troxa::test::RepaintRecorder recorder (page);
+    recorder.clear();
+    hostSets ("hornTone", 2.0f);
+    EXPECT_TRUE (recorder.wholeComponentMarked()) << "the bubble follows the hovered knob's value";
+
+    mouse.move (design (770.0f, 500.0f));
+    recorder.clear();
+    hostSets ("hornTone", 8.0f);
+    EXPECT_FALSE (recorder.wholeComponentMarked()) << "a knob nobody points at repaints only itself";
+}
 } // namespace
