@@ -59,6 +59,20 @@ void timerTick (benchmark::State& state)
                             benchmark::Counter::kAvgIterations);
 }
 
+// The shell's own part of every tick: the rail's title strip with its moving letters.
+void titleStrip (benchmark::State& state)
+{
+    Window window (troxa::editor::ampIndex);
+    troxa::test::RepaintRecorder recorder (window.editor);
+    const auto s = window.editor.getScale();
+    const auto strip = juce::Rectangle<float> (0.0f, 40.0f * s, 150.0f * s, 50.0f * s).getSmallestIntegerContainer();
+    for (auto _ : state)
+    {
+        window.editor.repaint (strip);
+        recorder.paintMarked (window.frame);
+    }
+}
+
 // A page change from the tab: the switch, the next tick and the whole window painted again.
 void pageChange (benchmark::State& state)
 {
@@ -90,5 +104,6 @@ void resizedFrame (benchmark::State& state)
 
 BENCHMARK (fullFrame)->ArgName ("page")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 BENCHMARK (timerTick)->ArgName ("page")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
+BENCHMARK (titleStrip)->Unit (benchmark::kMillisecond);
 BENCHMARK (pageChange)->Unit (benchmark::kMillisecond);
 BENCHMARK (resizedFrame)->Unit (benchmark::kMillisecond);
