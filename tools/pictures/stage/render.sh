@@ -35,7 +35,7 @@ png_out() { # png, crop geometry or "", target
 # baseline JPEG, quality 90, from the opaque picture
 jpeg_out() { # png, crop geometry or "", target
     convert "$work/$1" ${2:+-crop "$2" +repage} -background white -alpha remove -alpha off ppm:- \
-        | cjpeg -quality 90 -optimize > "$3"
+        | cjpeg -quality 90 -sample 1x1 -optimize > "$3"
 }
 
 render page_post.svg post.png
