@@ -50,16 +50,20 @@ def valance(width, depth, scallop):
     n = int(round(width / scallop))
     step = width / n
     parts = ['<g id="valance">']
+    rx, ry = step / 2, step * 0.42
     for i in range(n):
         x0 = i * step
         colour = RED if i % 2 == 0 else CREAM
-        d = "M%s,-10 L%s,%s A%s,%s 0 0 1 %s,%s L%s,-10Z" % (
-            f(x0), f(x0), f(depth), f(step / 2), f(step * 0.42), f(x0 + step), f(depth), f(x0 + step))
-        parts.append('<path d="%s" fill="%s" stroke="%s" stroke-width="6" stroke-linejoin="round"/>'
-                     % (d, colour, INK))
-        # one layer of soft shading down the fold
-        parts.append('<path d="M%s,-10 L%s,%s" stroke="#000" stroke-opacity="0.08" stroke-width="%s"/>'
-                     % (f(x0 + step * 0.8), f(x0 + step * 0.8), f(depth + step * 0.3), f(step * 0.3)))
+        panel = "M%s,-10 L%s,%s A%s,%s 0 0 0 %s,%s L%s,-10Z" % (
+            f(x0), f(x0), f(depth), f(rx), f(ry), f(x0 + step), f(depth), f(x0 + step))
+        parts.append('<path d="%s" fill="%s"/>' % (panel, colour))
+        # one layer of soft shading down the fold: the panel's right third, following its hem
+        xs = x0 + step * 0.68
+        ys = depth + ry * math.sqrt(1 - ((xs - x0 - rx) / rx) ** 2)
+        fold = "M%s,-10 L%s,%s A%s,%s 0 0 0 %s,%s L%s,-10Z" % (
+            f(xs), f(xs), f(ys), f(rx), f(ry), f(x0 + step), f(depth), f(x0 + step))
+        parts.append('<path d="%s" fill="#000" fill-opacity="0.1"/>' % fold)
+        parts.append('<path d="%s" fill="none" stroke="%s" stroke-width="6" stroke-linejoin="round"/>' % (panel, INK))
     parts.append('<path d="M0,%s H%s" stroke="%s" stroke-width="14" stroke-linecap="round"/>'
                  % (f(depth * 0.55), f(width), INK))
     parts.append('<path d="M0,%s H%s" stroke="%s" stroke-width="8" stroke-linecap="round"/>'
@@ -229,7 +233,9 @@ def main():
     write(folder, "post_confetti.svg",
           scatter("confetti", 11, 26, 2400, 1380,
                   [(0, 0, 2400, 150), (20, 360, 440, 910), (520, 110, 1590, 1030),
-                   (1630, 60, 2400, 1080), (780, 0, 1620, 110)], (14, 26)), 2400, 1600)
+                   (1630, 60, 2400, 1080), (780, 0, 1620, 110), (100, 120, 330, 350),
+                   (1010, 1030, 1350, 1380), (1890, 1090, 2090, 1350), (530, 1160, 700, 1300),
+                   (140, 1010, 360, 1180)], (14, 26)), 2400, 1600)
     write(folder, "stage_floor.svg", stage_floor(1536, 1024, 96), 1536, 1024)
     write(folder, "pre_stars.svg",
           scatter("stars", 5, 16, 1536, 1024,
