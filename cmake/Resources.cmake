@@ -2,7 +2,7 @@
 # Each resource is reached in code by its identifier (the file name with the
 # dot turned into an underscore and the hyphen dropped, e.g. fart_wav,
 # MontserratMedium_ttf) together with its size. The list keeps the fixed order
-# of the resource set; files not yet in the repository are skipped.
+# of the resource set; a missing file stops the configuration.
 set(TROXA_RESOURCE_NAMES
     images/head_on.jpg
     images/head_standby.jpg
@@ -57,16 +57,15 @@ file(GLOB TROXA_RESOURCE_FOLDER_CONTENTS CONFIGURE_DEPENDS
 set(TROXA_RESOURCE_FILES "")
 foreach(name IN LISTS TROXA_RESOURCE_NAMES)
     set(path "${CMAKE_CURRENT_SOURCE_DIR}/resources/${name}")
-    if(EXISTS "${path}")
-        list(APPEND TROXA_RESOURCE_FILES "${path}")
+    if(NOT EXISTS "${path}")
+        message(FATAL_ERROR "The resource resources/${name} is missing: the app compiles in every picture, "
+                            "sample and font (pictures: tools/render-pictures.sh; samples: tools/generate-samples.sh; "
+                            "fonts: tools/fetch-fonts.sh).")
     endif()
+    list(APPEND TROXA_RESOURCE_FILES "${path}")
 endforeach()
 
-if(TROXA_RESOURCE_FILES)
-    juce_add_binary_data(troxa_resources
-        HEADER_NAME BinaryData.h
-        NAMESPACE BinaryData
-        SOURCES ${TROXA_RESOURCE_FILES})
-else()
-    add_library(troxa_resources INTERFACE)
-endif()
+juce_add_binary_data(troxa_resources
+    HEADER_NAME BinaryData.h
+    NAMESPACE BinaryData
+    SOURCES ${TROXA_RESOURCE_FILES})

@@ -1,5 +1,7 @@
 #include "engine/TroxaAudioProcessor.h"
 
+#include "editor/TroxaAudioProcessorEditor.h"
+
 #include "engine/BlockMath.h"
 #include "engine/SteadyRotor.h"
 
@@ -162,7 +164,7 @@ juce::AudioProcessorParameter* TroxaAudioProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* TroxaAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TroxaAudioProcessorEditor (*this);
 }
 
 bool TroxaAudioProcessor::hasEditor() const { return true; }

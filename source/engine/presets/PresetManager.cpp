@@ -81,18 +81,24 @@ void PresetManager::step (int delta)
 }
 
 //==============================================================================
-bool PresetManager::savePreset (const juce::String& name)
+juce::File PresetManager::presetFileFor (const juce::String& name)
 {
     auto legalName = juce::File::createLegalFileName (name.trim());
     if (legalName.isEmpty())
         legalName = fallbackSaveName;
+    return getPresetFolder().getChildFile (legalName + fileExtension);
+}
 
-    const auto folder = getPresetFolder();
-    if (folder.createDirectory().failed())
+bool PresetManager::savePreset (const juce::String& name)
+{
+    const auto file = presetFileFor (name);
+    const auto legalName = file.getFileNameWithoutExtension();
+
+    if (file.getParentDirectory().createDirectory().failed())
         return false;
 
     const auto xml = createPresetXml (legalName);
-    if (! xml->writeTo (folder.getChildFile (legalName + fileExtension)))
+    if (! xml->writeTo (file))
         return false;
 
     presetChanged (legalName);

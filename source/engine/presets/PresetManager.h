@@ -39,6 +39,9 @@ public:
     */
     bool savePreset (const juce::String& name);
 
+    /** The file that savePreset (name) writes. */
+    static juce::File presetFileFor (const juce::String& name);
+
     /** Loads a user preset file; false (and nothing changed) if it is not one. */
     bool loadPresetFile (const juce::File& file);
 

@@ -55,6 +55,9 @@ public:
     /** The note name, octave and cents of a frequency; not valid for 0 or less. */
     static TunerReading makeReading (float frequency);
 
+    /** Message thread: samples queued by the audio thread and not yet drained. */
+    int getNumQueued() const noexcept { return fifo.getNumReady(); }
+
     double getAnalysisRate() const noexcept { return analysisRate.load (std::memory_order_relaxed); }
 
 private:

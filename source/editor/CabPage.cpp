@@ -1,0 +1,369 @@
+#include "editor/CabPage.h"
+
+#include "engine/parameters/ParameterLayout.h"
+#include "ui/Look.h"
+
+#include <cmath>
+
+namespace
+{
+using troxa::ui::Palette;
+
+constexpr float designWidth = 1200.0f;
+constexpr float tickSeconds = 1.0f / 30.0f;
+
+// Card grid, design units.
+constexpr float cardLeft = 60.0f, cardTop = 150.0f;
+constexpr float cardColumnStep = 366.0f, cardRowStep = 262.0f;
+constexpr float cardWidth = 342.0f, cardHeight = 244.0f;
+constexpr int cardsPerRow = 3;
+
+// Every card leans a little anticlockwise: (r - 0.5) x 0.05 for a fixed set of draws r.
+constexpr float tiltDraws[] = { 0.00062707f, 0.00340409f, 0.00618111f, 0.00895813f, 0.01173515f, 0.01451218f };
+constexpr float tiltRange = 0.05f;
+
+const char* const cardDescriptions[] = {
+    "Warm, round, proper.",      "Tiny. Tinny. Beany.",       "Six speakers, one tiny car.",
+    "It bleats. Meh-eh-eh!",     "Hollow wood, gentle waves.", "The ringmaster's voice.",
+};
+
+// The pick.
+constexpr int boingTrigger = 16;
+constexpr int confettiPerPick = 40;
+const juce::Colour confettiColours[] = { Palette::gold, Palette::pink, Palette::cyan,
+                                         Palette::red,  Palette::blue, Palette::green };
+
+// Timer step.
+constexpr float cabLevelGain = 3.0f;
+constexpr float levelRise = 0.7f, levelFall = 0.25f;
+constexpr float highlightFallPerTick = 0.1f;
+constexpr float gravity = 500.0f;
+
+// Backdrop rays.
+const juce::Colour rayRed { 0xffb3202a };
+const juce::Colour rayCream { 0xfff1dcb6 };
+constexpr float rayEyeAbove = 120.0f;
+constexpr float rayCount = 22.0f;
+constexpr float vignetteCentreY = 300.0f;
+
+// Card motion.
+constexpr float highlightLift = 6.0f, chosenLift = 6.0f, hoverLift = 4.0f;
+constexpr float highlightZoom = 0.05f, chosenZoom = 0.03f;
+constexpr float hoverWiggle = 0.02f, hoverWiggleRate = 9.0f;
+constexpr float chosenSway = 0.012f, chosenSwayRate = 3.0f;
+constexpr float spotlightTurnRate = 0.4f;
+constexpr int spotlightRays = 16;
+constexpr float spotlightRayHalfWidth = 0.07f;
+
+juce::uint8 alphaByte (float opacity)
+{
+    if (opacity <= 0.0f)
+        return 0;
+    if (opacity >= 1.0f)
+        return 255;
+    return (juce::uint8) std::lround (255.0f * opacity);
+}
+
+juce::Rectangle<float> reducedNotBelowZero (juce::Rectangle<float> area, float inset)
+{
+    return { area.getX() + inset, area.getY() + inset, juce::jmax (0.0f, area.getWidth() - 2.0f * inset),
+             juce::jmax (0.0f, area.getHeight() - 2.0f * inset) };
+}
+} // namespace
+
+TroxaAudioProcessorEditor::CabPage::CabPage (TroxaAudioProcessor& processor)
+    : audioProcessor (processor),
+      cabAttachment (*processor.apvts.getParameter ("cab"), [this] (float value) { onCabParameterChange (value); },
+                     nullptr)
+{
+    cabAttachment.sendInitialUpdate();
+    for (size_t i = 0; i < cardTilt.size(); ++i)
+        cardTilt[i] = (tiltDraws[i] - 0.5f) * tiltRange;
+}
+
+TroxaAudioProcessorEditor::CabPage::~CabPage() = default;
+
+float TroxaAudioProcessorEditor::CabPage::designScale() const noexcept
+{
+    return (float) getWidth() / designWidth;
+}
+
+juce::Rectangle<float> TroxaAudioProcessorEditor::CabPage::cardBounds (int index) const
+{
+    const auto s = designScale();
+    const auto column = (float) (index % cardsPerRow), row = (float) (index / cardsPerRow);
+    return { (column * cardColumnStep + cardLeft) * s, (row * cardRowStep + cardTop) * s, cardWidth * s,
+             cardHeight * s };
+}
+
+int TroxaAudioProcessorEditor::CabPage::cardAt (juce::Point<float> position) const
+{
+    for (int i = 0; i < numCards; ++i)
+        if (cardBounds (i).contains (position))
+            return i;
+    return -1;
+}
+
+void TroxaAudioProcessorEditor::CabPage::onCabParameterChange (float value)
+{
+    const auto index = (int) juce::jlimit (0L, (long) numCards - 1, std::lround (value));
+    if (index != selectedCab)
+    {
+        selectedCab = index;
+        repaint();
+    }
+}
+
+void TroxaAudioProcessorEditor::CabPage::selectCab (int index, bool fromUser)
+{
+    index = juce::jlimit (0, numCards - 1, index);
+    if (index == selectedCab && ! fromUser)
+        return;
+    selectedCab = index;
+
+    if (fromUser)
+    {
+        // A pick of the card already on stage still boings.
+        audioProcessor.soundboard.triggers[boingTrigger].fetch_add (1);
+        cardHighlight[(size_t) index] = 1.0f;
+        throwConfetti (index);
+    }
+    repaint();
+}
+
+void TroxaAudioProcessorEditor::CabPage::throwConfetti (int cardIndex)
+{
+    const auto centre = cardBounds (cardIndex).getCentre() / juce::jmax (designScale(), 0.01f);
+    for (int i = 0; i < confettiPerPick; ++i)
+    {
+        const auto direction = juce::MathConstants<float>::twoPi * random.nextFloat();
+        const auto speed = 150.0f + 320.0f * random.nextFloat();
+        Confetti piece;
+        piece.x = centre.x;
+        piece.y = centre.y;
+        piece.lifetime = 0.9f + 0.6f * random.nextFloat();
+        piece.spin = (random.nextFloat() - 0.5f) * 20.0f;
+        piece.vx = speed * std::cos (direction);
+        piece.vy = speed * std::sin (direction) - 220.0f; // a kick upwards
+        piece.colour = confettiColours[i % (int) std::size (confettiColours)].getARGB();
+        confetti.push_back (piece);
+    }
+}
+
+void TroxaAudioProcessorEditor::CabPage::mouseMove (const juce::MouseEvent& e)
+{
+    const auto card = cardAt (e.position);
+    if (card != hoveredCard)
+    {
+        hoveredCard = card;
+        repaint();
+    }
+    setMouseCursor (card >= 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+}
+
+void TroxaAudioProcessorEditor::CabPage::mouseExit (const juce::MouseEvent&)
+{
+    if (hoveredCard >= 0)
+    {
+        hoveredCard = -1;
+        repaint();
+    }
+}
+
+void TroxaAudioProcessorEditor::CabPage::mouseDown (const juce::MouseEvent& e)
+{
+    const auto card = cardAt (e.position);
+    if (card < 0)
+        return;
+    // The attachment reports the new value synchronously, inside the gesture.
+    cabAttachment.setValueAsCompleteGesture ((float) card);
+    selectCab (card, true);
+}
+
+void TroxaAudioProcessorEditor::CabPage::timerStep (float cabLevel, bool pageShown)
+{
+    pageTime += tickSeconds;
+
+    const auto target = juce::jmin (1.0f, cabLevelGain * cabLevel);
+    smoothedLevel += (target - smoothedLevel) * (target > smoothedLevel ? levelRise : levelFall);
+
+    for (auto& highlight : cardHighlight)
+        highlight = juce::jmax (0.0f, highlight - highlightFallPerTick);
+
+    advanceConfetti (tickSeconds);
+
+    if (pageShown)
+        repaint();
+}
+
+void TroxaAudioProcessorEditor::CabPage::advanceConfetti (float dt)
+{
+    for (auto& piece : confetti)
+    {
+        piece.age += dt;
+        piece.x += piece.vx * dt;
+        piece.y += piece.vy * dt;
+        piece.vy += gravity * dt;
+    }
+    confetti.erase (std::remove_if (confetti.begin(), confetti.end(),
+                                    [] (const Confetti& piece) { return piece.age >= piece.lifetime; }),
+                    confetti.end());
+}
+
+//==============================================================================
+void TroxaAudioProcessorEditor::CabPage::paint (juce::Graphics& g)
+{
+    const auto s = designScale();
+    const auto wanted = juce::Rectangle<int> (juce::jmax (getWidth(), 1), juce::jmax (getHeight(), 1));
+    if (! backdrop.isValid() || backdrop.getBounds() != wanted)
+        renderBackdrop();
+    g.drawImageAt (backdrop, 0, 0);
+
+    paintTitles (g, s);
+    paintSpotlight (g);
+
+    for (int i = 0; i < numCards; ++i)
+        if (i != selectedCab)
+            paintCard (g, i, s);
+    paintCard (g, selectedCab, s);
+
+    paintConfetti (g, s);
+}
+
+void TroxaAudioProcessorEditor::CabPage::renderBackdrop()
+{
+    const auto width = (float) getWidth();
+    const auto s = designScale();
+    backdrop = juce::Image (juce::Image::RGB, juce::jmax (getWidth(), 1), juce::jmax (getHeight(), 1), false);
+
+    const juce::Image::BitmapData pixels (backdrop, juce::Image::BitmapData::writeOnly);
+    const auto centreX = width / 2.0f;
+    const auto eyeDrop = rayEyeAbove * s;
+    const auto vignetteY = vignetteCentreY * s;
+    const auto vignetteReach = 0.62f * width;
+    for (int r = 0; r < pixels.height; ++r)
+        for (int c = 0; c < pixels.width; ++c)
+        {
+            const auto dx = (float) c - centreX;
+            const auto angle = std::atan2 (dx, (float) r + eyeDrop);
+            const auto stripe = juce::jlimit (0.0f, 1.0f, (0.5f + 0.5f * std::cos (rayCount * angle) - 0.35f) / 0.3f) * 0.85f;
+            const auto colour = rayRed.interpolatedWith (rayCream, stripe);
+            const auto shimmer = 0.9f + 0.1f * std::cos (2.0f * rayCount * angle + 1.0f);
+            const auto distance = std::hypot (dx, (float) r - vignetteY);
+            const auto vignette = juce::jlimit (0.22f, 1.0f, 1.08f - 0.75f * distance / vignetteReach);
+
+            float hue, saturation, brightness;
+            colour.getHSB (hue, saturation, brightness);
+            brightness = juce::jmin (1.0f, vignette * shimmer * brightness);
+            pixels.setPixelColour (c, r, juce::Colour::fromHSV (hue, saturation, brightness, colour.getFloatAlpha()));
+        }
+}
+
+void TroxaAudioProcessorEditor::CabPage::paintTitles (juce::Graphics& g, float s) const
+{
+    const auto width = (float) getWidth();
+    troxa::ui::drawOutlinedText (g, "PICK A CAB!", { 0.0f, 62.0f * s, width, 66.0f * s },
+                                 troxa::ui::titleFont (54.0f * s, 0.04f), Palette::gold, juce::Justification::centred,
+                                 7.0f * s);
+    troxa::ui::drawOutlinedText (g, "what the amp and the pedals play through", { 0.0f, 118.0f * s, width, 24.0f * s },
+                                 troxa::ui::titleFont (16.0f * s, 0.06f), Palette::cream, juce::Justification::centred,
+                                 3.0f * s);
+}
+
+void TroxaAudioProcessorEditor::CabPage::paintSpotlight (juce::Graphics& g) const
+{
+    const auto card = cardBounds (selectedCab);
+    const auto centre = card.getCentre();
+    const auto w = card.getWidth(), h = card.getHeight();
+
+    g.setGradientFill (juce::ColourGradient (Palette::gold.withAlpha ((juce::uint8) 0xcc), centre,
+                                             Palette::gold.withAlpha ((juce::uint8) 0), { centre.x + 0.75f * w, centre.y },
+                                             true));
+    g.fillRect (juce::Rectangle<float> (card.getX() - 0.2f * w, card.getY() - 0.25f * h, 1.4f * w, 1.5f * h));
+
+    juce::Path rays;
+    for (int k = 0; k < spotlightRays; ++k)
+    {
+        const auto t = (float) k / (float) spotlightRays * juce::MathConstants<float>::twoPi + spotlightTurnRate * pageTime;
+        const auto a = t - spotlightRayHalfWidth, b = t + spotlightRayHalfWidth;
+        rays.addTriangle (centre, { centre.x + w * std::cos (a), centre.y + w * std::sin (a) },
+                          { centre.x + w * std::cos (b), centre.y + w * std::sin (b) });
+    }
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion ((int) std::lround (card.getX() - 0.18f * w), (int) std::lround (card.getY() - 0.2f * h),
+                        (int) std::lround (1.36f * w), (int) std::lround (1.4f * h));
+    g.setColour (Palette::cream.withAlpha ((juce::uint8) 0x2e));
+    g.fillPath (rays);
+}
+
+void TroxaAudioProcessorEditor::CabPage::paintCard (juce::Graphics& g, int index, float s) const
+{
+    const auto card = cardBounds (index);
+    const auto chosen = index == selectedCab, hovered = index == hoveredCard;
+    const auto highlight = cardHighlight[(size_t) index];
+
+    const auto lift = highlightLift * highlight + (chosen ? chosenLift : 0.0f) + (hovered ? hoverLift : 0.0f);
+    const auto wiggle = hovered ? hoverWiggle * std::sin (hoverWiggleRate * pageTime) : 0.0f;
+    const auto angle = cardTilt[(size_t) index] + wiggle + (chosen ? chosenSway * std::sin (chosenSwayRate * pageTime) : 0.0f);
+    const auto zoom = 1.0f + highlightZoom * highlight + (chosen ? chosenZoom : 0.0f);
+
+    const auto centre = card.getCentre();
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::rotation (angle, centre.x, centre.y)
+                        .scaled (zoom, zoom, centre.x, centre.y)
+                        .translated (0.0f, -lift * s));
+
+    g.setColour (troxa::ui::black.withAlpha ((juce::uint8) 0x59));
+    g.fillRoundedRectangle (card.translated (5.0f * s, 7.0f * s), 18.0f * s);
+
+    // The ticket's own scale goes with the card's pixel height times s, as the cards were tuned.
+    troxa::ui::drawTicketPanel (g, card, 0.3f * card.getHeight() * s / 76.0f);
+
+    if (chosen)
+    {
+        g.setColour (Palette::gold);
+        g.drawRoundedRectangle (reducedNotBelowZero (card, 2.0f * s), 16.0f * s, 5.0f * s);
+    }
+
+    juce::ignoreUnused (smoothedLevel); // the cabinet painter draws here with the speaker level
+
+    const auto bottom = card.getBottom();
+    troxa::ui::drawOutlinedText (g, troxa::getCabNames()[index], { card.getX(), bottom - 58.0f * s, card.getWidth(), 30.0f * s },
+                                 troxa::ui::titleFont (23.0f * s, 0.04f), chosen ? Palette::red : Palette::darkTeal,
+                                 juce::Justification::centred, 0.0f);
+
+    g.setColour (Palette::darkTeal.withAlpha ((juce::uint8) 0xbf));
+    g.setFont (troxa::ui::bodyFont (13.0f * s, 0.02f));
+    g.drawText (cardDescriptions[index], juce::Rectangle<float> (card.getX(), bottom - 30.0f * s, card.getWidth(), 20.0f * s),
+                juce::Justification::centred, true);
+
+    if (chosen)
+        paintBadge (g, card, s);
+}
+
+void TroxaAudioProcessorEditor::CabPage::paintBadge (juce::Graphics& g, juce::Rectangle<float> card, float s) const
+{
+    // It sticks out past the card's right edge.
+    const juce::Rectangle<float> box (card.getRight() - 52.0f * s - 75.0f * s, card.getY() + 5.0f * s, 150.0f * s, 30.0f * s);
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::rotation (0.32f, box.getCentreX(), box.getCentreY()));
+    g.setColour (Palette::red);
+    g.fillRoundedRectangle (box, 6.0f * s);
+    g.setColour (Palette::backdrop);
+    g.drawRoundedRectangle (box, 6.0f * s, 2.0f * s);
+    g.setColour (Palette::gold);
+    g.setFont (troxa::ui::titleFont (15.0f * s, 0.08f));
+    g.drawText ("ON STAGE!", box, juce::Justification::centred, true);
+}
+
+void TroxaAudioProcessorEditor::CabPage::paintConfetti (juce::Graphics& g, float s) const
+{
+    juce::Path strip;
+    strip.addRectangle (-4.0f * s, -2.0f * s, 8.0f * s, 4.0f * s);
+    for (const auto& piece : confetti)
+    {
+        const auto opacity = juce::jlimit (0.0f, 1.0f, 1.0f - piece.age / piece.lifetime);
+        g.setColour (juce::Colour (piece.colour).withAlpha (alphaByte (opacity)));
+        g.fillPath (strip, juce::AffineTransform::rotation (piece.spin * piece.age).translated (piece.x * s, piece.y * s));
+    }
+}

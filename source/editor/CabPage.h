@@ -1,0 +1,90 @@
+#pragma once
+
+#include "editor/TroxaAudioProcessorEditor.h"
+
+#include <array>
+#include <vector>
+
+/**
+    The CAB page: six tilted ticket cards on a sunburst stage, one per cabinet of the "cab"
+    parameter. Clicking a card puts it ON STAGE: the parameter changes in one gesture, the
+    boing plays through the soundboard and confetti flies. The page is drawn on a canvas
+    1200 units wide; the editor's timer drives its animation through timerStep().
+*/
+class TroxaAudioProcessorEditor::CabPage : public juce::Component
+{
+public:
+    /** One piece of confetti, in design units. */
+    struct Confetti
+    {
+        float x = 0.0f, y = 0.0f;
+        float vx = 0.0f, vy = 0.0f; // units per second, y downwards
+        float age = 0.0f;
+        float lifetime = 1.0f;
+        float spin = 0.0f; // radians per second
+        juce::uint32 colour = 0;
+    };
+
+    static constexpr int numCards = 6;
+
+    explicit CabPage (TroxaAudioProcessor& processor);
+    ~CabPage() override;
+
+    void paint (juce::Graphics& g) override;
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+
+    /** One tick of the editor's timer: clock, speaker level, highlights and confetti advance
+        whether or not the page is shown; only a shown page repaints. */
+    void timerStep (float cabLevel, bool pageShown);
+
+    /** A card's resting rectangle in pixels. */
+    juce::Rectangle<float> cardBounds (int index) const;
+
+    /** The card whose resting rectangle holds a pixel position (left and top edges inside), or -1. */
+    int cardAt (juce::Point<float> position) const;
+
+    /** Chooses a card; a pick by the user also boings, highlights and throws confetti. */
+    void selectCab (int index, bool fromUser);
+
+    /** The "cab" parameter moved (host, preset or a pick): the selection follows silently. */
+    void onCabParameterChange (float value);
+
+    int getSelectedCab() const noexcept { return selectedCab; }
+    int getHoveredCard() const noexcept { return hoveredCard; }
+    float getCardHighlight (int index) const { return cardHighlight[(size_t) index]; }
+    float getPageTime() const noexcept { return pageTime; }
+    float getSmoothedLevel() const noexcept { return smoothedLevel; }
+    const std::vector<Confetti>& getConfetti() const noexcept { return confetti; }
+    const juce::Image& getBackdrop() const noexcept { return backdrop; }
+
+    /** The page's random source (confetti); tests seed it. */
+    juce::Random& getRandom() noexcept { return random; }
+
+private:
+    float designScale() const noexcept;
+    void throwConfetti (int cardIndex);
+    void advanceConfetti (float dt);
+
+    void renderBackdrop();
+    void paintTitles (juce::Graphics& g, float s) const;
+    void paintSpotlight (juce::Graphics& g) const;
+    void paintCard (juce::Graphics& g, int index, float s) const;
+    void paintBadge (juce::Graphics& g, juce::Rectangle<float> card, float s) const;
+    void paintConfetti (juce::Graphics& g, float s) const;
+
+    TroxaAudioProcessor& audioProcessor;
+    juce::ParameterAttachment cabAttachment;
+    juce::Image backdrop;
+    std::vector<Confetti> confetti;
+    std::array<float, numCards> cardTilt {};
+    std::array<float, numCards> cardHighlight {};
+    int selectedCab = 0;
+    int hoveredCard = -1;
+    float pageTime = 0.0f;
+    float smoothedLevel = 0.0f;
+    juce::Random random;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CabPage)
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Helpers that the editor's pages share (message thread only).
+
+/** The value text of a 0..10 volume knob: "OFF", "0.0 dB", "-13.2 dB", "+5.0 dB". */
+juce::String volumeText (double value);
+
+/** The value text of a pedal's size knob. */
+juce::String sizeText (double value);
+
+/** A picture scaled to the given size in halving steps first, so a large picture keeps its detail. */
+juce::Image rescaleImage (const juce::Image& source, int width, int height);

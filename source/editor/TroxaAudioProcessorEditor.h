@@ -1,0 +1,89 @@
+#pragma once
+
+#include "engine/TroxaAudioProcessor.h"
+
+#include <array>
+
+// The window content: the rail of page tabs, the four pages, the preset bar, the bottom bar
+// and the help overlay, animated by one timer.
+class TroxaAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
+{
+public:
+    class AmpPage;
+    class PrePage;
+    class PostPage;
+    class CabPage;
+    class PresetBar;
+    class Footer;
+    class HelpOverlay;
+    class HelpButton;
+
+    static constexpr int designWidth = 1350, designHeight = 800;
+    static constexpr int numPages = 4;
+    enum PageIndex
+    {
+        prePageIndex = 0,
+        ampPageIndex = 1,
+        cabPageIndex = 2,
+        postPageIndex = 3
+    };
+    // One animation step; the timer never looks at the clock.
+    static constexpr float tickSeconds = 1.0f / 30.0f;
+
+    explicit TroxaAudioProcessorEditor (TroxaAudioProcessor&);
+    ~TroxaAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+    void setPage (int index);
+    int getCurrentPage() const noexcept { return currentPage; }
+
+    // One tick of the window's animation (the 33 ms timer).
+    void timerCallback() override;
+
+    float getScale() const noexcept { return (float) getWidth() / (float) designWidth; }
+    float getAnimationTime() const noexcept { return animationTime; }
+
+    juce::Component& getPage (int index) const;
+    AmpPage& getAmpPage() const noexcept { return *ampPage; }
+    PrePage& getPrePage() const noexcept { return *prePage; }
+    PostPage& getPostPage() const noexcept { return *postPage; }
+    CabPage& getCabPage() const noexcept { return *cabPage; }
+    PresetBar& getPresetBar() const noexcept { return *presetBar; }
+    HelpOverlay& getHelpOverlay() const noexcept { return *helpOverlay; }
+    HelpButton& getHelpButton() const noexcept { return *helpButton; }
+    Footer& getFooter() const noexcept { return *footer; }
+
+private:
+    void onTabClick (int index);
+    void onHelpClick();
+
+    juce::Image renderRailPicture() const;
+    void paintCurtain (juce::Image& image) const;
+    void paintValance (juce::Image& image) const;
+    void paintTitle (juce::Graphics& g) const;
+    void paintCaptions (juce::Graphics& g) const;
+
+    void stepTabFlashes();
+    void stepTuner();
+    void stepAutoGain();
+
+    TroxaAudioProcessor& audioProcessor;
+    std::array<float, numPages> tabFlash {};
+    float animationTime = 0.0f;
+    std::unique_ptr<AmpPage> ampPage;
+    std::unique_ptr<PrePage> prePage;
+    std::unique_ptr<PostPage> postPage;
+    std::unique_ptr<CabPage> cabPage;
+    std::unique_ptr<PresetBar> presetBar;
+    std::unique_ptr<HelpOverlay> helpOverlay;
+    std::unique_ptr<HelpButton> helpButton;
+    juce::Image railBackground;
+    std::unique_ptr<Footer> footer;
+    int currentPage = ampPageIndex;
+    int lastTimerPage = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TroxaAudioProcessorEditor)
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace troxa::ui
+{
+
+/** The painter record of one cabinet picture: every coordinate, radius and width handed to it is
+    in units of the 300 x 220 cabinet canvas, mapped to the target by `transform`. Each sketch
+    stroke takes the next wobble seed, so the order of drawing fixes how every line wobbles. */
+struct CabPainter
+{
+    juce::Graphics* g = nullptr;
+    juce::AffineTransform transform;
+    float scale = 1.0f;
+    int seed = 0;
+
+    /** A copy for a part that moves as a whole: the local transform goes before the painter's,
+        and the copy counts its own seeds from startSeed. */
+    CabPainter derived (const juce::AffineTransform& local, int startSeed) const;
+
+    void fillPath (const juce::Path& path, juce::Colour colour);
+    /** Two wobbly strokes, a heavy one and a thin faint one; consumes one seed. */
+    void sketchStroke (const juce::Path& path, float width, juce::Colour colour);
+    /** A fill sitting right of and below its ink outline; a transparent fill leaves the outline alone. */
+    void fillAndSketch (const juce::Path& path, juce::Colour fill, float width);
+    void drawLabel (const juce::String& text, juce::Rectangle<float> box, float fontSize, juce::Colour colour,
+                    float angle);
+    void drawSpeaker (juce::Point<float> centre, float radius, float level, juce::Colour rim);
+    /** Three arcs around the angle (0 = up, clockwise) that move out and fade in with the level. */
+    void drawSoundArcs (juce::Point<float> centre, float angle, float halfSpread, float radius, float level);
+
+    void drawTwoByTwelve (float level, float timeSeconds);
+    void drawBeans (float level, float timeSeconds);
+    void drawTroxaCar (float level, float timeSeconds);
+    void drawGoat (float level, float timeSeconds);
+    void drawRowboat (float level, float timeSeconds);
+    void drawMegaphone (float level, float timeSeconds);
+};
+
+/** An alpha byte from an opacity: 0 at or below 0, 255 at or above 1, else rounded. */
+juce::uint8 alphaByte (float opacity);
+
+} // namespace troxa::ui

@@ -1,0 +1,105 @@
+#include "ui/Cabinets.h"
+
+#include "ui/CabPainter.h"
+#include "ui/CabinetColours.h"
+#include "ui/Look.h"
+#include "ui/SketchPaths.h"
+
+namespace troxa::ui
+{
+namespace
+{
+    constexpr float canvasWidth = 300.0f;
+    constexpr float canvasHeight = 220.0f;
+    constexpr int seedsPerCabinet = 101;
+    constexpr juce::uint8 shadowAlpha = 0x2e;
+
+    constexpr int iconWidth = 360;
+    constexpr int iconHeight = 309;
+    constexpr float iconTilt = 0.08f;
+    constexpr float iconPivotX = 0.5f;
+    constexpr float iconPivotY = 0.4f;
+    constexpr float iconCabinetX = 0.06f;
+    constexpr float iconCabinetWidth = 0.88f;
+    constexpr float iconCabinetHeight = 0.7f;
+    constexpr float iconFontShare = 0.42f;
+    constexpr float iconTextBottom = 0.97f;
+    constexpr float iconLetterFan = 0.12f;
+    constexpr float iconMiddleLift = 0.03f;
+    constexpr float iconHaloWidth = 0.1f;
+    constexpr float iconOutlineWidth = 0.045f;
+
+    CabPainter painterFor (juce::Graphics& g, int cabIndex, juce::Rectangle<float> area)
+    {
+        const float k = juce::jmin (area.getWidth() / canvasWidth, area.getHeight() / canvasHeight);
+        const auto transform = juce::AffineTransform::scale (k).translated (
+            area.getCentreX() - 0.5f * canvasWidth * k, area.getCentreY() - 0.5f * canvasHeight * k);
+        return { &g, transform, k, cabIndex * seedsPerCabinet + 1 };
+    }
+
+    void drawFannedWord (juce::Graphics& g, float width, float height)
+    {
+        const auto font = titleFont (height * iconFontShare);
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, "CAB", 0.0f, 0.0f);
+        const auto bounds = glyphs.getBoundingBox (0, -1, true);
+        const float dx = (width - bounds.getWidth()) / 2.0f - bounds.getX();
+        const float dy = height * iconTextBottom - bounds.getBottom();
+
+        const juce::Colour fills[] = { cabinetColours::red, cabinetColours::gold, cabinetColours::blue };
+        const juce::PathStrokeType::JointStyle joints = juce::PathStrokeType::curved;
+        const juce::PathStrokeType::EndCapStyle caps = juce::PathStrokeType::rounded;
+
+        for (int i = 0; i < juce::jmin (3, glyphs.getNumGlyphs()); ++i)
+        {
+            const auto& glyph = glyphs.getGlyph (i);
+            juce::Path letter;
+            glyph.createPath (letter);
+
+            const float pivotX = glyph.getLeft() + glyph.getBounds().getWidth() / 2.0f;
+            const float pivotY = glyph.getTop() + font.getHeight() / 2.0f;
+            const float lift = i == 1 ? height * iconMiddleLift : 0.0f;
+            letter.applyTransform (juce::AffineTransform::rotation (static_cast<float> (i - 1) * iconLetterFan, pivotX, pivotY)
+                                       .translated (dx, dy - lift));
+
+            g.setColour (white);
+            g.strokePath (letter, juce::PathStrokeType (height * iconHaloWidth, joints, caps));
+            g.setColour (cabInk);
+            g.strokePath (letter, juce::PathStrokeType (height * iconOutlineWidth, joints, caps));
+            g.setColour (fills[i]);
+            g.fillPath (letter);
+        }
+    }
+} // namespace
+
+void drawCabinet (juce::Graphics& g, int cabIndex, juce::Rectangle<float> area, float level, float timeSeconds)
+{
+    auto painter = painterFor (g, cabIndex, area);
+    painter.fillPath (ellipsePath (150.0f, 202.0f, 120.0f, 10.0f), black.withAlpha (shadowAlpha));
+
+    switch (cabIndex)
+    {
+        case 0: painter.drawTwoByTwelve (level, timeSeconds); break;
+        case 1: painter.drawBeans (level, timeSeconds); break;
+        case 2: painter.drawTroxaCar (level, timeSeconds); break;
+        case 3: painter.drawGoat (level, timeSeconds); break;
+        case 4: painter.drawRowboat (level, timeSeconds); break;
+        default: painter.drawMegaphone (level, timeSeconds); break;
+    }
+}
+
+juce::Image renderCabTabIcon()
+{
+    juce::Image image (juce::Image::ARGB, iconWidth, iconHeight, true);
+    juce::Graphics g (image);
+    const auto w = static_cast<float> (iconWidth), h = static_cast<float> (iconHeight);
+
+    g.addTransform (juce::AffineTransform::rotation (-iconTilt, w * iconPivotX, h * iconPivotY));
+    drawCabinet (g, 0, { w * iconCabinetX, 0.0f, w * iconCabinetWidth, h * iconCabinetHeight }, 0.0f, 0.0f);
+    g.addTransform (juce::AffineTransform::rotation (iconTilt, w * iconPivotX, h * iconPivotY));
+
+    drawFannedWord (g, w, h);
+    return image;
+}
+
+} // namespace troxa::ui

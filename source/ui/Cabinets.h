@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace troxa::ui
+{
+
+/** Draws cabinet cabIndex (the order of the "cab" choices; any index outside 0..4 is the
+    megaphone) as a hand-drawn sketch fitted into the area. level (0..1) moves the cones, sound
+    arcs and motions; timeSeconds is the running clock of cabinets 1 to 5. The caller's clip and
+    transform are left as they were; the current colour is not. */
+void drawCabinet (juce::Graphics& g, int cabIndex, juce::Rectangle<float> area, float level, float timeSeconds);
+
+/** The CAB tab's picture: the tilted red cabinet above the fanned word "CAB", 360 x 309 ARGB. */
+juce::Image renderCabTabIcon();
+
+} // namespace troxa::ui

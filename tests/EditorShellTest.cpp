@@ -1,0 +1,243 @@
+#include "editor/AmpPage.h"
+#include "editor/CabPage.h"
+#include "editor/Footer.h"
+#include "editor/HelpButton.h"
+#include "editor/HelpOverlay.h"
+#include "editor/PostPage.h"
+#include "editor/PrePage.h"
+#include "editor/PresetBar.h"
+#include "editor/TroxaAudioProcessorEditor.h"
+#include "support/ImageProbe.h"
+#include "support/MouseDriver.h"
+#include "support/RepaintRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using namespace troxa::test;
+using Editor = TroxaAudioProcessorEditor;
+
+struct EditorShell : ::testing::Test
+{
+    TroxaAudioProcessor processor;
+    std::unique_ptr<Editor> editor = std::make_unique<Editor> (processor);
+
+    // As in the window, which shows its content.
+    void SetUp() override { editor->setVisible (true); }
+
+    void tick (int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            editor->timerCallback();
+    }
+
+    int visiblePageCount() const
+    {
+        int count = 0;
+        for (int i = 0; i < Editor::numPages; ++i)
+            count += editor->getPage (i).isVisible() ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F (EditorShell, OpensOnTheAmpPageAtTheDesignSize)
+{
+    EXPECT_EQ (editor->getWidth(), 1350);
+    EXPECT_EQ (editor->getHeight(), 800);
+    EXPECT_EQ (editor->getCurrentPage(), Editor::ampPageIndex);
+    EXPECT_TRUE (editor->getAmpPage().isVisible());
+    EXPECT_EQ (visiblePageCount(), 1);
+    EXPECT_FALSE (editor->getHelpOverlay().isVisible());
+    EXPECT_TRUE (editor->getHelpOverlay().isAlwaysOnTop());
+}
+
+TEST_F (EditorShell, SetPageShowsExactlyOnePageClampedToTheFour)
+{
+    const std::pair<int, int> cases[] = { { -3, 0 }, { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 }, { 9, 3 } };
+    for (const auto& [asked, shown] : cases)
+    {
+        editor->setPage (asked);
+        EXPECT_EQ (editor->getCurrentPage(), shown) << asked;
+        EXPECT_EQ (visiblePageCount(), 1) << asked;
+        EXPECT_TRUE (editor->getPage (shown).isVisible()) << asked;
+    }
+}
+
+TEST_F (EditorShell, PageChangeKeepsTheBarsAndTheHelpButtonInFrontOfThePages)
+{
+    editor->setPage (Editor::postPageIndex);
+    const auto indexOf = [this] (juce::Component& c) { return editor->getIndexOfChildComponent (&c); };
+    const auto page = indexOf (editor->getPostPage());
+    EXPECT_LT (page, indexOf (editor->getFooter()));
+    EXPECT_LT (indexOf (editor->getFooter()), indexOf (editor->getPresetBar()));
+    EXPECT_LT (indexOf (editor->getPresetBar()), indexOf (editor->getHelpButton()));
+}
+
+struct LayoutCase
+{
+    int width, height;
+    juce::Rectangle<int> page, footer, presetBar, helpButton;
+};
+
+TEST_F (EditorShell, LayoutFollowsTheWindowWidth)
+{
+    const LayoutCase cases[] = {
+        { 1350, 800, { 150, 0, 1200, 800 }, { 150, 690, 1200, 110 }, { 550, 8, 400, 40 }, { 1294, 6, 48, 48 } },
+        // 1013 / 1350 = 0.7504: the rail is 113 pixels wide.
+        { 1013, 600, { 113, 0, 900, 600 }, { 113, 518, 900, 82 }, { 413, 6, 300, 30 }, { 971, 5, 36, 36 } },
+    };
+    for (const auto& c : cases)
+    {
+        editor->setSize (c.width, c.height);
+        for (int i = 0; i < Editor::numPages; ++i)
+            EXPECT_EQ (editor->getPage (i).getBounds(), c.page) << c.width << " page " << i;
+        EXPECT_EQ (editor->getFooter().getBounds(), c.footer) << c.width;
+        EXPECT_EQ (editor->getPresetBar().getBounds(), c.presetBar) << c.width;
+        EXPECT_EQ (editor->getHelpButton().getBounds(), c.helpButton) << c.width;
+        EXPECT_EQ (editor->getHelpOverlay().getBounds(), editor->getLocalBounds()) << c.width;
+        EXPECT_FLOAT_EQ (editor->getFooter().getScale(), (float) c.footer.getHeight() / 110.0f) << c.width;
+    }
+}
+
+TEST_F (EditorShell, WindowSizeIsConfinedToTheRangeAtTheFixedAspect)
+{
+    EXPECT_TRUE (editor->isResizable());
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 1013);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 600);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 2160);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 1280);
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1.6875);
+
+    editor->setBoundsConstrained ({ 0, 0, 3000, 900 });
+    EXPECT_LE (editor->getWidth(), 2160);
+    EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 1.6875, 0.01);
+}
+
+TEST_F (EditorShell, RailIsTheCurtainWithItsPoleAndCastsAShadowOnThePage)
+{
+    for (const auto [width, height] : { std::pair { 1350, 800 }, std::pair { 1013, 600 } })
+    {
+        editor->setSize (width, height);
+        const auto image = renderComponent (*editor);
+        const auto rail = juce::roundToInt (150.0f * editor->getScale());
+        // The gold pole stands at the rail's right edge, whatever the window size.
+        const auto pole = image.getPixelAt (rail - 2, height / 2);
+        EXPECT_GT (pole.getRed(), 180) << width;
+        EXPECT_GT (pole.getGreen(), 120) << width;
+        EXPECT_LT (pole.getBlue(), 140) << width;
+        // The curtain is red or cream, never the backdrop.
+        const auto curtain = image.getPixelAt (rail / 3, height / 2);
+        EXPECT_GT (curtain.getRed(), curtain.getBlue() + 30) << width;
+        // The page next to the rail is darker than further in.
+        const auto y = height / 3;
+        EXPECT_LT (image.getPixelAt (rail + 1, y).getBrightness(), image.getPixelAt (rail + 60, y).getBrightness() - 0.02f)
+            << width;
+    }
+}
+
+TEST_F (EditorShell, HelpButtonOpensTheSectionOfTheShownPageAndTheFadeTakesFiveTicks)
+{
+    const std::pair<int, int> cases[] = { { Editor::cabPageIndex, 2 }, { Editor::ampPageIndex, 1 },
+                                          { Editor::prePageIndex, 0 }, { Editor::postPageIndex, 3 } };
+    for (const auto& [page, section] : cases)
+    {
+        auto& overlay = editor->getHelpOverlay();
+        overlay.setVisible (false);
+        editor->setPage (page);
+        MouseDriver mouse (*editor);
+        mouse.click (editor->getHelpButton().getBounds().getCentre().toFloat());
+
+        ASSERT_TRUE (overlay.isVisible()) << page;
+        EXPECT_EQ (overlay.section, section);
+        EXPECT_FLOAT_EQ (overlay.fade, 0.0f);
+        const auto startTime = overlay.time;
+        for (int t = 1; t <= 5; ++t)
+        {
+            tick();
+            EXPECT_NEAR (overlay.fade, 0.2f * (float) t, 1.0e-5f) << t;
+        }
+        EXPECT_FLOAT_EQ (overlay.fade, 1.0f);
+        tick();
+        EXPECT_FLOAT_EQ (overlay.fade, 1.0f);
+        EXPECT_NEAR (overlay.time - startTime, 6.0f / 30.0f, 1.0e-5f);
+    }
+}
+
+TEST_F (EditorShell, HiddenOverlayIsNotAnimated)
+{
+    auto& overlay = editor->getHelpOverlay();
+    overlay.fade = 0.0f;
+    tick (3);
+    EXPECT_FLOAT_EQ (overlay.fade, 0.0f);
+    EXPECT_FLOAT_EQ (overlay.time, 0.0f);
+}
+
+struct EditorShellWithTunerFeed : EditorShell
+{
+    void feedTuner()
+    {
+        processor.tuner.prepare (48000.0);
+        std::vector<float> tone (4800);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.5f * std::sin (juce::MathConstants<float>::twoPi * 110.0f * (float) i / 48000.0f);
+        processor.tuner.pushSamples (tone.data(), (int) tone.size());
+    }
+};
+
+TEST_F (EditorShellWithTunerFeed, TunerQueueIsLeftAloneWhileTheTunerIsOffAndReadOnceItIsOn)
+{
+    feedTuner();
+    const auto queued = processor.tuner.getNumQueued();
+    ASSERT_GT (queued, 0);
+
+    tick (5);
+    EXPECT_EQ (processor.tuner.getNumQueued(), queued);
+
+    processor.tunerEnabled = true;
+    tick();
+    EXPECT_EQ (processor.tuner.getNumQueued(), 0);
+}
+
+TEST_F (EditorShell, ClosingTheWindowSwitchesTheTunerOff)
+{
+    processor.tunerEnabled = true;
+    editor.reset();
+    EXPECT_FALSE (processor.tunerEnabled.load());
+}
+
+TEST_F (EditorShell, FirstTickRepaintsTheWholeEditorLaterTicksOnlyTheirRegions)
+{
+    RepaintRecorder recorder (*editor);
+    tick();
+    EXPECT_TRUE (recorder.wholeComponentMarked());
+
+    recorder.clear();
+    tick();
+    EXPECT_FALSE (recorder.wholeComponentMarked());
+    // The moving title is repainted on every tick.
+    EXPECT_TRUE (recorder.getArea().containsRectangle ({ 0, 40, 150, 50 }));
+    // The page area away from the bars is left alone on the AMP page's quiet ticks.
+    EXPECT_FALSE (recorder.getArea().intersectsRectangle ({ 400, 200, 400, 300 }));
+
+    editor->setPage (Editor::cabPageIndex);
+    recorder.clear();
+    tick();
+    EXPECT_TRUE (recorder.wholeComponentMarked());
+}
+
+TEST_F (EditorShell, TitleLettersMoveWithTheAnimationClock)
+{
+    const auto before = renderComponent (*editor);
+    tick (7);
+    EXPECT_NEAR (editor->getAnimationTime(), 7.0f / 30.0f, 1.0e-5f);
+    const auto after = renderComponent (*editor);
+    EXPECT_GT (largestDifference (before, after, { 0, 40, 150, 50 }), 40);
+    // The rest of the rail stays as it was.
+    EXPECT_EQ (largestDifference (before, after, { 0, 100, 140, 600 }), 0);
+}
+} // namespace

@@ -1,0 +1,63 @@
+#include "support/ImageProbe.h"
+#include "ui/Look.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace troxa::ui;
+
+TEST (Look, FontsShareOneTypefaceAndApplyOnlyNonZeroKerning)
+{
+    const auto a = titleFont (20.0f), b = titleFont (31.0f, 0.1f);
+    EXPECT_EQ (a.getTypefacePtr().get(), b.getTypefacePtr().get());
+    EXPECT_NE (a.getTypefacePtr().get(), bodyFont (20.0f).getTypefacePtr().get());
+    EXPECT_FLOAT_EQ (a.getHeight(), 20.0f);
+    EXPECT_EQ (a.getExtraKerningFactor(), juce::Font (a.getTypefacePtr()).getExtraKerningFactor());
+    EXPECT_FLOAT_EQ (b.getExtraKerningFactor(), 0.1f);
+    EXPECT_EQ (a.getTypefaceName(), "Poppins");
+}
+
+TEST (Look, OutlinedTextStaysOnOneLineInsideItsArea)
+{
+    juce::Image image (juce::Image::ARGB, 200, 80, true);
+    juce::Graphics g (image);
+    const juce::Rectangle<float> area (20.0f, 30.0f, 120.0f, 20.0f);
+    const float stroke = 4.0f;
+    drawOutlinedText (g, "A VERY LONG CAPTION THAT CANNOT FIT IN ONE LINE", area, titleFont (18.0f),
+                      Palette::gold, juce::Justification::centred, stroke);
+
+    const auto grown = area.expanded (stroke / 2.0f + 1.0f).getSmallestIntegerContainer();
+    EXPECT_GT (troxa::test::countOpaque (image, grown), 200);
+    EXPECT_EQ (troxa::test::countOpaque (image, image.getBounds()), troxa::test::countOpaque (image, grown));
+}
+
+TEST (Look, TicketPanelHasCreamCentreRedBorderAndSurvivesTinyAreas)
+{
+    const float scale = 2.0f;
+    juce::Image image (juce::Image::ARGB, 200, 100, true);
+    {
+        juce::Graphics g (image);
+        drawTicketPanel (g, { 0.0f, 0.0f, 200.0f, 90.0f }, scale);
+    }
+    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (100, 45), Palette::cream, 2));
+    // The border's centre line lies 1.5 scale in from the edge, 3 scale thick.
+    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (100, 3), Palette::red, 30));
+    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (3, 45), Palette::red, 30));
+
+    juce::Image tiny (juce::Image::ARGB, 20, 20, true);
+    juce::Graphics g (tiny);
+    drawTicketPanel (g, { 4.0f, 4.0f, 8.0f, 8.0f }, 1.0f);
+    EXPECT_GT (tiny.getPixelAt (8, 8).getAlpha(), 200);
+}
+
+TEST (Look, StarIsFilledAtItsCentreAndEmptyBetweenItsPoints)
+{
+    juce::Image image (juce::Image::ARGB, 100, 100, true);
+    juce::Graphics g (image);
+    fillStar (g, { 50.0f, 50.0f }, 40.0f, Palette::gold, 0.0f);
+    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (50, 50), Palette::gold, 0));
+    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (50, 13), Palette::gold, 0)); // the top point
+    EXPECT_EQ (image.getPixelAt (50, 88).getAlpha(), 0);                                   // between the two lower points
+}
+} // namespace
