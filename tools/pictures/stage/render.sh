@@ -7,6 +7,7 @@
 set -e
 here=tools/pictures/stage
 out=resources/images
+im=/usr/bin/convert   # ImageMagick itself
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -28,13 +29,13 @@ render() { # source, png [, stylesheet]
 
 # 8-bit RGBA, no metadata, so that a re-run gives the same bytes
 png_out() { # png, crop geometry or "", target
-    convert "$work/$1" ${2:+-crop "$2" +repage} -strip -define png:exclude-chunks=all \
+    "$im" "$work/$1" ${2:+-crop "$2" +repage} -strip -define png:exclude-chunks=all \
         -define png:color-type=6 -define png:bit-depth=8 "PNG32:$3"
 }
 
 # baseline JPEG, quality 90, from the opaque picture
 jpeg_out() { # png, crop geometry or "", target
-    convert "$work/$1" ${2:+-crop "$2" +repage} -background white -alpha remove -alpha off ppm:- \
+    "$im" "$work/$1" ${2:+-crop "$2" +repage} -background white -alpha remove -alpha off ppm:- \
         | cjpeg -quality 90 -sample 1x1 -optimize > "$3"
 }
 
@@ -54,7 +55,7 @@ png_out train.png "" "$out/train.png"
 
 mkdir -p "$here/sheets"
 python3 "$here/sheets.py" "$work"
-convert "$work/train.png" -background '#c77a3c' -flatten "$work/train-on-table.png"
+"$im" "$work/train.png" -background '#c77a3c' -flatten "$work/train-on-table.png"
 render sheet_post.svg sheet_post.png
 render sheet_pre.svg sheet_pre.png
 render sheet_train.svg sheet_train.png
