@@ -51,6 +51,11 @@ def valance(width, depth, scallop):
     step = width / n
     parts = ['<g id="valance">']
     rx, ry = step / 2, step * 0.42
+    # a soft shadow on the table below the hem
+    for i in range(n):
+        x0 = i * step
+        parts.append('<path d="M%s,-10 L%s,%s A%s,%s 0 0 0 %s,%s L%s,-10Z" fill="#1a0d10" fill-opacity="0.22"/>' % (
+            f(x0), f(x0), f(depth + 12), f(rx), f(ry), f(x0 + step), f(depth + 12), f(x0 + step)))
     for i in range(n):
         x0 = i * step
         colour = RED if i % 2 == 0 else CREAM
