@@ -46,6 +46,17 @@ render page_post.svg post-mic.png mic-only.css
 render page_pre.svg pre.png
 render train.svg train.png
 
+# A cut-out layer must lie wholly inside its box, or the cut would clip it.
+inside_box() { # layer png, box as "x0,y0 x1,y1", name
+    spill=$("$im" "$work/$1" -alpha extract -fill black -draw "rectangle $2" -format '%[fx:maxima.r]' info:)
+    if [ "$spill" != "0" ]; then
+        echo "render.sh: the $3 reaches outside its box ($2)" >&2
+        exit 1
+    fi
+}
+inside_box post-rocket.png "2040,80 2229,344" rocket
+inside_box post-mic.png "540,600 819,879" microphone
+
 jpeg_out post.png "" "$out/page_post.jpg"
 jpeg_out post-no-rocket.png 190x265+2040+80 "$out/rocket_gone.jpg"
 png_out post-rocket.png 190x265+2040+80 "$out/rocket.png"
