@@ -69,3 +69,8 @@ juce_add_binary_data(troxa_resources
     HEADER_NAME BinaryData.h
     NAMESPACE BinaryData
     SOURCES ${TROXA_RESOURCE_FILES})
+
+# JUCE regenerates the data only when the list of files changes; a re-rendered picture or
+# re-generated sample must rebuild it too.
+add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_troxa_resources/JuceLibraryCode/BinaryData1.cpp"
+                   APPEND DEPENDS ${TROXA_RESOURCE_FILES})

@@ -50,22 +50,19 @@ juce::Image decode (const char* data, int size)
     return juce::ImageFileFormat::loadFrom (data, (size_t) size);
 }
 
-const juce::Image& headOn()
+juce::Image headOn()
 {
-    static const auto image = decode (BinaryData::head_on_jpg, BinaryData::head_on_jpgSize);
-    return image;
+    return decode (BinaryData::head_on_jpg, BinaryData::head_on_jpgSize);
 }
 
-const juce::Image& headStandby()
+juce::Image headStandby()
 {
-    static const auto image = decode (BinaryData::head_standby_jpg, BinaryData::head_standby_jpgSize);
-    return image;
+    return decode (BinaryData::head_standby_jpg, BinaryData::head_standby_jpgSize);
 }
 
-const juce::Image& mouthLit()
+juce::Image mouthLit()
 {
-    static const auto image = decode (BinaryData::mouth_lit_png, BinaryData::mouth_lit_pngSize);
-    return image;
+    return decode (BinaryData::mouth_lit_png, BinaryData::mouth_lit_pngSize);
 }
 
 float lumaOf (juce::Colour c)
@@ -171,8 +168,8 @@ constexpr int swapTolerance = 2;
 
 TEST (AmpPictures, StandbyHeadEqualsAwakeHeadOutsideEyesAndSwitch)
 {
-    const auto& on = headOn();
-    const auto& standby = headStandby();
+    const auto on = headOn();
+    const auto standby = headStandby();
     int largest = 0;
     for (int y = 0; y < on.getHeight(); ++y)
         for (int x = 0; x < on.getWidth(); ++x)
@@ -183,8 +180,8 @@ TEST (AmpPictures, StandbyHeadEqualsAwakeHeadOutsideEyesAndSwitch)
 
 TEST (AmpPictures, StandbyHeadClosesBothEyesAndFlipsTheSwitch)
 {
-    const auto& on = headOn();
-    const auto& standby = headStandby();
+    const auto on = headOn();
+    const auto standby = headStandby();
     auto changedPixels = [&] (juce::Rectangle<int> area)
     {
         int count = 0;
@@ -207,7 +204,7 @@ TEST (AmpPictures, StandbyHeadClosesBothEyesAndFlipsTheSwitch)
 
 TEST (AmpPictures, NoseCentreHasTheNoseColourAndTheSkinAroundItDiffers)
 {
-    const auto& head = headOn();
+    const auto head = headOn();
     const auto centre = pixel (head, noseX, noseY);
     EXPECT_GT (centre.getRed(), 180);
     EXPECT_LT (centre.getGreen(), 110);
@@ -232,7 +229,7 @@ TEST (AmpPictures, NoseCentreHasTheNoseColourAndTheSkinAroundItDiffers)
 
 TEST (AmpPictures, EyesAreOpenWhiteEyesInsideTheirEllipses)
 {
-    const auto& head = headOn();
+    const auto head = headOn();
     for (auto cx : eyeX)
     {
         // white of the eye above the iris, pupil below the centre, skin on the ellipse's edge
@@ -285,7 +282,7 @@ constexpr float inkLuma = 50.0f, backgroundLuma = 65.0f;
 
 TEST (AmpPictures, HeadFillsItsSilhouetteZoneAndTheBackgroundLiesOutside)
 {
-    const auto& head = headOn();
+    const auto head = headOn();
     for (const auto& s : zoneEdgeSamples())
     {
         const auto inside = pixel (head, s.x - inkDepth * s.nx, s.y - inkDepth * s.ny);
@@ -297,7 +294,7 @@ TEST (AmpPictures, HeadFillsItsSilhouetteZoneAndTheBackgroundLiesOutside)
 
 TEST (AmpPictures, KnobSocketsAreDarkAndEmptyAndTheLampIsRed)
 {
-    const auto& head = headOn();
+    const auto head = headOn();
     for (auto x : { 588.7, 802.3, 1015.6, 1223.7, 1436.9, 1653.0 })
     {
         // a dark recess under the knob, the same at its centre and half-way out: no knob painted
@@ -318,7 +315,7 @@ TEST (AmpPictures, KnobSocketsAreDarkAndEmptyAndTheLampIsRed)
 
 TEST (AmpPictures, LitMouthIsClearOverTheNoseAndTheEyes)
 {
-    const auto& lit = mouthLit();
+    const auto lit = mouthLit();
     int checked = 0;
     for (int v = 0; v < lit.getHeight(); ++v)
         for (int u = 0; u < lit.getWidth(); ++u)
@@ -338,8 +335,8 @@ TEST (AmpPictures, LitMouthIsClearOverTheNoseAndTheEyes)
 
 TEST (AmpPictures, LitMouthCoversTheDarkMouthInRegister)
 {
-    const auto& lit = mouthLit();
-    const auto& head = headOn();
+    const auto lit = mouthLit();
+    const auto head = headOn();
     int opaque = 0, darkBeneath = 0;
     for (int v = 0; v < lit.getHeight(); ++v)
         for (int u = 0; u < lit.getWidth(); ++u)

@@ -2,6 +2,7 @@
 #include "support/GestureCounter.h"
 #include "support/ImageProbe.h"
 #include "support/MouseDriver.h"
+#include "support/RepaintRecorder.h"
 #include "ui/Palette.h"
 
 #include <gtest/gtest.h>
@@ -312,5 +313,42 @@ TEST_F (CabPageTest, TheChosenCardWearsTheBadge)
     EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt ((int) onChosen.x, (int) onChosen.y), troxa::ui::Palette::red, 12));
     const auto onOther = pointOnBadge (0, -0.024969f);
     EXPECT_FALSE (troxa::test::coloursClose (image.getPixelAt ((int) onOther.x, (int) onOther.y), troxa::ui::Palette::red, 40));
+}
+TEST_F (CabPageTest, RepaintsWholeWhileShownAndNothingWhileHidden)
+{
+    troxa::test::RepaintRecorder recorder (page);
+    page.selectCab (2, true);
+    recorder.clear();
+
+    page.timerStep (0.4f, false);
+    EXPECT_TRUE (recorder.getArea().isEmpty()) << "hidden: advanced but not repainted";
+    EXPECT_FALSE (page.getConfetti().empty());
+
+    page.timerStep (0.4f, true);
+    EXPECT_TRUE (recorder.wholeComponentMarked());
+}
+
+TEST_F (CabPageTest, HoverRepaintsOnlyWhenTheCardUnderTheMouseChanges)
+{
+    troxa::test::RepaintRecorder recorder (page);
+    recorder.clear();
+    MouseDriver mouse (page);
+    mouse.move (design (100.0f, 200.0f));
+    EXPECT_TRUE (recorder.wholeComponentMarked()) << "onto card 0";
+
+    recorder.clear();
+    mouse.move (design (300.0f, 300.0f));
+    EXPECT_TRUE (recorder.getArea().isEmpty()) << "within card 0";
+
+    mouse.move (design (500.0f, 300.0f));
+    EXPECT_TRUE (recorder.wholeComponentMarked()) << "onto card 1";
+
+    recorder.clear();
+    const juce::MouseCursor hand (juce::MouseCursor::PointingHandCursor);
+    EXPECT_TRUE (page.getMouseCursor() == hand);
+    mouse.move (design (414.0f, 300.0f));
+    EXPECT_TRUE (recorder.wholeComponentMarked()) << "off the cards";
+    EXPECT_EQ (page.getHoveredCard(), -1);
+    EXPECT_FALSE (page.getMouseCursor() == hand);
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "editor/EditorHelpers.h"
+#include "support/ImageProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -45,5 +46,58 @@ TEST (EditorHelpers, RescaleImageKeepsTheColour)
     source.clear (source.getBounds(), juce::Colours::orange);
     const auto result = rescaleImage (source, 90, 45);
     EXPECT_EQ (result.getPixelAt (45, 22).getARGB(), juce::Colours::orange.getARGB());
+}
+juce::Image bubbleOver (troxa::ui::TroxaDial& dial, juce::Rectangle<int> dialBounds)
+{
+    juce::Image image (juce::Image::ARGB, 300, 200, true);
+    juce::Graphics g (image);
+    drawValueBubble (g, dial, dialBounds);
+    return image;
+}
+
+// The rows and columns of the image that hold any paint.
+juce::Rectangle<int> paintedArea (const juce::Image& image)
+{
+    juce::Rectangle<int> area;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 0)
+                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+    return area;
+}
+
+TEST (EditorHelpers, ValueBubbleSitsAboveTheDialAtLeast22PixelsHigh)
+{
+    troxa::ui::TroxaDial dial (troxa::ui::TroxaDial::redKnob, "GAIN");
+    dial.setRange (0.0, 10.0);
+    dial.setValue (7.3);
+    // 0.42 x 40 is below the smallest bubble: 22 high, its bottom 5.5 above the dial.
+    const auto area = paintedArea (bubbleOver (dial, { 100, 100, 40, 40 }));
+    EXPECT_NEAR (area.getY(), 72, 1);
+    EXPECT_NEAR (area.getBottom(), 95, 1);
+    EXPECT_NEAR (area.getCentreX(), 120, 1);
+    EXPECT_GE (area.getWidth(), 57); // at least 1.45 times the dial's width
+
+    // A tall dial gets a taller bubble: 0.42 x 100.
+    const auto tall = paintedArea (bubbleOver (dial, { 100, 150, 40, 100 }));
+    EXPECT_NEAR (tall.getHeight(), 42, 1);
+}
+
+TEST (EditorHelpers, ValueBubbleShowsTheDialsTextOrItsValueWithOneDecimal)
+{
+    troxa::ui::TroxaDial dial (troxa::ui::TroxaDial::redKnob, "GAIN");
+    dial.setRange (0.0, 10.0);
+    dial.setValue (7.3);
+    const auto plain = bubbleOver (dial, { 100, 100, 40, 40 });
+
+    troxa::ui::TroxaDial formatted (troxa::ui::TroxaDial::redKnob, "GAIN");
+    formatted.setRange (0.0, 10.0);
+    formatted.setValue (2.0);
+    formatted.formatValue = [] (double) { return juce::String ("7.3"); };
+    EXPECT_EQ (troxa::test::largestDifference (plain, bubbleOver (formatted, { 100, 100, 40, 40 }), { 0, 0, 300, 200 }), 0);
+
+    // A long text widens the pill beyond the dial's 1.45 widths.
+    formatted.formatValue = [] (double) { return juce::String ("A MUCH LONGER VALUE TEXT"); };
+    EXPECT_GT (paintedArea (bubbleOver (formatted, { 100, 100, 40, 40 })).getWidth(), 150);
 }
 } // namespace

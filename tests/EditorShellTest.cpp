@@ -63,7 +63,38 @@ TEST_F (EditorShell, SetPageShowsExactlyOnePageClampedToTheFour)
         EXPECT_EQ (editor->getCurrentPage(), shown) << asked;
         EXPECT_EQ (visiblePageCount(), 1) << asked;
         EXPECT_TRUE (editor->getPage (shown).isVisible()) << asked;
+        for (int tab = 0; tab < Editor::numPages; ++tab)
+            EXPECT_EQ (editor->getTab (tab).active, tab == shown) << asked << " tab " << tab;
     }
+}
+
+TEST_F (EditorShell, TabClickSwitchesThePageAndThePulseRunsDownOverNineTicks)
+{
+    MouseDriver mouse (*editor);
+    const auto clickTab = [&] (int index) { mouse.click (editor->getTab (index).getBounds().getCentre().toFloat()); };
+
+    clickTab (Editor::cabPageIndex);
+    EXPECT_EQ (editor->getCurrentPage(), Editor::cabPageIndex);
+    EXPECT_TRUE (editor->getCabPage().isVisible());
+    EXPECT_TRUE (editor->getTab (Editor::cabPageIndex).active);
+    EXPECT_FALSE (editor->getTab (Editor::ampPageIndex).active);
+
+    auto& tab = editor->getTab (Editor::cabPageIndex);
+    const float expected[] = { 0.88f, 0.76f, 0.64f, 0.52f, 0.40f, 0.28f, 0.16f, 0.04f, 0.0f, 0.0f };
+    for (int t = 0; t < 4; ++t)
+    {
+        tick();
+        EXPECT_NEAR (tab.pulse, expected[t], 1.0e-5f) << t;
+    }
+    // A second click, here on the page already shown, restarts the flash.
+    clickTab (Editor::cabPageIndex);
+    EXPECT_EQ (editor->getCurrentPage(), Editor::cabPageIndex);
+    for (int t = 0; t < 10; ++t)
+    {
+        tick();
+        EXPECT_NEAR (tab.pulse, expected[t], 1.0e-5f) << t;
+    }
+    EXPECT_FLOAT_EQ (editor->getTab (Editor::ampPageIndex).pulse, 0.0f);
 }
 
 TEST_F (EditorShell, PageChangeKeepsTheBarsAndTheHelpButtonInFrontOfThePages)
@@ -179,19 +210,20 @@ TEST_F (EditorShell, HiddenOverlayIsNotAnimated)
 
 struct EditorShellWithTunerFeed : EditorShell
 {
-    void feedTuner()
+    // As the audio thread would: a tone into the tuner's queue.
+    void feedTuner (float frequency, int length)
     {
         processor.tuner.prepare (48000.0);
-        std::vector<float> tone (4800);
+        std::vector<float> tone ((size_t) length);
         for (size_t i = 0; i < tone.size(); ++i)
-            tone[i] = 0.5f * std::sin (juce::MathConstants<float>::twoPi * 110.0f * (float) i / 48000.0f);
-        processor.tuner.pushSamples (tone.data(), (int) tone.size());
+            tone[i] = 0.5f * std::sin (juce::MathConstants<float>::twoPi * frequency * (float) i / 48000.0f);
+        processor.tuner.pushSamples (tone.data(), length);
     }
 };
 
 TEST_F (EditorShellWithTunerFeed, TunerQueueIsLeftAloneWhileTheTunerIsOffAndReadOnceItIsOn)
 {
-    feedTuner();
+    feedTuner (110.0f, 4800);
     const auto queued = processor.tuner.getNumQueued();
     ASSERT_GT (queued, 0);
 
@@ -201,6 +233,23 @@ TEST_F (EditorShellWithTunerFeed, TunerQueueIsLeftAloneWhileTheTunerIsOffAndRead
     processor.tunerEnabled = true;
     tick();
     EXPECT_EQ (processor.tuner.getNumQueued(), 0);
+}
+
+TEST_F (EditorShellWithTunerFeed, TunerBoxFollowsTheHeldReadingOnlyWhileTheTunerIsOn)
+{
+    // 112 Hz is A2 and 31 cents sharp.
+    feedTuner (112.0f, 24000);
+    auto& box = editor->getFooter().tunerBox;
+
+    tick();
+    EXPECT_FLOAT_EQ (box.getSmoothedCents(), 0.0f);
+
+    processor.tunerEnabled = true;
+    tick();
+    const auto cents = 1200.0f * std::log2 (112.0f / 110.0f);
+    EXPECT_NEAR (box.getSmoothedCents(), 0.4f * cents, 1.0f);
+    tick();
+    EXPECT_NEAR (box.getSmoothedCents(), (1.0f - 0.6f * 0.6f) * cents, 1.5f);
 }
 
 TEST_F (EditorShell, ClosingTheWindowSwitchesTheTunerOff)

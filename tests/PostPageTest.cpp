@@ -1,6 +1,9 @@
 #include "editor/PostPage.h"
+#include "editor/TroxaAudioProcessorEditor.h"
 #include "support/ImageProbe.h"
 #include "support/MouseDriver.h"
+#include "support/OfflineDriver.h"
+#include "support/RepaintRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +255,24 @@ TEST_F (PostPageTest, SwitchedOffTrainDimsTheWholePanelAndOnNotAtAll)
 }
 
 //==============================================================================
+TEST_F (PostPageTest, HoveredKnobShowsItsValueBubbleAboveIt)
+{
+    processor.apvts.getParameter ("trainVoltage")->setValueNotifyingHost (0.0f);
+    const auto above = page.getVoltageDial().getBounds().withY (0).withBottom (page.getVoltageDial().getY());
+    const auto plain = troxa::test::renderComponent (page);
+    mouse.move (pixels ({ 130, 434 }));
+    ASSERT_TRUE (page.getVoltageDial().hovered);
+    const auto hovered = troxa::test::renderComponent (page);
+    EXPECT_GT (troxa::test::largestDifference (plain, hovered, above), 60);
+
+    // Turning the knob repaints the strip where its bubble shows.
+    troxa::test::RepaintRecorder recorder (page);
+    recorder.clear();
+    processor.apvts.getParameter ("trainVoltage")->setValueNotifyingHost (0.5f);
+    EXPECT_TRUE (recorder.getArea().getBounds().contains (
+        (juce::Rectangle<float> (0, 260, 440, 120) * pageScale).getSmallestIntegerContainer()));
+}
+
 TEST_F (PostPageTest, ClickingTheFootswitchTogglesTheTrain)
 {
     EXPECT_LT (processor.trainOnValue->load(), 0.5f);
@@ -302,6 +323,101 @@ TEST_F (PostPageTest, RocketLandsAfterItsFlightEvenWithThePageHidden)
     for (int i = 0; i < 10; ++i)
         page.tick (dt);
     EXPECT_TRUE (page.getRocketPuffs().empty());
+}
+
+TEST_F (PostPageTest, RocketLandsWhenTheWindowLeavesThePageMidFlight)
+{
+    TroxaAudioProcessorEditor editor (processor);
+    editor.setVisible (true);
+    editor.setPage (TroxaAudioProcessorEditor::postPageIndex);
+    auto& shown = editor.getPostPage();
+    shown.launchRocket();
+    for (int i = 0; i < 10; ++i)
+        editor.timerCallback();
+    editor.setPage (TroxaAudioProcessorEditor::ampPageIndex);
+    for (int i = 0; i < 23; ++i)
+        editor.timerCallback();
+    EXPECT_FLOAT_EQ (shown.getRocketClock(), 1.1f);
+    EXPECT_FALSE (shown.rocketInFlight());
+}
+
+TEST_F (PostPageTest, HoverRingShowsOnlyWhileTheRocketRests)
+{
+    const auto ring = (juce::Rectangle<float> (2064, 88, 152, 254) * pageScale).getSmallestIntegerContainer();
+    const auto plain = troxa::test::renderComponent (page);
+    mouse.move (pixels (rocketCentre));
+    const auto ringed = troxa::test::renderComponent (page);
+    EXPECT_GT (troxa::test::largestDifference (plain, ringed, ring), 20);
+    // The ring is all that changes.
+    EXPECT_EQ (troxa::test::largestDifference (plain, ringed, { 0, 0, 1200, ring.getY() }), 0);
+
+    mouse.click (pixels (rocketCentre));
+    for (int i = 0; i < 10; ++i)
+        page.tick (dt);
+    const auto flyingHovered = troxa::test::renderComponent (page);
+    mouse.move (pixels ({ 1200, 1200 }));
+    const auto flying = troxa::test::renderComponent (page);
+    EXPECT_EQ (troxa::test::largestDifference (flying, flyingHovered, ring), 0);
+}
+
+//==============================================================================
+TEST_F (PostPageTest, TrainOnThePageRunsWhereTheSoundsTrainIs)
+{
+    troxa::test::OfflineDriver driver (processor);
+    driver.prepare (48000.0, 512);
+    troxa::test::OfflineDriver::setParameter (processor, "trainOn", 1.0f);
+    troxa::test::OfflineDriver::setParameter (processor, "trainVoltage", 10.0f);
+    driver.runMono (troxa::test::silence (48000.0, 0.4), 512);
+    page.tick (dt);
+    const auto angle = processor.toyTrain.displayAngle.load();
+    EXPECT_GT (angle, 0.1f);
+    EXPECT_EQ (page.getTrainAngle(), angle);
+    const auto here = troxa::test::renderComponent (page);
+
+    processor.toyTrain.displayAngle.store (angle + juce::MathConstants<float>::pi);
+    page.tick (dt);
+    const auto elsewhere = troxa::test::renderComponent (page);
+
+    // The train covers the track where the engine's angle puts it.
+    const Point centre (1052.0f + 452.0f * std::cos (angle), 566.0f + 402.0f * std::sin (angle));
+    const auto square = juce::Rectangle<float> (60.0f, 60.0f).withCentre (pixels (centre)).toNearestInt();
+    EXPECT_GT (troxa::test::largestDifference (here, elsewhere, square), 80);
+}
+
+TEST_F (PostPageTest, MicrophoneStandsInFrontOfThePassingTrain)
+{
+    // The track point nearest the microphone's stand, and the stand itself (opaque in its picture).
+    setTrain (true, 0.5f, 2.618f);
+    page.tick (dt);
+    const auto passing = troxa::test::renderComponent (page);
+    setTrain (true, 0.5f, 5.5f);
+    page.tick (dt);
+    const auto away = troxa::test::renderComponent (page);
+
+    const auto head = pixels ({ 702, 720 }).toInt();
+    EXPECT_EQ (passing.getPixelAt (head.x, head.y), away.getPixelAt (head.x, head.y));
+    const auto track = juce::Rectangle<float> (80.0f, 80.0f).withCentre (pixels ({ 661, 767 })).toNearestInt();
+    EXPECT_GT (troxa::test::largestDifference (passing, away, track), 80);
+}
+
+TEST_F (PostPageTest, StillPageRepaintsNothingAndAMovingTrainOnlyItsTrack)
+{
+    setTrain (false, 0.0f, 1.0f);
+    page.tick (dt);
+    troxa::test::RepaintRecorder recorder (page);
+    recorder.clear();
+    page.tick (dt);
+    EXPECT_TRUE (recorder.getArea().isEmpty());
+
+    processor.toyTrain.displayAngle.store (1.2f);
+    page.tick (dt);
+    const auto track = (juce::Rectangle<float> (340, -96, 1424, 1324) * pageScale).getSmallestIntegerContainer();
+    EXPECT_EQ (recorder.getArea().getBounds(), track.getIntersection (page.getLocalBounds()));
+
+    recorder.clear();
+    page.pressPad (2);
+    const auto frog = juce::Rectangle<float> (4.2f * 62.0f, 4.2f * 62.0f).withCentre ({ 2295, 565 });
+    EXPECT_EQ (recorder.getArea().getBounds(), (frog * pageScale).getSmallestIntegerContainer().getIntersection (page.getLocalBounds()));
 }
 
 //==============================================================================
@@ -440,6 +556,23 @@ TEST_F (PostPageTest, SeededPagesMakeTheSameNotes)
         EXPECT_EQ (page.getNotes()[i].kind, other.getNotes()[i].kind);
         EXPECT_EQ (page.getNotes()[i].tilt, other.getNotes()[i].tilt);
     }
+}
+
+TEST_F (PostPageTest, PaintingChangesNothing)
+{
+    // Rings, notes, flashes, smoke and a flickering flame all on the page at once.
+    setTrain (true, 1.0f, 1.0f);
+    processor.soundboard.level.store (0.5f);
+    page.pressPad (9);
+    page.launchRocket();
+    for (int i = 0; i < 8; ++i)
+        page.tick (dt);
+    const auto first = troxa::test::renderComponent (page);
+    const auto second = troxa::test::renderComponent (page);
+    EXPECT_EQ (troxa::test::largestDifference (first, second, page.getLocalBounds()), 0);
+    page.tick (dt);
+    const auto next = troxa::test::renderComponent (page);
+    EXPECT_GT (troxa::test::largestDifference (first, next, page.getLocalBounds()), 0);
 }
 
 TEST_F (PostPageTest, HoverFollowsThePointerAndLeavesOnExit)

@@ -1,7 +1,10 @@
 #include "editor/PrePage.h"
 #include "support/ImageProbe.h"
 #include "support/MouseDriver.h"
+#include "support/RepaintRecorder.h"
 #include "ui/Palette.h"
+
+#include "BinaryData.h"
 
 #include <gtest/gtest.h>
 
@@ -178,25 +181,25 @@ TEST_F (PrePageTest, TheLampFollowsTheMeterOnlyPastItsThreshold)
 
 TEST_F (PrePageTest, LampsGlowWithTheirLevelOnlyWhileTheirPedalIsOn)
 {
-    const auto lampPixel = [this] (int pedal)
+    page.setSize (1536, 1024); // scale 1: page point = picture point moved up by 64
+    const auto picture = juce::ImageCache::getFromMemory (BinaryData::page_pre_jpg, BinaryData::page_pre_jpgSize);
+    const auto lampX = [] (int pedal) { return pedal == 0 ? 412 : 1121; };
+    const auto lampPixel = [&] (int pedal) { return troxa::test::renderComponent (page).getPixelAt (lampX (pedal), 680); };
+    const auto pictureUnder = [&] (int pedal) { return picture.getPixelAt (lampX (pedal), 744); };
+    const auto offLamp = [&] (int pedal)
     {
-        const auto centre = design (pedal == 0 ? 412.0f : 1121.0f, 680.0f).toInt();
-        return troxa::test::renderComponent (page).getPixelAt (centre.x, centre.y);
+        return pictureUnder (pedal).overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 0x80)).overlaidWith (juce::Colour (0xcc2a0505));
     };
-    const auto backdrop = troxa::ui::Palette::backdrop;
-    const auto shaded = backdrop.overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 0x80));
 
-    EXPECT_TRUE (troxa::test::coloursClose (lampPixel (0), shaded.overlaidWith (juce::Colour (0xcc2a0505)), 3))
-        << "off: a small dark-red disc over the darkened pedal";
+    EXPECT_TRUE (troxa::test::coloursClose (lampPixel (0), offLamp (0), 4)) << "off: a small dark-red disc over the darkened pedal";
 
     hostSets ("fartOn", 1.0f);
-    EXPECT_TRUE (troxa::test::coloursClose (lampPixel (0), backdrop.overlaidWith (juce::Colour (0xffff3a2a).withAlpha ((juce::uint8) 140)), 3))
+    EXPECT_TRUE (troxa::test::coloursClose (lampPixel (0), pictureUnder (0).overlaidWith (juce::Colour (0xffff3a2a).withAlpha ((juce::uint8) 140)), 4))
         << "on at level 0: alpha 140";
     page.timerStep (1.0f, 0.0f);
-    EXPECT_TRUE (troxa::test::coloursClose (lampPixel (0), juce::Colour (0xffff3a2a), 3)) << "on at level 1: full";
+    EXPECT_TRUE (troxa::test::coloursClose (lampPixel (0), juce::Colour (0xffff3a2a), 2)) << "on at level 1: full";
 
-    EXPECT_TRUE (troxa::test::coloursClose (lampPixel (1), shaded.overlaidWith (juce::Colour (0xcc2a0505)), 3))
-        << "the horn, still off, stays dark";
+    EXPECT_TRUE (troxa::test::coloursClose (lampPixel (1), offLamp (1), 4)) << "the horn, still off, stays dark";
 }
 
 TEST_F (PrePageTest, KnobsAndFootswitchesSitOnTheirSockets)
@@ -238,5 +241,38 @@ TEST_F (PrePageTest, KnobTextsAndDoubleClickValues)
     hostSets ("fartVolume", 9.0f);
     mouse.doubleClick (page.getDial (0, 2).getBounds().getCentre().toFloat());
     EXPECT_FLOAT_EQ (value ("fartVolume"), 5.0f);
+}
+TEST_F (PrePageTest, TheTimerRepaintsOnlyTheLampThatMovedAndThePageWhileWordsFly)
+{
+    troxa::test::RepaintRecorder recorder (page);
+    recorder.clear();
+
+    page.timerStep (0.02f, 0.0f);
+    EXPECT_TRUE (recorder.getArea().isEmpty()) << "below the threshold nothing is repainted";
+
+    page.timerStep (0.0f, 0.6f);
+    // The horn lamp's square of side 140 units about (1121, 680), as whole pixels.
+    const auto side = 140.0f * pageScale;
+    const auto expected = juce::Rectangle<float> (side, side).withCentre (design (1121.0f, 680.0f)).getSmallestIntegerContainer();
+    EXPECT_EQ (recorder.getArea().getBounds(), expected);
+
+    MouseDriver mouse (page);
+    mouse.click (design (400.0f, 500.0f));
+    recorder.clear();
+    page.timerStep (0.0f, 0.6f);
+    EXPECT_TRUE (recorder.wholeComponentMarked()) << "a word is rising";
+}
+TEST_F (PrePageTest, TheHandCursorShowsOverThePedalArtOnly)
+{
+    MouseDriver mouse (page);
+    const std::pair<juce::Point<float>, bool> cases[] = {
+        { design (400.0f, 500.0f), true }, { design (660.0f, 500.0f), false },
+        { design (1100.0f, 550.0f), true }, { design (770.0f, 500.0f), false },
+    };
+    for (const auto& [point, hand] : cases)
+    {
+        mouse.move (point);
+        EXPECT_EQ (page.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::PointingHandCursor), hand) << point.toString();
+    }
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "editor/CabPage.h"
 
 #include "engine/parameters/ParameterLayout.h"
+#include "ui/Cabinets.h"
 #include "ui/Look.h"
 
 #include <cmath>
@@ -9,8 +10,7 @@ namespace
 {
 using troxa::ui::Palette;
 
-constexpr float designWidth = 1200.0f;
-constexpr float tickSeconds = 1.0f / 30.0f;
+constexpr float pageDesignWidth = 1200.0f;
 
 // Card grid, design units.
 constexpr float cardLeft = 60.0f, cardTop = 150.0f;
@@ -85,7 +85,7 @@ TroxaAudioProcessorEditor::CabPage::~CabPage() = default;
 
 float TroxaAudioProcessorEditor::CabPage::designScale() const noexcept
 {
-    return (float) getWidth() / designWidth;
+    return (float) getWidth() / pageDesignWidth;
 }
 
 juce::Rectangle<float> TroxaAudioProcessorEditor::CabPage::cardBounds (int index) const
@@ -325,7 +325,11 @@ void TroxaAudioProcessorEditor::CabPage::paintCard (juce::Graphics& g, int index
         g.drawRoundedRectangle (reducedNotBelowZero (card, 2.0f * s), 16.0f * s, 5.0f * s);
     }
 
-    juce::ignoreUnused (smoothedLevel); // the cabinet painter draws here with the speaker level
+    // Each card's animation runs a second apart; only the chosen cabinet hears the sound.
+    const juce::Rectangle<float> cabinetArea (card.getX() + 16.0f * s, card.getY() + 16.0f * s,
+                                              juce::jmax (0.0f, card.getWidth() - 32.0f * s),
+                                              juce::jmax (0.0f, card.getHeight() - 86.0f * s));
+    troxa::ui::drawCabinet (g, index, cabinetArea, chosen ? smoothedLevel : 0.0f, (float) index + pageTime);
 
     const auto bottom = card.getBottom();
     troxa::ui::drawOutlinedText (g, troxa::getCabNames()[index], { card.getX(), bottom - 58.0f * s, card.getWidth(), 30.0f * s },

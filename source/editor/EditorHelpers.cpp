@@ -1,11 +1,20 @@
 #include "editor/EditorHelpers.h"
 
 #include "engine/amp/KnobToGain.h"
+#include "ui/Look.h"
 
 namespace
 {
 constexpr float unityDeadZoneDb = 0.05f;
 constexpr float smallSizeBelow = 3.34f, bigSizeFrom = 6.67f;
+
+// The value bubble, in shares of its height unless said otherwise.
+constexpr float bubbleHeightShare = 0.42f; // of the dial's height
+constexpr float bubbleMinimumHeight = 22.0f; // pixels
+constexpr float bubbleFontShare = 0.5f, bubbleKerning = 0.05f;
+constexpr float bubbleMinimumWidthShare = 1.45f; // of the dial's width
+constexpr float bubbleLift = 1.25f, bubbleCorner = 0.3f;
+constexpr float bubbleRimAlpha = 0.7f;
 } // namespace
 
 juce::String volumeText (double value)
@@ -39,4 +48,25 @@ juce::Image rescaleImage (const juce::Image& source, int width, int height)
     while (image.getWidth() / 2 >= width && image.getHeight() / 2 >= height)
         image = image.rescaled (image.getWidth() / 2, image.getHeight() / 2, juce::Graphics::highResamplingQuality);
     return image.rescaled (width, height, juce::Graphics::highResamplingQuality);
+}
+
+void drawValueBubble (juce::Graphics& g, troxa::ui::TroxaDial& dial, juce::Rectangle<int> dialBounds)
+{
+    const auto r = dialBounds.toFloat();
+    const auto h = juce::jmax (bubbleHeightShare * r.getHeight(), bubbleMinimumHeight);
+    const auto text = dial.formatValue != nullptr ? dial.formatValue (dial.getValue()) : juce::String (dial.getValue(), 1);
+
+    const auto font = troxa::ui::bodyFont (h * bubbleFontShare, bubbleKerning);
+    g.setFont (font);
+    const auto width = juce::jmax (font.getStringWidthFloat (text) + h, bubbleMinimumWidthShare * r.getWidth());
+    const juce::Rectangle<float> pill (r.getCentreX() - width / 2.0f, r.getY() - bubbleLift * h, width, h);
+
+    g.setColour (troxa::ui::Palette::bubble);
+    g.fillRoundedRectangle (pill, bubbleCorner * h);
+    const juce::Rectangle<float> rim (pill.getX() + 0.5f, pill.getY() + 0.5f, juce::jmax (0.0f, pill.getWidth() - 1.0f),
+                                      juce::jmax (0.0f, pill.getHeight() - 1.0f));
+    g.setColour (troxa::ui::Palette::gold.withAlpha (bubbleRimAlpha));
+    g.drawRoundedRectangle (rim, bubbleCorner * h, 1.0f);
+    g.setColour (troxa::ui::Palette::cream);
+    g.drawText (text, pill, juce::Justification::centred, true);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/TroxaDial.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Helpers that the editor's pages share (message thread only).
@@ -12,3 +14,6 @@ juce::String sizeText (double value);
 
 /** A picture scaled to the given size in halving steps first, so a large picture keeps its detail. */
 juce::Image rescaleImage (const juce::Image& source, int width, int height);
+
+/** The value pill over a hovered or dragged dial; the dial's bounds are in the painting component's coordinates. */
+void drawValueBubble (juce::Graphics& g, troxa::ui::TroxaDial& dial, juce::Rectangle<int> dialBounds);

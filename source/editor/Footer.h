@@ -1,19 +1,53 @@
 #pragma once
 
 #include "editor/TroxaAudioProcessorEditor.h"
+#include "ui/AutoGainBox.h"
+#include "ui/LampToggle.h"
+#include "ui/TroxaDial.h"
+#include "ui/TunerBox.h"
 
+// The bottom bar: the GATE and COMP cards with their lamps, knobs and live status, the tuner box
+// and the auto-gain box.
 class TroxaAudioProcessorEditor::Footer : public juce::Component
 {
 public:
-    explicit Footer (TroxaAudioProcessor& processor) : audioProcessor (processor) {}
+    explicit Footer (TroxaAudioProcessor&);
+    ~Footer() override;
 
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black.withAlpha (0.5f)); }
-    void resized() override { scale = (float) getHeight() / 110.0f; }
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
 
-    // Design units of the bar: its height is 110 of them.
     float getScale() const noexcept { return scale; }
 
+    static juce::String gateText (double value);
+    static juce::String compText (double value);
+
+    // Whether the card shows the gate open, and how full the gain-reduction meter is (0..1).
+    bool gateShownOpen() const;
+    float reductionShare() const;
+
 private:
-    TroxaAudioProcessor& audioProcessor;
+    void onDialInteraction();
+    void onTunerClick();
+    void onAutoGainClick();
+    void paintCard (juce::Graphics&, const juce::String& title, float x, const juce::String& value) const;
+
+    TroxaAudioProcessor& processor;
+
+public:
+    troxa::ui::LampToggle gateLamp, compLamp;
+    troxa::ui::TroxaDial gateDial, compDial;
+
+private:
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> gateAttachment, compAttachment;
+
+public:
+    troxa::ui::TunerBox tunerBox;
+    troxa::ui::AutoGainBox autoGainBox;
+
+private:
     float scale = 1.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Footer)
 };

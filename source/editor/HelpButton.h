@@ -2,24 +2,16 @@
 
 #include "editor/TroxaAudioProcessorEditor.h"
 
+// The red "?" badge in the top-right corner that opens the help.
 class TroxaAudioProcessorEditor::HelpButton : public juce::Component
 {
 public:
-    HelpButton() { setMouseCursor (juce::MouseCursor::PointingHandCursor); }
+    HelpButton();
 
-    void paint (juce::Graphics& g) override
-    {
-        g.setColour (juce::Colour (0xffe8322b));
-        g.fillEllipse (getLocalBounds().toFloat());
-    }
-
-    void mouseEnter (const juce::MouseEvent&) override { hovered = true; repaint(); }
-    void mouseExit (const juce::MouseEvent&) override { hovered = false; repaint(); }
-    void mouseUp (const juce::MouseEvent& e) override
-    {
-        if (getLocalBounds().contains (e.getPosition()) && onClick != nullptr)
-            onClick();
-    }
+    void paint (juce::Graphics&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
 
     bool isHovered() const noexcept { return hovered; }
 
@@ -27,4 +19,6 @@ public:
 
 private:
     bool hovered = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelpButton)
 };

@@ -7,40 +7,6 @@
 
 #include <cmath>
 
-// The page's pictures join the resources separately; until one is in, its identifier resolves
-// to an empty stand-in and the page draws without it.
-namespace troxa_post_picture_stand_ins
-{
-constexpr const char* page_post_jpg = nullptr;
-constexpr int page_post_jpgSize = 0;
-constexpr const char* mic_overlay_png = nullptr;
-constexpr int mic_overlay_pngSize = 0;
-constexpr const char* train_png = nullptr;
-constexpr int train_pngSize = 0;
-constexpr const char* rocket_png = nullptr;
-constexpr int rocket_pngSize = 0;
-constexpr const char* rocket_gone_jpg = nullptr;
-constexpr int rocket_gone_jpgSize = 0;
-} // namespace troxa_post_picture_stand_ins
-
-namespace BinaryData::troxaPostPictures
-{
-// Unqualified lookup finds BinaryData's own resource first; the stand-ins count as declared
-// in the global namespace, so they are found only when the resource is missing.
-using namespace ::troxa_post_picture_stand_ins;
-
-static juce::Image fromMemory (const char* data, int size)
-{
-    return data != nullptr && size > 0 ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
-}
-
-static juce::Image page() { return fromMemory (page_post_jpg, page_post_jpgSize); }
-static juce::Image mic() { return fromMemory (mic_overlay_png, mic_overlay_pngSize); }
-static juce::Image train() { return fromMemory (train_png, train_pngSize); }
-static juce::Image rocket() { return fromMemory (rocket_png, rocket_pngSize); }
-static juce::Image rocketGone() { return fromMemory (rocket_gone_jpg, rocket_gone_jpgSize); }
-} // namespace BinaryData::troxaPostPictures
-
 namespace
 {
 using troxa::ui::Palette;
@@ -196,11 +162,11 @@ TroxaAudioProcessorEditor::PostPage::PostPage (TroxaAudioProcessor& processorToU
       trainSwitch (*processorToUse.apvts.getParameter ("trainOn"), true),
       voltageDial (troxa::ui::TroxaDial::yellowKnob, "VOLTAGE"),
       pitchDial (troxa::ui::TroxaDial::redKnob, "PITCH"),
-      pageImage (BinaryData::troxaPostPictures::page()),
-      micImage (BinaryData::troxaPostPictures::mic()),
-      trainImage (BinaryData::troxaPostPictures::train()),
-      rocketImage (BinaryData::troxaPostPictures::rocket()),
-      rocketGoneImage (BinaryData::troxaPostPictures::rocketGone())
+      pageImage (juce::ImageCache::getFromMemory (BinaryData::page_post_jpg, BinaryData::page_post_jpgSize)),
+      micImage (juce::ImageCache::getFromMemory (BinaryData::mic_overlay_png, BinaryData::mic_overlay_pngSize)),
+      trainImage (juce::ImageCache::getFromMemory (BinaryData::train_png, BinaryData::train_pngSize)),
+      rocketImage (juce::ImageCache::getFromMemory (BinaryData::rocket_png, BinaryData::rocket_pngSize)),
+      rocketGoneImage (juce::ImageCache::getFromMemory (BinaryData::rocket_gone_jpg, BinaryData::rocket_gone_jpgSize))
 {
     setUpDial (voltageDial, &PostPage::voltageText);
     setUpDial (pitchDial, &PostPage::pitchText);
@@ -591,6 +557,9 @@ void TroxaAudioProcessorEditor::PostPage::paint (juce::Graphics& g)
 void TroxaAudioProcessorEditor::PostPage::paintOverChildren (juce::Graphics& g)
 {
     drawRocketClouds (g);
+    for (auto* dial : { &voltageDial, &pitchDial })
+        if (dial->hovered || dial->dragging)
+            drawValueBubble (g, *dial, dial->getBounds());
 }
 
 void TroxaAudioProcessorEditor::PostPage::drawPanel (juce::Graphics& g) const

@@ -3,16 +3,17 @@
 #include "editor/EditorHelpers.h"
 #include "ui/Look.h"
 
+#include "BinaryData.h"
+
 #include <cmath>
 
 namespace
 {
 using troxa::ui::Palette;
 
-constexpr float designWidth = 1536.0f;
-constexpr float designHeight = 1024.0f;
+constexpr float pageDesignWidth = 1536.0f;
+constexpr float pageDesignHeight = 1024.0f;
 constexpr float pictureDrop = 64.0f; // the picture is drawn this many units higher than the page
-constexpr float tickSeconds = 1.0f / 30.0f;
 
 // Knobs.
 constexpr float knobSize = 92.0f;
@@ -88,6 +89,7 @@ TroxaAudioProcessorEditor::PrePage::PrePage (TroxaAudioProcessor& processor)
       fartSwitch (*processor.apvts.getParameter ("fartOn"), true),
       hornSwitch (*processor.apvts.getParameter ("hornOn"), true)
 {
+    pageImage = juce::ImageCache::getFromMemory (BinaryData::page_pre_jpg, BinaryData::page_pre_jpgSize);
     for (int pedal = 0; pedal < numPedals; ++pedal)
         for (int knob = 0; knob < knobsPerPedal; ++knob)
             addDial (pedal, knob);
@@ -162,9 +164,8 @@ void TroxaAudioProcessorEditor::PrePage::updateDialDimming()
 //==============================================================================
 void TroxaAudioProcessorEditor::PrePage::resized()
 {
-    scale = (float) getWidth() / designWidth;
-    if (pageImage.isValid())
-        scaledPageImage = rescaleImage (pageImage, getWidth(), juce::roundToInt (designHeight * scale));
+    scale = (float) getWidth() / pageDesignWidth;
+    scaledPageImage = rescaleImage (pageImage, getWidth(), juce::roundToInt (pageDesignHeight * scale));
 
     const auto knobPixels = juce::roundToInt (knobSize * scale);
     const auto knobHalf = knobSize / 2.0f * scale;

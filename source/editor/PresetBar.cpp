@@ -7,7 +7,7 @@ namespace
 {
 using troxa::ui::Palette;
 
-constexpr float designHeight = 40.0f;
+constexpr float barDesignHeight = 40.0f;
 
 // Zone edges as multiples of the bar's height, measured from the right edge.
 constexpr float nextLeft = 2.2f, nextRight = 1.2f, saveLeft = 1.1f;
@@ -59,7 +59,7 @@ int TroxaAudioProcessorEditor::PresetBar::zoneAt (juce::Point<float> p) const
 
 void TroxaAudioProcessorEditor::PresetBar::paint (juce::Graphics& g)
 {
-    const auto w = (float) getWidth(), h = (float) getHeight(), u = h / designHeight;
+    const auto w = (float) getWidth(), h = (float) getHeight(), u = h / barDesignHeight;
 
     troxa::ui::drawTicketPanel (g, { 0.0f, 0.0f, juce::jmax (0.0f, w - nextRight * h), h }, ticketScale * u);
     drawArrowButton (g, { 0.0f, 0.0f, h, h }, true, hoverZone == previousZone);
@@ -86,7 +86,7 @@ void TroxaAudioProcessorEditor::PresetBar::paint (juce::Graphics& g)
 
 void TroxaAudioProcessorEditor::PresetBar::drawName (juce::Graphics& g, juce::Rectangle<float> area) const
 {
-    const auto font = troxa::ui::titleFont (nameHeight * (float) getHeight() / designHeight, nameKerning);
+    const auto font = troxa::ui::titleFont (nameHeight * (float) getHeight() / barDesignHeight, nameKerning);
     const auto text = processor.presetManager.currentPresetName + nameGap;
     const auto marker = markerWidth * font.getHeight();
     const auto textWidth = juce::jmin (font.getStringWidthFloat (text), juce::jmax (0.0f, area.getWidth() - marker));
@@ -117,7 +117,7 @@ void TroxaAudioProcessorEditor::PresetBar::drawArrowButton (juce::Graphics& g, j
     g.setColour (hovered ? Palette::red.brighter (arrowHoverBrighten) : Palette::red);
     g.fillPath (arrow);
     g.setColour (Palette::backdrop);
-    g.strokePath (arrow, juce::PathStrokeType (arrowStroke * (float) getHeight() / designHeight));
+    g.strokePath (arrow, juce::PathStrokeType (arrowStroke * (float) getHeight() / barDesignHeight));
 }
 
 void TroxaAudioProcessorEditor::PresetBar::mouseMove (const juce::MouseEvent& e)

@@ -8,7 +8,10 @@
 #include "editor/PostPage.h"
 #include "editor/PrePage.h"
 #include "editor/PresetBar.h"
+#include "ui/Cabinets.h"
 #include "ui/Look.h"
+
+#include "BinaryData.h"
 
 namespace
 {
@@ -24,6 +27,11 @@ constexpr float footerTop = 690.0f;
 constexpr float pageHeight = 800.0f;
 const juce::Rectangle<float> presetBarArea { 550.0f, 8.0f, 400.0f, 40.0f };
 const juce::Rectangle<float> helpButtonArea { 1294.0f, 6.0f, 48.0f, 48.0f };
+const juce::Rectangle<float> tabAreas[] = { { 8.0f, 104.0f, 134.0f, 104.0f },
+                                            { 8.0f, 238.0f, 134.0f, 84.0f },
+                                            { 8.0f, 352.0f, 134.0f, 100.0f },
+                                            { 8.0f, 482.0f, 134.0f, 104.0f } };
+const juce::Rectangle<float> donateArea { 14.0f, 742.0f, 122.0f, 40.0f };
 
 // The curtain of the rail.
 const juce::Colour curtainRed { 0xffc4222c }, curtainCream { 0xfff3e2c2 }, curtainDarkRed { 0xff7e1119 };
@@ -53,6 +61,7 @@ constexpr float railShadowWidth = 26.0f, railShadowAlpha = 0.45f;
 // The timer's steps.
 constexpr float tabFlashStep = 0.12f;
 constexpr float footerCardsWidth = 365.0f;
+constexpr double autoGainSeconds = 5.0;
 
 juce::Rectangle<int> scaledBounds (juce::Rectangle<float> design, float scale)
 {
@@ -70,6 +79,9 @@ juce::Rectangle<float> scaledArea (juce::Rectangle<float> design, float scale)
 TroxaAudioProcessorEditor::TroxaAudioProcessorEditor (TroxaAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner), audioProcessor (owner)
 {
+    createTabs();
+    addAndMakeVisible (donateButton);
+
     ampPage = std::make_unique<AmpPage> (owner);
     prePage = std::make_unique<PrePage> (owner);
     cabPage = std::make_unique<CabPage> (owner);
@@ -107,6 +119,28 @@ TroxaAudioProcessorEditor::~TroxaAudioProcessorEditor()
     audioProcessor.tunerEnabled.exchange (false);
 }
 
+void TroxaAudioProcessorEditor::createTabs()
+{
+    const juce::Image pictures[] = {
+        juce::ImageCache::getFromMemory (BinaryData::icon_pre_png, BinaryData::icon_pre_pngSize),
+        juce::ImageCache::getFromMemory (BinaryData::icon_amp_png, BinaryData::icon_amp_pngSize),
+        troxa::ui::renderCabTabIcon(),
+        juce::ImageCache::getFromMemory (BinaryData::icon_post_png, BinaryData::icon_post_pngSize),
+    };
+    for (int i = 0; i < numPages; ++i)
+        tabButtons[(size_t) i] = std::make_unique<troxa::ui::RailButton> (pictures[i], captions[i]);
+    for (int i = 0; i < numPages; ++i)
+    {
+        tabButtons[(size_t) i]->onClick = [this, i] { onTabClick (i); };
+        addAndMakeVisible (*tabButtons[(size_t) i]);
+    }
+}
+
+troxa::ui::RailButton& TroxaAudioProcessorEditor::getTab (int index) const
+{
+    return *tabButtons[(size_t) juce::jlimit (0, numPages - 1, index)];
+}
+
 juce::Component& TroxaAudioProcessorEditor::getPage (int index) const
 {
     switch (juce::jlimit (0, numPages - 1, index))
@@ -125,6 +159,10 @@ void TroxaAudioProcessorEditor::resized()
     const auto s = getScale();
     const auto rail = juce::roundToInt (railWidth * s);
     const auto pageX = juce::jmin (w, rail), pageWidth = juce::jmax (0, w - rail);
+
+    for (int i = 0; i < numPages; ++i)
+        tabButtons[(size_t) i]->setBounds (scaledBounds (tabAreas[i], s));
+    donateButton.setBounds (scaledBounds (donateArea, s));
 
     for (int i = 0; i < numPages; ++i)
         getPage (i).setBounds (pageX, 0, pageWidth, juce::roundToInt (pageHeight * s));
@@ -146,6 +184,16 @@ void TroxaAudioProcessorEditor::setPage (int index)
     ampPage->setVisible (currentPage == ampPageIndex);
     cabPage->setVisible (currentPage == cabPageIndex);
     postPage->setVisible (currentPage == postPageIndex);
+
+    for (int i = 0; i < numPages; ++i)
+    {
+        auto& tab = *tabButtons[(size_t) i];
+        if (tab.active != (i == currentPage))
+        {
+            tab.active = i == currentPage;
+            tab.repaint();
+        }
+    }
 
     footer->toFront (false);
     presetBar->toFront (false);
@@ -355,19 +403,40 @@ void TroxaAudioProcessorEditor::timerCallback()
 
 void TroxaAudioProcessorEditor::stepTabFlashes()
 {
-    for (auto& flash : tabFlash)
-        if (flash > 0.0f)
-            flash = juce::jmax (0.0f, flash - tabFlashStep);
+    for (size_t i = 0; i < tabFlash.size(); ++i)
+    {
+        if (tabFlash[i] <= 0.0f)
+            continue;
+        tabFlash[i] = juce::jmax (0.0f, tabFlash[i] - tabFlashStep);
+        tabButtons[i]->pulse = tabFlash[i];
+        tabButtons[i]->repaint();
+    }
 }
 
 void TroxaAudioProcessorEditor::stepTuner()
 {
+    troxa::ui::TunerDisplay display;
+    display.active = audioProcessor.tunerEnabled.load();
     // While the tuner is off its queue stays untouched; the first tick after it is switched
     // on reads whatever the audio thread has queued.
-    if (audioProcessor.tunerEnabled.load())
-        audioProcessor.tuner.getReading();
+    if (display.active)
+    {
+        const auto reading = audioProcessor.tuner.getReading();
+        display.hasPitch = reading.valid;
+        display.note = reading.noteName;
+        display.cents = reading.cents;
+    }
+    footer->tunerBox.setDisplay (display);
 }
 
 void TroxaAudioProcessorEditor::stepAutoGain()
 {
+    troxa::ui::AutoGainDisplay display;
+    display.running = audioProcessor.autoGainMeasuring.load();
+    display.elapsedSeconds = (double) audioProcessor.autoGainSampleCount.load()
+                           / juce::jmax (audioProcessor.getCurrentSampleRate(), 1.0);
+    display.durationSeconds = autoGainSeconds;
+    display.inputGainDb = audioProcessor.inputGainValue->load (std::memory_order_relaxed);
+    display.inputLevel = audioProcessor.inputLevel.load (std::memory_order_relaxed);
+    footer->autoGainBox.setDisplay (display);
 }

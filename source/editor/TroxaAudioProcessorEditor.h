@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/TroxaAudioProcessor.h"
+#include "ui/DonateButton.h"
+#include "ui/RailButton.h"
 
 #include <array>
 
@@ -55,8 +57,11 @@ public:
     HelpOverlay& getHelpOverlay() const noexcept { return *helpOverlay; }
     HelpButton& getHelpButton() const noexcept { return *helpButton; }
     Footer& getFooter() const noexcept { return *footer; }
+    troxa::ui::RailButton& getTab (int index) const;
+    troxa::ui::DonateButton& getDonateButton() noexcept { return donateButton; }
 
 private:
+    void createTabs();
     void onTabClick (int index);
     void onHelpClick();
 
@@ -71,6 +76,7 @@ private:
     void stepAutoGain();
 
     TroxaAudioProcessor& audioProcessor;
+    std::array<std::unique_ptr<troxa::ui::RailButton>, numPages> tabButtons;
     std::array<float, numPages> tabFlash {};
     float animationTime = 0.0f;
     std::unique_ptr<AmpPage> ampPage;
@@ -82,6 +88,7 @@ private:
     std::unique_ptr<HelpButton> helpButton;
     juce::Image railBackground;
     std::unique_ptr<Footer> footer;
+    troxa::ui::DonateButton donateButton;
     int currentPage = ampPageIndex;
     int lastTimerPage = -1;
 

@@ -54,14 +54,6 @@ namespace
     {
         return centre + juce::Point<float> (std::cos (angle), std::sin (angle)) * radius;
     }
-
-    juce::Path linePath (juce::Point<float> from, juce::Point<float> to)
-    {
-        juce::Path path;
-        path.startNewSubPath (from);
-        path.lineTo (to);
-        return path;
-    }
 } // namespace
 
 juce::uint8 alphaByte (float opacity)
@@ -180,10 +172,8 @@ void CabPainter::drawTwoByTwelve (float level, float /*timeSeconds*/)
         g->reduceClipRegion (body, transform);
         for (int i = 0; i < 7; ++i)
             fillPath (roundedRectPath (44.0f + 34.0f * static_cast<float> (i), 30.0f, 16.0f, 170.0f, 0.0f), cabCream);
-
-        juce::Path triangle;
-        triangle.addTriangle (150.0f, 150.0f, 128.0f, 196.0f, 172.0f, 196.0f);
-        fillPath (triangle, colours::gold);
+        // The triangle shows only below the baffle.
+        fillPath (polygonPath ({ { 150.0f, 150.0f }, { 128.0f, 196.0f }, { 172.0f, 196.0f } }), colours::gold);
     }
     sketchStroke (body, 4.0f, cabInk);
 

@@ -68,6 +68,31 @@ juce::Path makeWobblyPath (const juce::Path& source, float amplitude, int seed)
     return out;
 }
 
+juce::Path linePath (juce::Point<float> from, juce::Point<float> to)
+{
+    juce::Path path;
+    path.startNewSubPath (from);
+    path.lineTo (to);
+    return path;
+}
+
+juce::Path polygonPath (std::initializer_list<juce::Point<float>> points, bool closed)
+{
+    juce::Path path;
+    bool first = true;
+    for (auto point : points)
+    {
+        if (first)
+            path.startNewSubPath (point);
+        else
+            path.lineTo (point);
+        first = false;
+    }
+    if (closed)
+        path.closeSubPath();
+    return path;
+}
+
 juce::Path ellipsePath (float centreX, float centreY, float radiusX, float radiusY)
 {
     juce::Path path;

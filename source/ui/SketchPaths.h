@@ -17,6 +17,12 @@ juce::Point<float> wobbleOffset (int pointIndex, int seed, float amplitude);
     wobbled one by one. */
 juce::Path makeWobblyPath (const juce::Path& source, float amplitude, int seed);
 
+/** An open straight line. */
+juce::Path linePath (juce::Point<float> from, juce::Point<float> to);
+
+/** A polygon through the points in order, closed unless told otherwise. */
+juce::Path polygonPath (std::initializer_list<juce::Point<float>> points, bool closed = true);
+
 juce::Path ellipsePath (float centreX, float centreY, float radiusX, float radiusY);
 
 /** All four corners rounded; a corner of 0 or less gives a plain rectangle. */

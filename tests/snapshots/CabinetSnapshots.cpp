@@ -47,4 +47,21 @@ TROXA_SNAPSHOTS (cabinets)
     }
     save ("tab_icon", troxa::ui::renderCabTabIcon());
     save ("tab_icon_on_rail", dark);
+    save ("tab_icon_small", troxa::ui::renderCabTabIcon().rescaled (90, 77, juce::Graphics::highResamplingQuality));
+
+    // As the help overlay shows one: a tilted card-sized cabinet bobbing to an idle beat.
+    juce::Image help (juce::Image::ARGB, 6 * 240, 190, true);
+    {
+        juce::Graphics g (help);
+        g.fillAll (troxa::ui::Palette::cream);
+        for (int index = 0; index < 6; ++index)
+        {
+            const juce::Rectangle<float> card (240.0f * static_cast<float> (index) + 5.0f, 11.0f, 230.0f, 168.0f);
+            juce::Graphics::ScopedSaveState state (g);
+            g.addTransform (juce::AffineTransform::rotation (-0.12f, card.getCentreX(), card.getCentreY()));
+            const float time = 0.7f;
+            troxa::ui::drawCabinet (g, index, card, 0.3f + 0.3f * std::sin (6.0f * time), time);
+        }
+    }
+    save ("help_cards", help);
 }
