@@ -471,7 +471,7 @@ TEST (StagePictures, PedalBodiesFillTheirRoundedRectangles)
     struct Pedal { const char* name; double x, y, w, h; bool (*isBody) (Rgb); };
     const Pedal pedals[] = {
         { "fart", 146, 86, 536, 836, [] (Rgb c) { return c.g > c.r + 40 && c.g > c.b + 40; } },
-        { "horn", 851, 86, 540, 836, [] (Rgb c) { return c.b > c.g + 60 && c.r > c.g + 20; } },
+        { "horn", 851, 86, 540, 836, [] (Rgb c) { return c.b > c.r + 60 && c.b > c.g + 30; } },
     };
     for (const auto& pedal : pedals)
     {

@@ -204,24 +204,24 @@ def scatter(name, seed, count, width, height, keep_out, sizes):
 def stage_floor(width, height, board):
     """Stage boards seen from above, running up the page, with a darker seam between boards."""
     rng = random.Random(3)
-    parts = ['<g id="floor">', '<rect width="%d" height="%d" fill="#8c4f2b"/>' % (width, height)]
+    parts = ['<g id="floor">', '<rect width="%d" height="%d" fill="#b56d37"/>' % (width, height)]
     x = 0.0
     col = 0
     while x < width:
-        shade = ["#8c4f2b", "#955632", "#874a27"][col % 3]
+        shade = ["#b56d37", "#bd763d", "#ad6633"][col % 3]
         parts.append('<rect x="%s" width="%s" height="%d" fill="%s"/>' % (f(x), f(board), height, shade))
         for _ in range(4):
             gy = rng.uniform(0, height)
             gx = x + rng.uniform(board * 0.25, board * 0.75)
             length = rng.uniform(120, 300)
-            parts.append('<path d="M%s,%s q%s,%s 0,%s" fill="none" stroke="#6f3b1e" stroke-width="3" '
+            parts.append('<path d="M%s,%s q%s,%s 0,%s" fill="none" stroke="#8d4a1f" stroke-width="3" '
                          'stroke-linecap="round" stroke-opacity="0.6"/>'
                          % (f(gx), f(gy), f(rng.uniform(-8, 8)), f(length / 2), f(length)))
         offset = (col * 331) % 620
         for y in range(-offset, height, 620):
-            parts.append('<path d="M%s,%d h%s" stroke="#5a2e15" stroke-width="4"/>' % (f(x), y, f(board)))
-        parts.append('<path d="M%s,0 V%d" stroke="#5a2e15" stroke-width="5"/>' % (f(x + board), height))
-        parts.append('<path d="M%s,0 V%d" stroke="#b7764a" stroke-width="3" stroke-opacity="0.6"/>' % (f(x + 4), height))
+            parts.append('<path d="M%s,%d h%s" stroke="#74391a" stroke-width="4"/>' % (f(x), y, f(board)))
+        parts.append('<path d="M%s,0 V%d" stroke="#74391a" stroke-width="5"/>' % (f(x + board), height))
+        parts.append('<path d="M%s,0 V%d" stroke="#dd9a5e" stroke-width="3" stroke-opacity="0.6"/>' % (f(x + 4), height))
         x += board
         col += 1
     parts.append("</g>")
