@@ -505,8 +505,11 @@ TEST (StagePictures, TrainTravelsDownRightWithItsChimneyOnTheSmokePoint)
     for (int x = 330; x <= 350; x += 5)
         EXPECT_EQ (image.getPixelAt (x, 100).getAlpha(), 0) << x;
 
-    // The locomotive's long axis (from the spread of its paint) runs along (0.905, 0.426).
-    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0, n = 0;
+    // The wheels stand on one line along the travel direction (0.905, 0.426): the paint that
+    // reaches lowest in the locomotive's own "down" (-0.426, 0.905) spans all the wheels.
+    const double dx = std::cos (0.44), dy = std::sin (0.44);
+    std::vector<std::pair<double, double>> paint; // (along travel, along down)
+    double mx = 0, my = 0;
     int partial = 0;
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
@@ -515,19 +518,27 @@ TEST (StagePictures, TrainTravelsDownRightWithItsChimneyOnTheSmokePoint)
             partial += (a > 0 && a < 255) ? 1 : 0;
             if (a < 128)
                 continue;
-            sx += x;
-            sy += y;
-            sxx += (double) x * x;
-            syy += (double) y * y;
-            sxy += (double) x * y;
-            n += 1;
+            paint.push_back ({ x * dx + y * dy, -x * dy + y * dx });
+            mx += x;
+            my += y;
         }
-    const double mx = sx / n, my = sy / n;
-    const double cxx = sxx / n - mx * mx, cyy = syy / n - my * my, cxy = sxy / n - mx * my;
-    const double axis = 0.5 * std::atan2 (2 * cxy, cxx - cyy);
-    EXPECT_NEAR (axis, 0.44, 0.12);
-    EXPECT_NEAR (mx, 210.0, 20.0);
-    EXPECT_NEAR (my, 141.0, 20.0);
+    ASSERT_FALSE (paint.empty());
+    const auto n = (double) paint.size();
+    EXPECT_NEAR (mx / n, 210.0, 20.0);
+    EXPECT_NEAR (my / n, 141.0, 20.0);
+
+    double lowest = -1.0e9;
+    for (const auto& [along, down] : paint)
+        lowest = std::max (lowest, down);
+    double first = 1.0e9, last = -1.0e9;
+    for (const auto& [along, down] : paint)
+        if (down >= lowest - 3.0)
+        {
+            first = std::min (first, along);
+            last = std::max (last, along);
+        }
+    EXPECT_GT (last - first, 120.0) << "the wheels do not stand on a line along the travel direction";
+
     // No baked shadow: the only partly transparent pixels are the antialiased outline.
     EXPECT_LT (partial, (int) (0.05 * n));
 }
