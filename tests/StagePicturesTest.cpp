@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -221,8 +223,9 @@ TEST (StagePictures, RocketOverEmptyPadIsThePagesRocketBox)
 
 TEST (StagePictures, EmptyPadHasNoRocket)
 {
-    // Inside the rocket's body the pad picture shows what lies behind: table and valance wood,
-    // not the rocket's red nose or wooden body. The pad itself is unchanged below the rocket.
+    // Where the rocket is opaque, the empty pad shows what lies behind it (table, valance, the
+    // pad's top), not the rocket: measured, 76% of those pixels differ clearly; the rest are
+    // wood on wood or ink on ink.
     const auto rocketImage = decode (rocket);
     const auto padImage = decode (rocketGone);
     int opaque = 0, differs = 0;
