@@ -11,8 +11,8 @@ im=/usr/bin/convert   # ImageMagick itself
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 "$here/parts.py" "$here/parts"
-cp -r "$here/parts" "$here"/*.svg "$work/"
+python3 "$here/parts.py" "$here"
+cp "$here"/*.svg "$work/"
 
 # layer styles: hide one layer, or show one alone
 printf '#rocket { display: none }\n' > "$work/no-rocket.css"
