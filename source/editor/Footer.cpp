@@ -107,8 +107,19 @@ float TroxaAudioProcessorEditor::Footer::reductionShare() const
     return juce::jlimit (0.0f, 1.0f, processor.compressor.gainReductionDb.load() / meterFullScaleDb);
 }
 
-void TroxaAudioProcessorEditor::Footer::paintCard (juce::Graphics& g, const juce::String& title, float cardX,
-                                                   const juce::String& value) const
+void TroxaAudioProcessorEditor::Footer::paintBackground (juce::Graphics& g) const
+{
+    juce::ColourGradient shade (troxa::ui::black.withAlpha ((juce::uint8) 0), 0.0f, 0.0f,
+                                troxa::ui::black.withAlpha (shadeBottomAlpha), 0.0f, (float) getHeight(), false);
+    shade.addColour (shadeMiddle, troxa::ui::black.withAlpha (shadeMiddleAlpha));
+    g.setGradientFill (shade);
+    g.fillAll();
+
+    paintCardFace (g, "GATE", gateCardX);
+    paintCardFace (g, "COMP", compCardX);
+}
+
+void TroxaAudioProcessorEditor::Footer::paintCardFace (juce::Graphics& g, const juce::String& title, float cardX) const
 {
     const auto s = scale;
     troxa::ui::drawTicketPanel (g, onCard (cardX, 0.0f, cardY, cardWidth, cardHeight) * s, s);
@@ -116,7 +127,11 @@ void TroxaAudioProcessorEditor::Footer::paintCard (juce::Graphics& g, const juce
     g.setColour (Palette::red);
     g.setFont (troxa::ui::titleFont (titleFontHeight * s, titleKerning));
     g.drawText (title, onCard (cardX, titleX, titleY, titleWidth, titleHeight) * s, juce::Justification::centredLeft, true);
+}
 
+void TroxaAudioProcessorEditor::Footer::paintCardValue (juce::Graphics& g, float cardX, const juce::String& value) const
+{
+    const auto s = scale;
     g.setColour (Palette::darkTeal);
     g.setFont (troxa::ui::titleFont (valueFontHeight * s));
     g.drawText (value, onCard (cardX, valueX, valueY, valueWidth, valueHeight) * s, juce::Justification::centredLeft, true);
@@ -125,13 +140,23 @@ void TroxaAudioProcessorEditor::Footer::paintCard (juce::Graphics& g, const juce
 void TroxaAudioProcessorEditor::Footer::paint (juce::Graphics& g)
 {
     const auto s = scale;
-    juce::ColourGradient shade (troxa::ui::black.withAlpha ((juce::uint8) 0), 0.0f, 0.0f,
-                                troxa::ui::black.withAlpha (shadeBottomAlpha), 0.0f, (float) getHeight(), false);
-    shade.addColour (shadeMiddle, troxa::ui::black.withAlpha (shadeMiddleAlpha));
-    g.setGradientFill (shade);
-    g.fillAll();
+    // A scaled target (a high-density display) would resample the copy: draw it there instead.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || getWidth() <= 0 || getHeight() <= 0)
+    {
+        paintBackground (g);
+    }
+    else
+    {
+        if (staticLayer.getBounds() != getLocalBounds())
+        {
+            staticLayer = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+            juce::Graphics layer (staticLayer);
+            paintBackground (layer);
+        }
+        g.drawImageAt (staticLayer, 0, 0);
+    }
 
-    paintCard (g, "GATE", gateCardX, gateText (gateDial.getValue()));
+    paintCardValue (g, gateCardX, gateText (gateDial.getValue()));
 
     const bool open = gateShownOpen();
     g.setColour (open ? Palette::green : Palette::darkTeal.withAlpha (closedDotAlpha));
@@ -140,7 +165,7 @@ void TroxaAudioProcessorEditor::Footer::paint (juce::Graphics& g)
     g.setFont (troxa::ui::titleFont (stateFontHeight * s, stateKerning));
     g.drawText (open ? "OPEN" : "CLOSED", gateWord * s, juce::Justification::centredLeft, true);
 
-    paintCard (g, "COMP", compCardX, compText (compDial.getValue()));
+    paintCardValue (g, compCardX, compText (compDial.getValue()));
 
     g.setColour (Palette::darkTeal.withAlpha (meterTrackAlpha));
     g.fillRoundedRectangle (meterBounds * s, meterCorner * s);

@@ -31,7 +31,9 @@ private:
     void onDialInteraction();
     void onTunerClick();
     void onAutoGainClick();
-    void paintCard (juce::Graphics&, const juce::String& title, float x, const juce::String& value) const;
+    void paintBackground (juce::Graphics&) const;
+    void paintCardFace (juce::Graphics&, const juce::String& title, float x) const;
+    void paintCardValue (juce::Graphics&, float x, const juce::String& value) const;
 
     TroxaAudioProcessor& processor;
 
@@ -48,6 +50,9 @@ public:
 
 private:
     float scale = 1.0f;
+    // The shade and the two cards' tickets and titles, which change only with the size: the
+    // timer repaints the cards on every tick, so they are copied rather than drawn again.
+    juce::Image staticLayer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Footer)
 };

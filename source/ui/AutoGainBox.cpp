@@ -82,7 +82,7 @@ void AutoGainBox::paint (juce::Graphics& g)
     const auto W = juce::jmax ((float) getWidth() - 2.0f * margin, 0.0f);
     const auto H = juce::jmax ((float) getHeight() - 2.0f * margin, 0.0f);
     const auto s = H / designHeight;
-    drawTicketPanel (g, { margin, margin, W, H }, s);
+    ticket.draw (g, { margin, margin, W, H }, s);
 
     const juce::Rectangle<float> inner (margin + innerInset * H, margin + innerTop * H, juce::jmax (W - 2.0f * innerInset * H, 0.0f),
                                         innerHeight * H);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/CachedTicketPanel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace troxa::ui
@@ -45,6 +47,7 @@ private:
 
     AutoGainDisplay display;
     bool hovered = false;
+    CachedTicketPanel ticket;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutoGainBox)
 };

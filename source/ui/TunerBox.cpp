@@ -67,7 +67,7 @@ void TunerBox::paint (juce::Graphics& g)
     const auto s = H / designHeight;
     const juce::Rectangle<float> box (margin, margin, W, H);
 
-    drawTicketPanel (g, box, s);
+    ticket.draw (g, box, s);
     if (hovered)
     {
         g.setColour (Palette::gold.withAlpha (hoverAlpha));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/CachedTicketPanel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace troxa::ui
@@ -47,6 +49,7 @@ private:
     TunerDisplay display;
     float smoothedCents = 0.0f;
     bool hovered = false;
+    CachedTicketPanel ticket;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TunerBox)
 };
