@@ -21,6 +21,7 @@ const juce::Rectangle<float> gateDot (80.0f, 85.0f, 10.0f, 10.0f);
 const juce::Rectangle<float> gateWord (95.0f, 80.0f, 80.0f, 20.0f);
 const juce::Rectangle<float> meterBounds (262.0f, 86.0f, 88.0f, 8.0f);
 constexpr float meterCorner = 4.0f, meterFullScaleDb = 20.0f;
+constexpr float cardsWidth = 365.0f; // the two cards, the part of the bar that shows the status
 
 constexpr juce::uint8 shadeMiddleAlpha = 0x61, shadeBottomAlpha = 0xd1;
 constexpr double shadeMiddle = 0.3;
@@ -69,6 +70,9 @@ TroxaAudioProcessorEditor::Footer::Footer (TroxaAudioProcessor& p)
     addAndMakeVisible (autoGainBox);
     tunerBox.onClick = [this] { onTunerClick(); };
     autoGainBox.onClick = [this] { onAutoGainClick(); };
+
+    statusOpen = gateShownOpen();
+    statusReduction = reductionShare();
 }
 
 TroxaAudioProcessorEditor::Footer::~Footer() = default;
@@ -105,6 +109,18 @@ float TroxaAudioProcessorEditor::Footer::reductionShare() const
     if (! compLamp.on)
         return 0.0f;
     return juce::jlimit (0.0f, 1.0f, processor.compressor.gainReductionDb.load() / meterFullScaleDb);
+}
+
+void TroxaAudioProcessorEditor::Footer::refreshStatus()
+{
+    const auto open = gateShownOpen();
+    const auto reduction = reductionShare();
+    // The meters are read on every tick, but an unchanged card is not painted again.
+    if (open == statusOpen && reduction == statusReduction)
+        return;
+    statusOpen = open;
+    statusReduction = reduction;
+    repaint (0, 0, juce::roundToInt (cardsWidth * scale), getHeight());
 }
 
 void TroxaAudioProcessorEditor::Footer::paintBackground (juce::Graphics& g) const
@@ -158,7 +174,7 @@ void TroxaAudioProcessorEditor::Footer::paint (juce::Graphics& g)
 
     paintCardValue (g, gateCardX, gateText (gateDial.getValue()));
 
-    const bool open = gateShownOpen();
+    const bool open = statusOpen;
     g.setColour (open ? Palette::green : Palette::darkTeal.withAlpha (closedDotAlpha));
     g.fillEllipse (gateDot * s);
     g.setColour (Palette::darkTeal.withAlpha (stateWordAlpha));
@@ -170,7 +186,7 @@ void TroxaAudioProcessorEditor::Footer::paint (juce::Graphics& g)
     g.setColour (Palette::darkTeal.withAlpha (meterTrackAlpha));
     g.fillRoundedRectangle (meterBounds * s, meterCorner * s);
     g.setColour (Palette::orange);
-    g.fillRoundedRectangle (meterBounds.withWidth (meterBounds.getWidth() * reductionShare()) * s, meterCorner * s);
+    g.fillRoundedRectangle (meterBounds.withWidth (meterBounds.getWidth() * statusReduction) * s, meterCorner * s);
 }
 
 void TroxaAudioProcessorEditor::Footer::paintOverChildren (juce::Graphics& g)

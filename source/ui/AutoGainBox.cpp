@@ -36,8 +36,13 @@ AutoGainBox::~AutoGainBox() = default;
 
 void AutoGainBox::setDisplay (const AutoGainDisplay& newDisplay)
 {
+    // The timer hands a display in on every tick; an unchanged face is not painted again.
+    const bool changed = newDisplay.running != display.running || newDisplay.elapsedSeconds != display.elapsedSeconds
+                      || newDisplay.durationSeconds != display.durationSeconds
+                      || newDisplay.inputGainDb != display.inputGainDb || newDisplay.inputLevel != display.inputLevel;
     display = newDisplay;
-    repaint();
+    if (changed)
+        repaint();
 }
 
 juce::String AutoGainBox::gainText (float inputGainDb)

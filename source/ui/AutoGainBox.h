@@ -25,6 +25,7 @@ public:
     AutoGainBox();
     ~AutoGainBox() override;
 
+    /** Takes the present state; the box is repainted only when it differs from the last. */
     void setDisplay (const AutoGainDisplay& newDisplay);
 
     /** The gain line: "IN +3.5 dB", "IN 0.0 dB", "IN -2.0 dB". */

@@ -36,10 +36,17 @@ TunerBox::~TunerBox() = default;
 
 void TunerBox::setDisplay (const TunerDisplay& newDisplay)
 {
-    display = newDisplay;
+    const auto previousCents = smoothedCents;
     if (newDisplay.hasPitch)
         smoothedCents += needleFollow * (newDisplay.cents - smoothedCents);
-    repaint();
+
+    // The timer hands a display in on every tick; an unchanged face is not painted again.
+    const bool changed = newDisplay.active != display.active || newDisplay.hasPitch != display.hasPitch
+                      || newDisplay.note != display.note || newDisplay.cents != display.cents
+                      || smoothedCents != previousCents;
+    display = newDisplay;
+    if (changed)
+        repaint();
 }
 
 void TunerBox::mouseEnter (const juce::MouseEvent&)

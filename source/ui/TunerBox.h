@@ -25,7 +25,7 @@ public:
     ~TunerBox() override;
 
     /** Takes a new reading; the needle moves 0.4 of the way to a reading with pitch and keeps
-        its place through readings without one. */
+        its place through readings without one. The box is repainted only when its face changed. */
     void setDisplay (const TunerDisplay& newDisplay);
 
     /** The needle's smoothed deviation in cents. */
