@@ -55,6 +55,7 @@ constexpr float chosenSway = 0.012f, chosenSwayRate = 3.0f;
 constexpr float spotlightTurnRate = 0.4f;
 constexpr int spotlightRays = 16;
 constexpr float spotlightRayHalfWidth = 0.07f;
+constexpr float badgeTilt = 0.32f;
 
 juce::uint8 alphaByte (float opacity)
 {
@@ -63,6 +64,11 @@ juce::uint8 alphaByte (float opacity)
     if (opacity >= 1.0f)
         return 255;
     return (juce::uint8) std::lround (255.0f * opacity);
+}
+
+juce::Rectangle<float> badgeBox (juce::Rectangle<float> card, float s)
+{
+    return { card.getRight() - 52.0f * s - 75.0f * s, card.getY() + 5.0f * s, 150.0f * s, 30.0f * s };
 }
 
 bool unscaledTarget (juce::Graphics& g)
@@ -353,6 +359,11 @@ void TroxaAudioProcessorEditor::CabPage::paintCard (juce::Graphics& g, int index
     const auto transform = cardTransform (index, s);
     const auto resting = index != selectedCab && index != hoveredCard && cardHighlight[(size_t) index] <= 0.0f;
 
+    // Nothing of a card reaches past its shadows and badge. The clip keeps every path's
+    // rasterising to the card's rows instead of the whole repainted area.
+    juce::Graphics::ScopedSaveState clip (g);
+    g.reduceClipRegion (cardReach (index, transform, s));
+
     if (resting && unscaledTarget (g))
     {
         // A resting card keeps its place: copy its picture, then draw only what moves on it.
@@ -363,25 +374,44 @@ void TroxaAudioProcessorEditor::CabPage::paintCard (juce::Graphics& g, int index
 
         if (! troxa::ui::cabinetIgnoresTime (index, 0.0f))
         {
-            juce::Graphics::ScopedSaveState state (g);
             g.addTransform (transform);
             paintCabinet (g, index, s);
         }
         return;
     }
 
+    paintCardLayers (g, index, s, transform, true);
+}
+
+void TroxaAudioProcessorEditor::CabPage::paintCardLayers (juce::Graphics& g, int index, float s,
+                                                          const juce::AffineTransform& transform, bool withCabinet) const
+{
     juce::Graphics::ScopedSaveState state (g);
     g.addTransform (transform);
-    paintCardFace (g, index, s, true);
+    paintCardBack (g, index, s);
+    if (withCabinet)
+        paintCabinet (g, index, s);
+    paintCardFront (g, index, s);
+}
+
+juce::Rectangle<int> TroxaAudioProcessorEditor::CabPage::cardReach (int index, const juce::AffineTransform& transform,
+                                                                   float s) const
+{
+    // The card with its shadows, its badge when chosen, and a margin for the anti-aliased edges.
+    const auto card = cardBounds (index);
+    auto reach = card.getUnion (card.translated (5.0f * s, 7.0f * s));
+    if (index == selectedCab)
+    {
+        const auto box = badgeBox (card, s);
+        reach = reach.getUnion (box.transformedBy (juce::AffineTransform::rotation (badgeTilt, box.getCentreX(), box.getCentreY())));
+    }
+    return reach.expanded (4.0f + 4.0f * s).transformedBy (transform).getSmallestIntegerContainer().expanded (2);
 }
 
 void TroxaAudioProcessorEditor::CabPage::renderCardPicture (CardPicture& picture, int index,
                                                             const juce::AffineTransform& transform, float s) const
 {
-    // The card with its shadows and a margin for the anti-aliased edges.
-    const auto card = cardBounds (index);
-    const auto reach = card.getUnion (card.translated (5.0f * s, 7.0f * s)).expanded (4.0f + 4.0f * s);
-    const auto area = reach.transformedBy (transform).getSmallestIntegerContainer().expanded (2);
+    const auto area = cardReach (index, transform, s);
 
     picture.origin = area.getPosition();
     picture.transform = transform;
@@ -389,10 +419,10 @@ void TroxaAudioProcessorEditor::CabPage::renderCardPicture (CardPicture& picture
     picture.image = juce::Image (juce::Image::ARGB, juce::jmax (area.getWidth(), 1), juce::jmax (area.getHeight(), 1), true);
 
     juce::Graphics g (picture.image);
-    g.addTransform (transform.translated ((float) -area.getX(), (float) -area.getY()));
+    g.setOrigin (-area.getPosition());
     // A cabinet that moves by itself is drawn over the copy on every paint; it never reaches
     // the name and the description below it, so the order of the layers does not show.
-    paintCardFace (g, index, s, troxa::ui::cabinetIgnoresTime (index, 0.0f));
+    paintCardLayers (g, index, s, transform, troxa::ui::cabinetIgnoresTime (index, 0.0f));
 }
 
 void TroxaAudioProcessorEditor::CabPage::paintCabinet (juce::Graphics& g, int index, float s) const
@@ -406,10 +436,9 @@ void TroxaAudioProcessorEditor::CabPage::paintCabinet (juce::Graphics& g, int in
     troxa::ui::drawCabinet (g, index, cabinetArea, chosen ? smoothedLevel : 0.0f, (float) index + pageTime);
 }
 
-void TroxaAudioProcessorEditor::CabPage::paintCardFace (juce::Graphics& g, int index, float s, bool withCabinet) const
+void TroxaAudioProcessorEditor::CabPage::paintCardBack (juce::Graphics& g, int index, float s) const
 {
     const auto card = cardBounds (index);
-    const auto chosen = index == selectedCab;
 
     g.setColour (troxa::ui::black.withAlpha ((juce::uint8) 0x59));
     g.fillRoundedRectangle (card.translated (5.0f * s, 7.0f * s), 18.0f * s);
@@ -417,14 +446,17 @@ void TroxaAudioProcessorEditor::CabPage::paintCardFace (juce::Graphics& g, int i
     // The ticket's own scale goes with the card's pixel height times s, as the cards were tuned.
     troxa::ui::drawTicketPanel (g, card, 0.3f * card.getHeight() * s / 76.0f);
 
-    if (chosen)
+    if (index == selectedCab)
     {
         g.setColour (Palette::gold);
         g.drawRoundedRectangle (reducedNotBelowZero (card, 2.0f * s), 16.0f * s, 5.0f * s);
     }
+}
 
-    if (withCabinet)
-        paintCabinet (g, index, s);
+void TroxaAudioProcessorEditor::CabPage::paintCardFront (juce::Graphics& g, int index, float s) const
+{
+    const auto card = cardBounds (index);
+    const auto chosen = index == selectedCab;
 
     const auto bottom = card.getBottom();
     troxa::ui::drawOutlinedText (g, troxa::getCabNames()[index], { card.getX(), bottom - 58.0f * s, card.getWidth(), 30.0f * s },
@@ -443,9 +475,9 @@ void TroxaAudioProcessorEditor::CabPage::paintCardFace (juce::Graphics& g, int i
 void TroxaAudioProcessorEditor::CabPage::paintBadge (juce::Graphics& g, juce::Rectangle<float> card, float s) const
 {
     // It sticks out past the card's right edge.
-    const juce::Rectangle<float> box (card.getRight() - 52.0f * s - 75.0f * s, card.getY() + 5.0f * s, 150.0f * s, 30.0f * s);
+    const auto box = badgeBox (card, s);
     juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (juce::AffineTransform::rotation (0.32f, box.getCentreX(), box.getCentreY()));
+    g.addTransform (juce::AffineTransform::rotation (badgeTilt, box.getCentreX(), box.getCentreY()));
     g.setColour (Palette::red);
     g.fillRoundedRectangle (box, 6.0f * s);
     g.setColour (Palette::backdrop);

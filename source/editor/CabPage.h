@@ -85,8 +85,12 @@ private:
     void paintRays (juce::Graphics& g) const;
     juce::AffineTransform cardTransform (int index, float s) const;
     void paintCard (juce::Graphics& g, int index, float s);
+    juce::Rectangle<int> cardReach (int index, const juce::AffineTransform& transform, float s) const;
     void renderCardPicture (CardPicture& picture, int index, const juce::AffineTransform& transform, float s) const;
-    void paintCardFace (juce::Graphics& g, int index, float s, bool withCabinet) const;
+    void paintCardLayers (juce::Graphics& g, int index, float s, const juce::AffineTransform& transform,
+                          bool withCabinet) const;
+    void paintCardBack (juce::Graphics& g, int index, float s) const;
+    void paintCardFront (juce::Graphics& g, int index, float s) const;
     void paintCabinet (juce::Graphics& g, int index, float s) const;
     void paintBadge (juce::Graphics& g, juce::Rectangle<float> card, float s) const;
     void paintConfetti (juce::Graphics& g, float s) const;
