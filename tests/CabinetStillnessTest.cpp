@@ -44,3 +44,47 @@ TEST (CabinetStillness, OnlyCabinetsThatStandStillIgnoreTheTime)
     }
 }
 } // namespace
+
+namespace
+{
+juce::Image drawnLayers (int index, float level, float time, std::initializer_list<troxa::ui::CabinetLayer> layers)
+{
+    juce::Image image (juce::Image::ARGB, 300, 220, true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colours::white);
+    for (auto layer : layers)
+        troxa::ui::drawCabinet (g, index, { 0.0f, 0.0f, 300.0f, 220.0f }, level, time, layer);
+    return image;
+}
+
+// A page keeps the still part as a picture and draws the moving part over it on every tick.
+TEST (CabinetLayers, TheStillPartUnderTheMovingPartIsTheWholePicture)
+{
+    using troxa::ui::CabinetLayer;
+    for (int index = 0; index < 6; ++index)
+        for (float level : { 0.0f, 0.6f })
+            for (float time : { 0.0f, 0.77f })
+            {
+                const auto whole = drawnLayers (index, level, time, { CabinetLayer::whole });
+                const auto layered = drawnLayers (index, level, time, { CabinetLayer::still, CabinetLayer::moving });
+                EXPECT_EQ (largestDifference (whole, layered, whole.getBounds()), 0) << index << " " << level << " " << time;
+            }
+}
+
+TEST (CabinetLayers, TheBeansKeepTheirTinStillAndHopTheirBean)
+{
+    using troxa::ui::CabinetLayer;
+    const auto stillEarly = drawnLayers (1, 0.0f, 0.1f, { CabinetLayer::still });
+    const auto stillLate = drawnLayers (1, 0.0f, 0.45f, { CabinetLayer::still });
+    EXPECT_EQ (largestDifference (stillEarly, stillLate, stillEarly.getBounds()), 0) << "the tin does not move";
+    const auto movingEarly = drawnLayers (1, 0.0f, 0.1f, { CabinetLayer::moving });
+    const auto movingLate = drawnLayers (1, 0.0f, 0.45f, { CabinetLayer::moving });
+    EXPECT_GT (largestDifference (movingEarly, movingLate, movingEarly.getBounds()), 0) << "the bean hops";
+
+    const auto blank = drawnLayers (1, 0.0f, 0.1f, {});
+    EXPECT_EQ (largestDifference (blank, drawnLayers (0, 0.0f, 0.1f, { CabinetLayer::moving }), blank.getBounds()), 0)
+        << "the 2x12 has nothing that moves";
+    EXPECT_EQ (largestDifference (blank, drawnLayers (2, 0.0f, 0.1f, { CabinetLayer::still }), blank.getBounds()), 0)
+        << "the car moves as a whole";
+}
+} // namespace

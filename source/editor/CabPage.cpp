@@ -375,22 +375,22 @@ void TroxaAudioProcessorEditor::CabPage::paintCard (juce::Graphics& g, int index
         if (! troxa::ui::cabinetIgnoresTime (index, 0.0f))
         {
             g.addTransform (transform);
-            paintCabinet (g, index, s);
+            paintCabinet (g, index, s, troxa::ui::CabinetLayer::moving);
         }
         return;
     }
 
-    paintCardLayers (g, index, s, transform, true);
+    paintCardLayers (g, index, s, transform, troxa::ui::CabinetLayer::whole);
 }
 
 void TroxaAudioProcessorEditor::CabPage::paintCardLayers (juce::Graphics& g, int index, float s,
-                                                          const juce::AffineTransform& transform, bool withCabinet) const
+                                                          const juce::AffineTransform& transform,
+                                                          troxa::ui::CabinetLayer layer) const
 {
     juce::Graphics::ScopedSaveState state (g);
     g.addTransform (transform);
     paintCardBack (g, index, s);
-    if (withCabinet)
-        paintCabinet (g, index, s);
+    paintCabinet (g, index, s, layer);
     paintCardFront (g, index, s);
 }
 
@@ -420,12 +420,13 @@ void TroxaAudioProcessorEditor::CabPage::renderCardPicture (CardPicture& picture
 
     juce::Graphics g (picture.image);
     g.setOrigin (-area.getPosition());
-    // A cabinet that moves by itself is drawn over the copy on every paint; it never reaches
-    // the name and the description below it, so the order of the layers does not show.
-    paintCardLayers (g, index, s, transform, troxa::ui::cabinetIgnoresTime (index, 0.0f));
+    // What moves of the cabinet is drawn over the copy on every paint; it never reaches the name
+    // and the description below it, so the order of the layers does not show.
+    paintCardLayers (g, index, s, transform, troxa::ui::CabinetLayer::still);
 }
 
-void TroxaAudioProcessorEditor::CabPage::paintCabinet (juce::Graphics& g, int index, float s) const
+void TroxaAudioProcessorEditor::CabPage::paintCabinet (juce::Graphics& g, int index, float s,
+                                                       troxa::ui::CabinetLayer layer) const
 {
     const auto card = cardBounds (index);
     const auto chosen = index == selectedCab;
@@ -433,7 +434,7 @@ void TroxaAudioProcessorEditor::CabPage::paintCabinet (juce::Graphics& g, int in
     const juce::Rectangle<float> cabinetArea (card.getX() + 16.0f * s, card.getY() + 16.0f * s,
                                               juce::jmax (0.0f, card.getWidth() - 32.0f * s),
                                               juce::jmax (0.0f, card.getHeight() - 86.0f * s));
-    troxa::ui::drawCabinet (g, index, cabinetArea, chosen ? smoothedLevel : 0.0f, (float) index + pageTime);
+    troxa::ui::drawCabinet (g, index, cabinetArea, chosen ? smoothedLevel : 0.0f, (float) index + pageTime, layer);
 }
 
 void TroxaAudioProcessorEditor::CabPage::paintCardBack (juce::Graphics& g, int index, float s) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/TroxaAudioProcessorEditor.h"
+#include "ui/Cabinets.h"
 
 #include <array>
 #include <vector>
@@ -88,10 +89,10 @@ private:
     juce::Rectangle<int> cardReach (int index, const juce::AffineTransform& transform, float s) const;
     void renderCardPicture (CardPicture& picture, int index, const juce::AffineTransform& transform, float s) const;
     void paintCardLayers (juce::Graphics& g, int index, float s, const juce::AffineTransform& transform,
-                          bool withCabinet) const;
+                          troxa::ui::CabinetLayer layer) const;
     void paintCardBack (juce::Graphics& g, int index, float s) const;
     void paintCardFront (juce::Graphics& g, int index, float s) const;
-    void paintCabinet (juce::Graphics& g, int index, float s) const;
+    void paintCabinet (juce::Graphics& g, int index, float s, troxa::ui::CabinetLayer layer) const;
     void paintBadge (juce::Graphics& g, juce::Rectangle<float> card, float s) const;
     void paintConfetti (juce::Graphics& g, float s) const;
 

@@ -67,11 +67,16 @@ juce::uint8 alphaByte (float opacity)
 
 CabPainter CabPainter::derived (const juce::AffineTransform& local, int startSeed) const
 {
-    return { g, local.followedBy (transform), scale, startSeed };
+    auto copy = *this;
+    copy.transform = local.followedBy (transform);
+    copy.seed = startSeed;
+    return copy;
 }
 
 void CabPainter::fillPath (const juce::Path& path, juce::Colour colour)
 {
+    if (muted)
+        return;
     g->setColour (colour);
     g->fillPath (path, transform);
 }
@@ -79,6 +84,8 @@ void CabPainter::fillPath (const juce::Path& path, juce::Colour colour)
 void CabPainter::sketchStroke (const juce::Path& path, float width, juce::Colour colour)
 {
     const int s = seed++;
+    if (muted)
+        return;
 
     auto heavy = makeWobblyPath (path, heavyWobble, s);
     heavy.applyTransform (transform);
@@ -94,7 +101,7 @@ void CabPainter::sketchStroke (const juce::Path& path, float width, juce::Colour
 
 void CabPainter::fillAndSketch (const juce::Path& path, juce::Colour fill, float width)
 {
-    if (fill.getAlpha() != 0)
+    if (fill.getAlpha() != 0 && ! muted)
     {
         g->setColour (fill);
         g->fillPath (path, juce::AffineTransform::translation (fillOffsetX, fillOffsetY).followedBy (transform));
@@ -105,6 +112,8 @@ void CabPainter::fillAndSketch (const juce::Path& path, juce::Colour fill, float
 void CabPainter::drawLabel (const juce::String& text, juce::Rectangle<float> box, float fontSize, juce::Colour colour,
                             float angle)
 {
+    if (muted)
+        return;
     juce::GlyphArrangement glyphs;
     glyphs.addFittedText (titleFont (fontSize, labelKerning), text, box.getX(), box.getY(), box.getWidth(),
                           box.getHeight(), juce::Justification::centred, 1);

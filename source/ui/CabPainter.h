@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Cabinets.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace troxa::ui
@@ -14,6 +16,13 @@ struct CabPainter
     juce::AffineTransform transform;
     float scale = 1.0f;
     int seed = 0;
+    /** The part of the picture being drawn; strokes of the other part only take their seeds. */
+    CabinetLayer layer = CabinetLayer::whole;
+    bool muted = false;
+
+    /** What follows belongs to the still part, or (from beginMovingPart on) to the moving part. */
+    void beginStillPart() noexcept { muted = layer == CabinetLayer::moving; }
+    void beginMovingPart() noexcept { muted = layer == CabinetLayer::still; }
 
     /** A copy for a part that moves as a whole: the local transform goes before the painter's,
         and the copy counts its own seeds from startSeed. */

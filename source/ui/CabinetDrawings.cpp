@@ -192,6 +192,8 @@ void CabPainter::drawBeans (float level, float timeSeconds)
     fillAndSketch (ellipsePath (150.0f, 56.0f, 44.0f * opening, 10.0f * opening), colours::cone, 2.2f);
     fillAndSketch (ellipsePath (150.0f, 56.0f, 12.0f * opening, 3.5f * opening), colours::red, 1.6f);
 
+    // From the hopping bean on, everything is drawn over what moves.
+    beginMovingPart();
     const float jump = std::abs (std::sin (hopRate * timeSeconds)) * (hopHeight * level + hopRest);
     fillAndSketch (placedEllipse (bigBean, hopSpin * timeSeconds, { 168.0f, 40.0f - jump }), colours::bean, 1.6f);
 

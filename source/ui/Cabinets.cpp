@@ -14,6 +14,7 @@ namespace
     constexpr int seedsPerCabinet = 101;
     constexpr juce::uint8 shadowAlpha = 0x2e;
     constexpr int twoByTwelveIndex = 0;
+    constexpr int beansIndex = 1;
     constexpr int goatIndex = 3;
     constexpr float goatQuietLevel = 0.05f;
 
@@ -75,9 +76,19 @@ namespace
     }
 } // namespace
 
-void drawCabinet (juce::Graphics& g, int cabIndex, juce::Rectangle<float> area, float level, float timeSeconds)
+void drawCabinet (juce::Graphics& g, int cabIndex, juce::Rectangle<float> area, float level, float timeSeconds,
+                  CabinetLayer layer)
 {
+    // A cabinet that ignores the time is still as a whole. Only the beans have a still part
+    // under a moving one; the others move as a whole.
+    const bool still = cabinetIgnoresTime (cabIndex, level);
+    const bool split = ! still && cabIndex == beansIndex;
+    if ((layer == CabinetLayer::moving && still) || (layer == CabinetLayer::still && ! still && ! split))
+        return;
+
     auto painter = painterFor (g, cabIndex, area);
+    painter.layer = split ? layer : CabinetLayer::whole;
+    painter.beginStillPart();
     painter.fillPath (ellipsePath (150.0f, 202.0f, 120.0f, 10.0f), black.withAlpha (shadowAlpha));
 
     switch (cabIndex)
