@@ -19,7 +19,7 @@ TROXA_SNAPSHOTS (window)
     }
 
     // The help opened from the CAB page, fully faded in.
-    editor.setPage (troxa::editor::cabIndex);
+    editor.setPage (TroxaAudioProcessorEditor::cabPageIndex);
     editor.getHelpButton().onClick();
     for (int i = 0; i < 6; ++i)
         editor.timerCallback();
@@ -27,6 +27,6 @@ TROXA_SNAPSHOTS (window)
     editor.getHelpOverlay().setVisible (false);
 
     editor.setSize (1013, 600);
-    editor.setPage (troxa::editor::ampIndex);
+    editor.setPage (TroxaAudioProcessorEditor::ampPageIndex);
     save ("amp_smallest", troxa::test::renderComponent (editor));
 }
