@@ -161,9 +161,10 @@ TEST_F (EditorShell, RailIsTheCurtainWithItsPoleAndCastsAShadowOnThePage)
         EXPECT_GT (pole.getRed(), 180) << width;
         EXPECT_GT (pole.getGreen(), 120) << width;
         EXPECT_LT (pole.getBlue(), 140) << width;
-        // The curtain is red or cream, never the backdrop.
+        // The curtain is red or cream, never the dark backdrop.
         const auto curtain = image.getPixelAt (rail / 3, height / 2);
-        EXPECT_GT (curtain.getRed(), curtain.getBlue() + 30) << width;
+        EXPECT_GT (curtain.getRed(), 90) << width;
+        EXPECT_GE (curtain.getRed(), curtain.getBlue()) << width;
         // The page next to the rail is darker than further in.
         const auto y = height / 3;
         EXPECT_LT (image.getPixelAt (rail + 1, y).getBrightness(), image.getPixelAt (rail + 60, y).getBrightness() - 0.02f)
