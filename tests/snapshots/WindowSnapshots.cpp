@@ -3,6 +3,7 @@
 #include "editor/TroxaAudioProcessorEditor.h"
 #include "snapshots/Snapshots.h"
 #include "support/ImageProbe.h"
+#include "support/MouseDriver.h"
 
 TROXA_SNAPSHOTS (window)
 {
@@ -26,7 +27,14 @@ TROXA_SNAPSHOTS (window)
     save ("help_on_cab", troxa::test::renderComponent (editor));
     editor.getHelpOverlay().setVisible (false);
 
+    // The smallest window, with the pointer over the GAIN knob and the tab of the page shown.
     editor.setSize (1013, 600);
     editor.setPage (TroxaAudioProcessorEditor::ampPageIndex);
-    save ("amp_smallest", troxa::test::renderComponent (editor));
+    editor.timerCallback();
+    troxa::test::MouseDriver mouse (editor);
+    const auto s = editor.getScale();
+    mouse.move ({ 150.0f * s + 753.5f * 1200.0f / 3072.0f * s, 1426.3f * 800.0f / 2048.0f * s });
+    save ("amp_smallest_gain_hovered", troxa::test::renderComponent (editor));
+    mouse.move (editor.getTab (TroxaAudioProcessorEditor::postPageIndex).getBounds().getCentre().toFloat());
+    save ("amp_smallest_post_tab_hovered", troxa::test::renderComponent (editor));
 }
