@@ -97,6 +97,22 @@ TEST_F (EditorShell, TabClickSwitchesThePageAndThePulseRunsDownOverNineTicks)
     EXPECT_FLOAT_EQ (editor->getTab (Editor::ampPageIndex).pulse, 0.0f);
 }
 
+TEST_F (EditorShell, ChildrenStackFromTheTabsAtTheBackToTheHelpButtonInFront)
+{
+    std::vector<juce::Component*> backToFront;
+    for (int i = 0; i < troxa::editor::pageCount; ++i)
+        backToFront.push_back (&editor->getTab (i));
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &editor->getDonateButton(), &editor->getAmpPage(), &editor->getPrePage(), &editor->getCabPage(),
+             &editor->getPostPage(), &editor->getFooter(), &editor->getPresetBar(), &editor->getHelpButton() })
+        backToFront.push_back (c);
+
+    for (size_t i = 1; i < backToFront.size(); ++i)
+        EXPECT_LT (editor->getIndexOfChildComponent (backToFront[i - 1]),
+                   editor->getIndexOfChildComponent (backToFront[i]))
+            << i;
+}
+
 TEST_F (EditorShell, PageChangeKeepsTheBarsAndTheHelpButtonInFrontOfThePages)
 {
     editor->setPage (Editor::postPageIndex);
