@@ -23,7 +23,7 @@ void NoteTracker::analyseFrame (int sampleOffset, TrackedNoteEvent* events, int 
     numCandidates = reconcileWithMonoPitch (candidates, numCandidates, monoPitch, confidence);
     rejectHarmonicCandidates (candidates, numCandidates);
     confirmAttack();
-    followSlots (candidates, numCandidates, sink);
+    followSlots (candidates, numCandidates, monoPitch, confidence, sink);
 
     bool fresh[numSlots];
     for (int k = 0; k < numSlots; ++k)
@@ -42,10 +42,15 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
 
     // The estimate may have locked onto the octave below a weak fundamental. Its period then held
     // two cycles of the pitch, so something else sounds with it (a fifth above, typically): it
-    // confirms the pitch but is no single pitch that may silence the other candidates.
+    // confirms the pitch but is no single pitch that may silence the other candidates. A weak
+    // fundamental whose odd partials all stand out is a bright low string's own, not an octave
+    // error, and no common period of two notes either.
+    const bool oddSeries = hasCompleteOddSeries (f);
     const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, nullptr);
     const float atOctave = findSpectralPeak (magnitude.data(), 2.0f * f, harmonicPeakTolerance, nullptr);
-    const bool doubled = atPitch < monoOctaveCheckRatio * atOctave && 2.0f * f <= (float) highestPitchHz;
+    // Right after a pick the frame cannot show a low fundamental yet: no octave is decided on it.
+    const bool doubled = ! oddSeries && atPitch < monoOctaveCheckRatio * atOctave && 2.0f * f <= (float) highestPitchHz
+                         && isResolvedSinceOnset (f);
     if (doubled)
         f *= 2.0f;
 
@@ -54,7 +59,7 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
 
     const bool matchesCandidate = std::any_of (candidates, candidates + numCandidates, [f] (const PitchCandidate& c)
                                                { return isWithin (c.frequency, f, monoMatchSemitones); });
-    if (! matchesCandidate && isCommonPeriod (candidates, numCandidates, f))
+    if (! matchesCandidate && ! oddSeries && isCommonPeriod (candidates, numCandidates, f))
         return numCandidates;
 
     if (confidence > monoSureConfidence && ! doubled)
@@ -130,6 +135,7 @@ void NoteTracker::confirmAttack()
     {
         onsetDetected = false;
         onsetLevelDb = levelDb;
+        onsetHop = hopIndex;
         onsetWindow = onsetConfirmHops;
     }
     if (onsetWindow > 0)
@@ -144,7 +150,8 @@ void NoteTracker::confirmAttack()
     }
 }
 
-void NoteTracker::followSlots (PitchCandidate* candidates, int numCandidates, EventSink& sink)
+void NoteTracker::followSlots (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence,
+                              EventSink& sink)
 {
     bool taken[numSlots] = {};
     for (int pass = 0; pass < numSlots; ++pass)
@@ -156,11 +163,12 @@ void NoteTracker::followSlots (PitchCandidate* candidates, int numCandidates, Ev
         if (strongest < 0)
             return;
         taken[strongest] = true;
-        followSlot (slots[strongest], candidates, numCandidates, sink);
+        followSlot (slots[strongest], candidates, numCandidates, monoPitch, confidence, sink);
     }
 }
 
-void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, EventSink& sink)
+void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, float monoPitch,
+                             float confidence, EventSink& sink)
 {
     const float tolerance = slot.age > learningAge ? matureTolerance : youngTolerance;
     int match = -1;
@@ -174,6 +182,12 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
             match = i;
         }
     }
+    float frequencyFactor = 1.0f;
+    if (match < 0)
+    {
+        match = findOctaveHold (slot, candidates, numCandidates, monoPitch, confidence);
+        frequencyFactor = 0.5f;
+    }
     if (match < 0)
     {
         ++slot.misses;
@@ -184,7 +198,7 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     candidate.used = true;
     slot.misses = 0;
     slot.strength = candidate.strength;
-    slot.frequency = frequencyHold * slot.frequency + (1.0f - frequencyHold) * candidate.frequency;
+    slot.frequency = frequencyHold * slot.frequency + (1.0f - frequencyHold) * frequencyFactor * candidate.frequency;
     ++slot.age;
     const float p = pitchOf (slot.frequency);
     float& history = slot.pitchHistory[slot.age % NoteSlot::historyLength];
@@ -217,6 +231,19 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
         slot.sentBend = slot.bend;
         appendEvent (sink, TrackedNoteEvent::pitchBend, slot, bendVelocity);
     }
+}
+
+int NoteTracker::findOctaveHold (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates,
+                                 float monoPitch, float confidence) noexcept
+{
+    // A low note whose fundamental fades before its octave is found only at twice its frequency;
+    // while the single pitch still hears the note itself, that candidate holds it.
+    if (confidence <= monoConfidence || monoPitch < (float) lowestPitchHz || ! isWithin (monoPitch, slot.frequency, monoMatchSemitones))
+        return -1;
+    for (int i = 0; i < numCandidates; ++i)
+        if (! candidates[i].used && isWithin (candidates[i].frequency, 2.0f * slot.frequency, octaveHoldSemitones))
+            return i;
+    return -1;
 }
 
 void NoteTracker::restartAtFret (NoteSlot& slot, float pitch, EventSink& sink)
@@ -284,6 +311,11 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     }
     if (entry->hops < hopsNeeded)
         return;
+    // Right after a pick the frame holds only a few milliseconds of the new sound: the peaks of a
+    // low note are smeared over several semitones and wander from hop to hop. Only the single
+    // pitch, which measures the period itself, may start a note that the frame cannot resolve yet.
+    if (! entry->confirmed && ! isResolvedSinceOnset (entry->frequency))
+        return;
     if (entry->hops < harmonicWaitHops && isHarmonicOfLowerPending (*entry))
         return;
 
@@ -319,6 +351,12 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
             emitNoteOff (slots[other], sink);
 
     *entry = {};
+}
+
+bool NoteTracker::isResolvedSinceOnset (float frequency) const noexcept
+{
+    const float heldSamples = (float) ((hopIndex - onsetHop) * hopSize);
+    return heldSamples * frequency >= resolvingPeriods * (float) analysisRate;
 }
 
 bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
