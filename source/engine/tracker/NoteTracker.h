@@ -210,7 +210,7 @@ private:
     float findSpectralPeak (const float* spectrum, float frequency, float tolerance, float* refined) const;
     bool standsOut (float frequency, float value, bool bothSides) const;
     bool isPlausibleFundamental (float frequency, bool dipTest) const;
-    bool hasCompleteOddSeries (float frequency) const;
+    bool hasCompleteOddSeries (float frequency, bool withFundamental = true) const;
     float harmonicSalience (float frequency, const float* spectrum, int skipMultiple) const;
     float refineFundamental (float frequency) const;
     void cancelCandidate (float frequency);
@@ -228,8 +228,8 @@ private:
     void followSlots (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence, EventSink& sink);
     void followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence,
                      EventSink& sink);
-    static int findOctaveHold (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates,
-                               float monoPitch, float confidence) noexcept;
+    int findOctaveHold (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates, float monoPitch,
+                        float confidence) const;
     void restartAtFret (NoteSlot& slot, float pitch, EventSink& sink);
     void startNewNotes (PitchCandidate* candidates, int numCandidates, bool* fresh, EventSink& sink);
     void considerCandidate (const PitchCandidate& candidate, bool levelDropped, bool* fresh, bool* started,
@@ -241,7 +241,7 @@ private:
     bool makeRoom (const bool* fresh, EventSink& sink);
     void clearUnseenPendingNotes();
     void sendReattacks (const bool* fresh, EventSink& sink);
-    void endVanishedNotes (EventSink& sink);
+    void endVanishedNotes (const PitchCandidate* candidates, int numCandidates, EventSink& sink);
 
     void fillSlot (NoteSlot& slot, int note, float frequency, float strength, float pitch, int age, float tuning);
     int32_t takeVoiceId() noexcept;

@@ -144,13 +144,14 @@ constexpr int confirmedHopsNeeded = 2;
 constexpr int lowHopsNeeded = 3;
 constexpr int highHopsNeeded = 6;
 constexpr float lowPitchLimit = 69.5f;
-constexpr float resolvingPeriods = 3.0f; // periods of a pitch the frame must hold after an attack to show it
+constexpr float resolvingPeriods = 6.0f; // periods of a pitch the frame must hold after an attack to show it
 constexpr int restartGuardHops = 25;
 constexpr int harmonicWaitHops = 8;
 constexpr float sameStringSemitones = 5.5f;
 constexpr int youngHarmonicAge = 20;
 constexpr int reattackDelayHops = 6;
 constexpr int missesToEnd = 8;
+constexpr int missesToEndInChord = 25;  // while a candidate shares its partials
 constexpr int missesToEndWhenQuiet = 2;
 constexpr int32_t maxVoiceId = 1000000;
 

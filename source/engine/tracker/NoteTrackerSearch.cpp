@@ -662,7 +662,7 @@ bool NoteTracker::isPlausibleFundamental (float frequency, bool dipTest) const
     return false;
 }
 
-bool NoteTracker::hasCompleteOddSeries (float frequency) const
+bool NoteTracker::hasCompleteOddSeries (float frequency, bool withFundamental) const
 {
     const int count = harmonicCount (frequency, plausibilityHarmonics);
     if (count < oddSeriesMinHarmonics)
@@ -679,6 +679,8 @@ bool NoteTracker::hasCompleteOddSeries (float frequency) const
     }
     for (const int i : { 1, 3, 5 })
     {
+        if (i == 1 && ! withFundamental)
+            continue;
         if (peaks[i] < oddSeriesShare * strongest || ! standsOut (peakFrequencies[i], peaks[i], false))
             return false;
         // An odd partial that is only the skirt of its neighbours is no partial (a fifth's common period).

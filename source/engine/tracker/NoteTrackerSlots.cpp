@@ -32,7 +32,7 @@ void NoteTracker::analyseFrame (int sampleOffset, TrackedNoteEvent* events, int 
     startNewNotes (candidates, numCandidates, fresh, sink);
     clearUnseenPendingNotes();
     sendReattacks (fresh, sink);
-    endVanishedNotes (sink);
+    endVanishedNotes (candidates, numCandidates, sink);
 }
 
 int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCandidates, float f, float confidence)
@@ -234,15 +234,17 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
 }
 
 int NoteTracker::findOctaveHold (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates,
-                                 float monoPitch, float confidence) noexcept
+                                 float monoPitch, float confidence) const
 {
     // A low note whose fundamental fades before its octave is found only at twice its frequency;
-    // while the single pitch still hears the note itself, that candidate holds it.
+    // while the single pitch still hears the note itself, that candidate holds it. Its third and
+    // fifth partials must still sound: the common period of a fifth (half the lower note), which
+    // the single pitch hears as well, lacks the fifth partial.
     if (confidence <= monoConfidence || monoPitch < (float) lowestPitchHz || ! isWithin (monoPitch, slot.frequency, monoMatchSemitones))
         return -1;
     for (int i = 0; i < numCandidates; ++i)
         if (! candidates[i].used && isWithin (candidates[i].frequency, 2.0f * slot.frequency, octaveHoldSemitones))
-            return i;
+            return hasCompleteOddSeries (slot.frequency, false) ? i : -1;
     return -1;
 }
 
@@ -365,7 +367,8 @@ bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
     const int note = (int) std::lround (pitchOf (candidate.frequency));
     for (const auto& slot : slots)
     {
-        if (! slot.active)
+        // A note held on only by a chord's shared partials vouches for no other pitch.
+        if (! slot.active || slot.misses >= missesToEnd)
             continue;
         // Right after a confirmed attack a strong harmonic may be a new note.
         if (isHarmonicOf (candidate.frequency, slot.frequency, noteHarmonicSemitones)
@@ -442,12 +445,23 @@ void NoteTracker::sendReattacks (const bool* fresh, EventSink& sink)
             appendEvent (sink, TrackedNoteEvent::reattack, slots[k], velocityForLevel());
 }
 
-void NoteTracker::endVanishedNotes (EventSink& sink)
+void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCandidates, EventSink& sink)
 {
     const bool quiet = levelDb < thresholdDb - gateMarginDb;
     for (auto& slot : slots)
-        if (slot.active && (slot.misses >= missesToEnd || (quiet && slot.misses >= missesToEndWhenQuiet)))
+    {
+        if (! slot.active)
+            continue;
+        // In a chord the notes share partials, and the search gives a shared partial to one note
+        // at a time: a note may miss its candidate for a while although its octave or its root
+        // still sounds. It is held longer while a candidate stands in a harmonic ratio to it.
+        const bool sharesPartials = std::any_of (candidates, candidates + numCandidates, [&slot] (const PitchCandidate& c)
+                                                 { return isHarmonicOf (c.frequency, slot.frequency, noteHarmonicSemitones)
+                                                          || isHarmonicOf (slot.frequency, c.frequency, noteHarmonicSemitones); });
+        const int missesAllowed = sharesPartials ? missesToEndInChord : missesToEnd;
+        if (slot.misses >= missesAllowed || (quiet && slot.misses >= missesToEndWhenQuiet))
             emitNoteOff (slot, sink);
+    }
 }
 
 //==============================================================================
