@@ -1,6 +1,8 @@
 #include "engine/tracker/NoteTracker.h"
+#include "support/PluckedString.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,19 @@ std::string describe (const std::vector<Stamped>& events)
     return text;
 }
 
+/** A mono WAV file of the test data, at the test rate. */
+std::vector<float> loadExcerpt (const char* name)
+{
+    juce::WavAudioFormat wav;
+    const auto file = juce::File (TROXA_TEST_DATA_DIR).getChildFile (name);
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
+    if (reader == nullptr || reader->sampleRate != rate || reader->numChannels != 1)
+        return {};
+    juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
+    return std::vector<float> (buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples());
+}
+
 struct SingleCase
 {
     const char* name;
@@ -149,6 +164,122 @@ TEST (NoteTrackerBrightGuitar, LowNoteGivesOneNoteAtItsPitch)
         EXPECT_EQ (noteOns (events), std::vector<int> { (int) c.note });
         for (const auto& [note, seconds] : noteOffs (events))
             EXPECT_GT (seconds, tone.start + tone.duration) << "note " << note << " ended while it rang";
+    }
+}
+
+struct ExcerptCase
+{
+    const char* file;
+    int note;
+};
+
+TEST (NoteTrackerBrightGuitar, SoundfontExcerptsGiveOneNote)
+{
+    // Steel-string renders of the General MIDI soundfont: an E2 picked alone (its fundamental
+    // 23 dB under the octave: the single pitch was doubled), and an F2 held for half a second
+    // after an E2 (the single pitch's short window heard the octave, a little off, late in it).
+    const ExcerptCase cases[] = { { "steel-e2.wav", 40 }, { "steel-f2-held.wav", 41 } };
+    for (const auto& c : cases)
+    {
+        const auto signal = loadExcerpt (c.file);
+        ASSERT_FALSE (signal.empty()) << c.file;
+        const auto events = track (signal);
+        SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
+
+        EXPECT_EQ (noteOns (events), std::vector<int> { c.note });
+        const auto offs = noteOffs (events);
+        ASSERT_EQ (offs.size(), 1u);
+        EXPECT_GT (offs.begin()->second, (double) signal.size() / rate - 0.15);
+    }
+}
+
+TEST (NoteTrackerBrightGuitar, SoundfontFifthStartsBothNotes)
+{
+    // A steel-string G3 and D4 picked together: the single pitch hears their common period G2,
+    // which no complete odd series backs, so it may not hold the G3's candidate as its octave.
+    const auto signal = loadExcerpt ("steel-g3-d4.wav");
+    ASSERT_FALSE (signal.empty());
+    const auto events = track (signal);
+    SCOPED_TRACE (describe (events));
+
+    const auto ons = noteOns (events);
+    for (const int note : { 55, 62 })
+    {
+        EXPECT_EQ (std::count (ons.begin(), ons.end(), note), 1) << note;
+        for (const auto& [offNote, seconds] : noteOffs (events))
+            if (offNote == note)
+                EXPECT_GT (seconds, (double) signal.size() / rate - 0.15) << note;
+    }
+}
+
+TEST (NoteTrackerBrightGuitar, LowNoteWhoseFundamentalFadesFirstStaysOneNote)
+{
+    // The fundamental dies within a third of a second while the octave rings on: the note is
+    // still the one picked, and it ends at the mute.
+    const SingleCase cases[] = { { "steel F2", 41, &steelProfile }, { "steel B2", 47, &steelProfile },
+                                 { "steel A2", 45, &steelProfile }, { "steel D3", 50, &steelProfile } };
+    for (const auto& c : cases)
+    {
+        Tone tone;
+        tone.note = c.note;
+        tone.profile = c.profile;
+        tone.duration = 1.4;
+        tone.decaySeconds = 4.0;
+        tone.fundamentalDecaySeconds = 0.35;
+        const auto events = track (render ({ tone }, 1.7));
+        SCOPED_TRACE (std::string (c.name) + ":" + describe (events));
+
+        EXPECT_EQ (noteOns (events), std::vector<int> { (int) c.note });
+        const auto offs = noteOffs (events);
+        ASSERT_EQ (offs.size(), 1u);
+        EXPECT_GT (offs.begin()->second, tone.start + tone.duration);
+    }
+}
+
+struct DyadCase
+{
+    double low, high;
+    const Profile* profile;
+};
+
+TEST (NoteTrackerBrightGuitar, FifthsOfLowStringsStartBothNotes)
+{
+    // Two low strings a fifth apart share every second partial of the lower one; their common
+    // period lies an octave under the lower note, which the single pitch hears.
+    const DyadCase cases[] = { { 43, 50, &steelProfile }, { 45, 52, &steelProfile } };
+    for (const auto& c : cases)
+    {
+        Tone low, high;
+        low.note = c.low;
+        high.note = c.high;
+        low.profile = high.profile = c.profile;
+        const auto events = track (render ({ low, high }, 1.1));
+        SCOPED_TRACE ((c.profile == &steelProfile ? "steel " : "clean ") + std::to_string ((int) c.low) + " + "
+                      + std::to_string ((int) c.high) + ":" + describe (events));
+
+        EXPECT_EQ (noteOns (events), (std::vector<int> { (int) c.low, (int) c.high }));
+        for (const auto& [note, seconds] : noteOffs (events))
+            EXPECT_GT (seconds, low.start + low.duration) << "note " << note << " ended while it rang";
+    }
+}
+
+TEST (NoteTrackerBrightGuitar, StrummedChordNotesAreNotRestartedWhileTheySound)
+{
+    // Chord notes share partials and the search gives each shared one to a single note per hop:
+    // a note may miss its own candidate for a while although it still sounds.
+    const std::vector<std::vector<double>> chords = { { 45, 52, 57, 61, 64 }, { 43, 47, 50, 55, 59, 67 } };
+    for (const auto& chord : chords)
+    {
+        const auto signal = troxa::test::renderPlucks (rate, 1.6, troxa::test::asGuitar (troxa::test::strum (0.05, chord, 0.015, 1.2)));
+        const auto events = track (signal);
+        SCOPED_TRACE ("chord on " + std::to_string ((int) chord[0]) + ":" + describe (events));
+
+        std::map<int, int> starts;
+        for (const auto& e : events)
+            if (e.event.type == TrackedNoteEvent::noteOn && e.seconds < 1.2)
+                ++starts[e.event.midiNote];
+        for (const double note : chord)
+            EXPECT_LE (starts[(int) note], 1) << "note " << note << " restarted";
     }
 }
 } // namespace

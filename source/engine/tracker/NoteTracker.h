@@ -232,8 +232,7 @@ private:
                         float confidence) const;
     void restartAtFret (NoteSlot& slot, float pitch, EventSink& sink);
     void startNewNotes (PitchCandidate* candidates, int numCandidates, bool* fresh, EventSink& sink);
-    void considerCandidate (const PitchCandidate& candidate, bool levelDropped, bool* fresh, bool* started,
-                            EventSink& sink);
+    void considerCandidate (const PitchCandidate& candidate, bool levelDropped, bool* fresh, EventSink& sink);
     bool isKnownNote (const PitchCandidate& candidate) const;
     bool isResolvedSinceOnset (float frequency) const noexcept;
     PendingNote* pendingEntryFor (const PitchCandidate& candidate);

@@ -266,14 +266,12 @@ void NoteTracker::startNewNotes (PitchCandidate* candidates, int numCandidates, 
     if (numCandidates == 0 || levelDb <= thresholdDb)
         return;
 
-    bool started[numSlots] = {};
     for (int i = 0; i < numCandidates; ++i)
         if (! candidates[i].used)
-            considerCandidate (candidates[i], levelDropped, fresh, started, sink);
+            considerCandidate (candidates[i], levelDropped, fresh, sink);
 }
 
-void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool levelDropped, bool* fresh, bool* started,
-                                     EventSink& sink)
+void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool levelDropped, bool* fresh, EventSink& sink)
 {
     if (isKnownNote (candidate))
         return;
@@ -342,13 +340,12 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     auto& slot = slots[k];
     fillSlot (slot, note, entry->frequency, entry->strength, pitch, 1, pitch - (float) note);
     fresh[k] = true; // a note started in this hop must not be ended in it
-    started[k] = true;
     lastNoteOnHop = hopIndex;
     appendEvent (sink, TrackedNoteEvent::noteOn, slot, velocityForLevel());
 
     // A young note that was only a harmonic of the new one goes.
     for (int other = 0; other < numSlots; ++other)
-        if (other != k && slots[other].active && ! started[other] && slots[other].age <= youngHarmonicAge
+        if (other != k && slots[other].active && slots[other].age <= youngHarmonicAge
             && isHarmonicOf (slots[other].frequency, slot.frequency, noteHarmonicSemitones))
             emitNoteOff (slots[other], sink);
 
