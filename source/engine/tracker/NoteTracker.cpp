@@ -163,7 +163,7 @@ void NoteTracker::reset()
     onsetLevelDb = levelDb = peakLevelDb = -120.0f;
     reattackPending = releaseAllRequested = false;
     hopIndex = 1000;
-    reattackHop = lastNoteOnHop = -1000;
+    reattackHop = lastNoteOnHop = onsetHop = -1000;
     std::fill (std::begin (lastReleaseHop), std::end (lastReleaseHop), -1000);
 }
 

@@ -642,7 +642,8 @@ bool NoteTracker::isPlausibleFundamental (float frequency, bool dipTest) const
     for (int i = 2; i <= count; ++i)
         strongest = std::max (strongest, findSpectralPeak (spectrum, (float) i * frequency, harmonicPeakTolerance, nullptr));
 
-    if (a < weakFundamentalRatio * strongest)
+    // A weak fundamental is real when its odd partials stand in the spectrum (a bright low string).
+    if (a < weakFundamentalRatio * strongest && ! hasCompleteOddSeries (frequency))
         return false;
     if (! dipTest)
         return true;
@@ -659,6 +660,34 @@ bool NoteTracker::isPlausibleFundamental (float frequency, bool dipTest) const
             return true;
     }
     return false;
+}
+
+bool NoteTracker::hasCompleteOddSeries (float frequency, bool withFundamental) const
+{
+    const int count = harmonicCount (frequency, plausibilityHarmonics);
+    if (count < oddSeriesMinHarmonics)
+        return false;
+
+    float peaks[plausibilityHarmonics + 2] = {};
+    float peakFrequencies[plausibilityHarmonics + 2] = {};
+    float strongest = 0.0f;
+    for (int i = 1; i <= count; ++i)
+    {
+        const float tolerance = i == 1 ? fundamentalPeakTolerance : harmonicPeakTolerance;
+        peaks[i] = findSpectralPeak (magnitude.data(), (float) i * frequency, tolerance, &peakFrequencies[i]);
+        strongest = std::max (strongest, peaks[i]);
+    }
+    for (const int i : { 1, 3, 5 })
+    {
+        if (i == 1 && ! withFundamental)
+            continue;
+        if (peaks[i] < oddSeriesShare * strongest || ! standsOut (peakFrequencies[i], peaks[i], false))
+            return false;
+        // An odd partial that is only the skirt of its neighbours is no partial (a fifth's common period).
+        if (i > 1 && peaks[i] < oddSeriesNeighbourShare * std::max (peaks[i - 1], peaks[i + 1]))
+            return false;
+    }
+    return true;
 }
 
 float NoteTracker::refineFundamental (float frequency) const
@@ -776,6 +805,8 @@ float NoteTracker::estimateMonoPitch (float& confidence)
         if (yinCurve[(size_t) k] < yinCurve[(size_t) lag])
             lag = k;
 
+    lag = longPeriodBehind (lag);
+
     // A periodicity whose earlier cycle was much weaker is an attack, not a tone.
     double lagged = 0.0, current = 0.0;
     for (int i = 0; i < yinWindow; ++i)
@@ -792,6 +823,34 @@ float NoteTracker::estimateMonoPitch (float& confidence)
 
     confidence = std::clamp (1.0f - at, 0.0f, 1.0f);
     return (float) (0.5 * analysisRate / (lag + delta));
+}
+
+int NoteTracker::longPeriodBehind (int lag) const
+{
+    // The window is shorter than the period of a low note. Over so short a window a low string
+    // whose second partial is far stronger than its fundamental can show a shallow dip near half
+    // its period, a little off, with a deeper one at the period itself. Over a window as long as
+    // the whole longer period only the real period repeats.
+    const int first = std::max (yinWindow + 1, (int) ((2.0f - longPeriodSpread) * (float) lag));
+    const int last = std::min (yinMaxLag - 1, (int) ((2.0f + longPeriodSpread) * (float) lag));
+    int deepest = -1;
+    for (int k = first; k <= last; ++k)
+        if (deepest < 0 || yinCurve[(size_t) k] < yinCurve[(size_t) deepest])
+            deepest = k;
+    if (deepest < 0 || yinCurve[(size_t) deepest] >= yinCurve[(size_t) lag])
+        return lag;
+
+    double atLag = 0.0, atPeriod = 0.0, energy = 0.0;
+    for (int i = 1; i <= deepest; ++i)
+    {
+        const float now = yinRing[(size_t) ((yinRingWrite - i) & yinRingMask)];
+        const float lagged = now - yinRing[(size_t) ((yinRingWrite - i - lag) & yinRingMask)];
+        const float period = now - yinRing[(size_t) ((yinRingWrite - i - deepest) & yinRingMask)];
+        atLag += (double) lagged * lagged;
+        atPeriod += (double) period * period;
+        energy += (double) now * now;
+    }
+    return atLag > longPeriodLagShare * 2.0 * energy && atPeriod < longPeriodRatio * atLag ? deepest : lag;
 }
 
 void NoteTracker::sumLagDifferences (const float* x, const float* before, int window, float* difference, int maxLag) noexcept
