@@ -25,6 +25,9 @@ constexpr double silenceFrom = 15.0;
 constexpr double lastNoteAt = 19.0;
 constexpr double lastNote = 64.0;
 
+// Strings ring long enough for the tracker to hold every note until it is muted.
+constexpr double ringSeconds = 5.0;
+
 // Analysis windows skip the attack (the tracker needs a few hops) and stop before the mute.
 constexpr double settle = 0.3;
 constexpr double releaseMargin = 0.25;
@@ -67,6 +70,8 @@ std::vector<Pluck> GuitarTake::plucks()
     last.amplitude = 0.5f;
     all.push_back (last);
 
+    for (auto& p : all)
+        p.decaySeconds = ringSeconds;
     return asGuitar (all);
 }
 

@@ -103,12 +103,15 @@ bool ListenerCheck::run (const std::vector<std::vector<float>>& output, double r
             continue;
         const auto span = secondsOf (heard, rate, passage.start, passage.end - passage.start);
         const double rms = rmsOf (span);
-        const bool loud = rms >= soundingRmsAtLeast;
+        const auto quarter = span.size / 4;
+        const double held = rmsOf ({ span.data + span.size - quarter, quarter }) / std::max (1.0e-12, (double) rmsOf ({ span.data, quarter }));
+        const bool loud = rms >= soundingRmsAtLeast && held >= heldLevelAtLeast;
         const double strongestHz = strongestPartialHz (span, rate);
         const double strongestPartial = magnitudeAt (span, rate, strongestHz);
         report << std::fixed << std::setprecision (2) << passage.name << " (" << passage.start << "-" << passage.end
-               << " s): RMS " << std::setprecision (1) << toDb (rms) << " dBFS, strongest partial " << strongestHz << " Hz"
-               << (loud ? "" : "  <-- TOO QUIET") << "\n";
+               << " s): RMS " << std::setprecision (1) << toDb (rms) << " dBFS, last quarter " << std::showpos << toDb (held)
+               << std::noshowpos << " dB against the first, strongest partial " << strongestHz << " Hz"
+               << (loud ? "" : "  <-- TOO QUIET OR NOT HELD") << "\n";
         allGood = allGood && loud;
 
         for (const auto note : passage.notes)

@@ -22,11 +22,14 @@ for tool in jackd jack_wait jack_lsp xvfb-run xauth xdotool; do
     command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (tools/install-deps.sh)" >&2; exit 1; }
 done
 
+# The whole test is bounded: past the limit every process of it (the display, the server, the
+# app and the helpers share one process group) is told to stop, and the clean-up below runs.
+overallLimit=150
 if [ -z "${TROXA_JACK_TEST_DISPLAY:-}" ]; then
-    TROXA_JACK_TEST_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1920x1200x24" sh "$0" "$@"
+    TROXA_JACK_TEST_DISPLAY=1 exec timeout -k 10 "$overallLimit" xvfb-run -a -s "-screen 0 1920x1200x24" sh "$0" "$@"
 fi
 
-# Limits: the take lasts 22 s; everything else is a matter of seconds.
+# Limits of each step: the take lasts 22 s; everything else is a matter of seconds.
 takeSeconds=22
 secondTakeSeconds=5
 startLimit=30
@@ -58,7 +61,7 @@ cleanUp() {
     rm -rf "$home"
 }
 trap cleanUp EXIT
-trap 'exit 1' INT TERM HUP
+trap 'echo "FAIL: stopped from outside (over $overallLimit s?)" >&2; exit 1' INT TERM HUP
 
 fail() {
     echo "FAIL: $*" >&2
@@ -103,7 +106,7 @@ startApp() {
 # keeps the server's log lines written meanwhile.
 playTake() {
     logFrom=$(wc -l <"$work/jackd.log")
-    timeout $(($2 + 40)) "$helper" session "$work/take.wav" "$work/$1.wav" "$2" TROXA:in_1 TROXA:in_2 -- TROXA:out_1 TROXA:out_2 \
+    timeout $(($2 + 20)) "$helper" session "$work/take.wav" "$work/$1.wav" "$2" TROXA:in_1 TROXA:in_2 -- TROXA:out_1 TROXA:out_2 \
         >"$work/$1-session.txt" 2>&1 || fail "the take could not be played through the app: $(cat "$work/$1-session.txt")"
     tail -n +$((logFrom + 1)) "$work/jackd.log" >"$work/$1-server.txt"
     cat "$work/$1-session.txt"
@@ -167,7 +170,7 @@ meanLoad=$(sed -n 's/^DSP load: mean \([0-9]*\)\..*$/\1/p' "$work/first-session.
 [ -n "$meanLoad" ] || fail "no load figures"
 [ "$meanLoad" -lt "$meanLoadLimit" ] || fail "the mean DSP load is $meanLoad %, not below $meanLoadLimit %"
 
-timeout 60 "$helper" check "$work/first.wav" "$takeSeconds" || fail "the output does not sound as the take asks"
+timeout 30 "$helper" check "$work/first.wav" "$takeSeconds" || fail "the output does not sound as the take asks"
 
 # The COMP lamp in the bottom bar (the bar at 150, 690; the lamp's centre at 330, 46 in it)
 # switches the compressor on; a setting a user changes and expects back next time.
@@ -186,7 +189,7 @@ done
 startApp second
 echo "second start: window $window, JACK ports open"
 playTake second "$secondTakeSeconds"
-timeout 60 "$helper" check "$work/second.wav" "$secondTakeSeconds" || fail "the second start does not play"
+timeout 30 "$helper" check "$work/second.wav" "$secondTakeSeconds" || fail "the second start does not play"
 closeApp second
 echo "second start: closed cleanly"
 
