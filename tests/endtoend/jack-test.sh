@@ -193,10 +193,11 @@ timeout 30 "$helper" check "$work/second.wav" "$secondTakeSeconds" || fail "the 
 closeApp second
 echo "second start: closed cleanly"
 
-# Had the state not been restored, the second start would have saved the compressor off.
+# Had the state not been restored, the second start would have saved the compressor off. It
+# changed nothing, so it leaves the settings as the first start left them, every parameter.
 HOME="$home" "$helper" state "$settings" >"$work/state-second.txt" || fail "no settings file after the second start"
-for fact in deviceType=JACK filterState=present compOn=1; do
-    expectState "$fact" second
-done
-echo "second start: the compressor stayed on"
+expectState compOn=1 second
+cmp -s "$work/state-first.txt" "$work/state-second.txt" ||
+    fail "the second start changed the settings: $(diff "$work/state-first.txt" "$work/state-second.txt" | tr '\n' ' ')"
+echo "second start: the compressor stayed on, and all $(grep -c . "$work/state-second.txt") settings are as the first start left them"
 echo "PASS"
