@@ -37,7 +37,7 @@ struct EditorShell : ::testing::Test
     int visiblePageCount() const
     {
         int count = 0;
-        for (int i = 0; i < Editor::numPages; ++i)
+        for (int i = 0; i < troxa::editor::pageCount; ++i)
             count += editor->getPage (i).isVisible() ? 1 : 0;
         return count;
     }
@@ -63,7 +63,7 @@ TEST_F (EditorShell, SetPageShowsExactlyOnePageClampedToTheFour)
         EXPECT_EQ (editor->getCurrentPage(), shown) << asked;
         EXPECT_EQ (visiblePageCount(), 1) << asked;
         EXPECT_TRUE (editor->getPage (shown).isVisible()) << asked;
-        for (int tab = 0; tab < Editor::numPages; ++tab)
+        for (int tab = 0; tab < troxa::editor::pageCount; ++tab)
             EXPECT_EQ (editor->getTab (tab).active, tab == shown) << asked << " tab " << tab;
     }
 }
@@ -97,6 +97,22 @@ TEST_F (EditorShell, TabClickSwitchesThePageAndThePulseRunsDownOverNineTicks)
     EXPECT_FLOAT_EQ (editor->getTab (Editor::ampPageIndex).pulse, 0.0f);
 }
 
+TEST_F (EditorShell, ChildrenStackFromTheTabsAtTheBackToTheHelpButtonInFront)
+{
+    std::vector<juce::Component*> backToFront;
+    for (int i = 0; i < troxa::editor::pageCount; ++i)
+        backToFront.push_back (&editor->getTab (i));
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &editor->getDonateButton(), &editor->getAmpPage(), &editor->getPrePage(), &editor->getCabPage(),
+             &editor->getPostPage(), &editor->getFooter(), &editor->getPresetBar(), &editor->getHelpButton() })
+        backToFront.push_back (c);
+
+    for (size_t i = 1; i < backToFront.size(); ++i)
+        EXPECT_LT (editor->getIndexOfChildComponent (backToFront[i - 1]),
+                   editor->getIndexOfChildComponent (backToFront[i]))
+            << i;
+}
+
 TEST_F (EditorShell, PageChangeKeepsTheBarsAndTheHelpButtonInFrontOfThePages)
 {
     editor->setPage (Editor::postPageIndex);
@@ -123,7 +139,7 @@ TEST_F (EditorShell, LayoutFollowsTheWindowWidth)
     for (const auto& c : cases)
     {
         editor->setSize (c.width, c.height);
-        for (int i = 0; i < Editor::numPages; ++i)
+        for (int i = 0; i < troxa::editor::pageCount; ++i)
             EXPECT_EQ (editor->getPage (i).getBounds(), c.page) << c.width << " page " << i;
         EXPECT_EQ (editor->getFooter().getBounds(), c.footer) << c.width;
         EXPECT_EQ (editor->getPresetBar().getBounds(), c.presetBar) << c.width;
@@ -161,9 +177,10 @@ TEST_F (EditorShell, RailIsTheCurtainWithItsPoleAndCastsAShadowOnThePage)
         EXPECT_GT (pole.getRed(), 180) << width;
         EXPECT_GT (pole.getGreen(), 120) << width;
         EXPECT_LT (pole.getBlue(), 140) << width;
-        // The curtain is red or cream, never the backdrop.
+        // The curtain is red or cream, never the dark backdrop.
         const auto curtain = image.getPixelAt (rail / 3, height / 2);
-        EXPECT_GT (curtain.getRed(), curtain.getBlue() + 30) << width;
+        EXPECT_GT (curtain.getRed(), 90) << width;
+        EXPECT_GE (curtain.getRed(), curtain.getBlue()) << width;
         // The page next to the rail is darker than further in.
         const auto y = height / 3;
         EXPECT_LT (image.getPixelAt (rail + 1, y).getBrightness(), image.getPixelAt (rail + 60, y).getBrightness() - 0.02f)
@@ -252,6 +269,55 @@ TEST_F (EditorShellWithTunerFeed, TunerBoxFollowsTheHeldReadingOnlyWhileTheTuner
     EXPECT_NEAR (box.getSmoothedCents(), (1.0f - 0.6f * 0.6f) * cents, 1.5f);
 }
 
+TEST_F (EditorShell, AutoGainBoxShowsTheMeasurementAsTheProcessorReportsIt)
+{
+    auto& gain = *processor.apvts.getParameter ("inputGain");
+    gain.setValueNotifyingHost (gain.convertTo0to1 (3.5f));
+    processor.inputLevel = 0.25f;
+    processor.autoGainMeasuring = true;
+
+    struct Case
+    {
+        double sampleRate;
+        int64_t samples;
+        double elapsed;
+    };
+    // Below 1 Hz the count is divided by 1.
+    const Case cases[] = { { 48000.0, 96000, 2.0 }, { 0.0, 3, 3.0 }, { 0.5, 4, 4.0 } };
+    for (const auto& c : cases)
+    {
+        processor.currentSampleRate = c.sampleRate;
+        processor.autoGainSampleCount = c.samples;
+        tick();
+
+        auto& box = editor->getFooter().autoGainBox;
+        troxa::ui::AutoGainBox expected;
+        expected.setSize (box.getWidth(), box.getHeight());
+        expected.setDisplay ({ true, c.elapsed, 5.0, 3.5f, 0.25f });
+        EXPECT_EQ (largestDifference (renderComponent (box), renderComponent (expected), box.getLocalBounds()), 0)
+            << c.sampleRate;
+    }
+}
+
+TEST_F (EditorShell, HoveredHelpButtonIsRepaintedEveryTick)
+{
+    tick();
+    auto& button = editor->getHelpButton();
+    RepaintRecorder recorder (*editor);
+    tick();
+    EXPECT_FALSE (recorder.getArea().containsRectangle (button.getBounds()));
+
+    MouseDriver mouse (*editor);
+    mouse.move (button.getBounds().getCentre().toFloat());
+    ASSERT_TRUE (button.isHovered());
+    for (int i = 0; i < 3; ++i)
+    {
+        recorder.clear();
+        tick();
+        EXPECT_TRUE (recorder.getArea().containsRectangle (button.getBounds())) << i;
+    }
+}
+
 TEST_F (EditorShell, ClosingTheWindowSwitchesTheTunerOff)
 {
     processor.tunerEnabled = true;
@@ -277,6 +343,54 @@ TEST_F (EditorShell, FirstTickRepaintsTheWholeEditorLaterTicksOnlyTheirRegions)
     recorder.clear();
     tick();
     EXPECT_TRUE (recorder.wholeComponentMarked());
+}
+
+TEST_F (EditorShell, CabPageAdvancesWhileHiddenButIsRepaintedOnlyWhenShown)
+{
+    auto& cab = editor->getCabPage();
+    processor.cabLevel = 0.2f;
+    tick(); // the first tick repaints everything
+    RepaintRecorder recorder (*editor);
+    tick (2);
+    EXPECT_NEAR (cab.getPageTime(), 3.0f / 30.0f, 1.0e-5f);
+    EXPECT_GT (cab.getSmoothedLevel(), 0.5f);
+    EXPECT_FALSE (recorder.getArea().intersectsRectangle ({ 400, 200, 400, 300 }));
+
+    editor->setPage (Editor::cabPageIndex);
+    tick();
+    recorder.clear();
+    tick();
+    EXPECT_TRUE (recorder.getArea().containsRectangle (cab.getBounds()));
+}
+
+TEST_F (EditorShell, RocketFinishesItsFlightAfterThePostPageIsLeft)
+{
+    auto& post = editor->getPostPage();
+    editor->setPage (Editor::postPageIndex);
+    post.launchRocket();
+    tick (3);
+    const auto clockWhenLeft = post.getRocketClock();
+    EXPECT_TRUE (post.rocketInFlight());
+
+    editor->setPage (Editor::ampPageIndex);
+    tick();
+    EXPECT_NEAR (post.getRocketClock(), clockWhenLeft + 1.0f / 30.0f, 1.0e-5f);
+    for (int i = 0; i < 60 && post.rocketInFlight(); ++i)
+        tick();
+    EXPECT_FALSE (post.rocketInFlight());
+    // Landed and hidden: the page rests.
+    const auto landed = post.getRocketClock();
+    tick (5);
+    EXPECT_FLOAT_EQ (post.getRocketClock(), landed);
+}
+
+TEST_F (EditorShell, PedalMetersReachTheirLampsOnAnyPage)
+{
+    processor.pedalActivity[0] = 0.5f;
+    processor.pedalActivity[1] = 0.8f;
+    tick();
+    EXPECT_FLOAT_EQ (editor->getPrePage().getLampLevel (0), 0.5f);
+    EXPECT_FLOAT_EQ (editor->getPrePage().getLampLevel (1), 0.8f);
 }
 
 TEST_F (EditorShell, TitleLettersMoveWithTheAnimationClock)

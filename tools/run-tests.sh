@@ -20,7 +20,8 @@ configure() {
 }
 
 configure release
-cmake --build build/release -j "$jobs"
+# Everything, the app included: the window test runs the real program.
+cmake --build build/release -j "$jobs" --target all TROXA_Standalone
 ctest --test-dir build/release -j "$jobs" --output-on-failure
 
 configure asan -DTROXA_SANITIZE=address,undefined -DTROXA_BUILD_BENCHMARKS=OFF

@@ -14,10 +14,8 @@ app=$1
 helper=$2
 work=$3
 
-if [ ! -x "$app" ] || [ ! -x "$helper" ]; then
-    echo "SKIP: build the TROXA_Standalone and troxa_endtoend targets first"
-    exit 77
-fi
+[ -x "$app" ] || { echo "FAIL: no program $app" >&2; exit 1; }
+[ -x "$helper" ] || { echo "FAIL: no program $helper" >&2; exit 1; }
 for tool in jackd jack_wait jack_lsp xvfb-run xauth xdotool; do
     command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (tools/install-deps.sh)" >&2; exit 1; }
 done
