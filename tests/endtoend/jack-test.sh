@@ -20,8 +20,9 @@ for tool in jackd jack_wait jack_lsp xvfb-run xauth xdotool; do
     command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (tools/install-deps.sh)" >&2; exit 1; }
 done
 
-# The whole test is bounded: past the limit every process of it (the display, the server, the
-# app and the helpers share one process group) is told to stop, and the clean-up below runs.
+# The whole test is bounded: past the limit the display, the server and the app (which share
+# this script's process group) are told to stop, and the clean-up below runs; each helper run
+# has a time limit of its own.
 overallLimit=150
 if [ -z "${TROXA_JACK_TEST_DISPLAY:-}" ]; then
     TROXA_JACK_TEST_DISPLAY=1 exec timeout -k 10 "$overallLimit" xvfb-run -a -s "-screen 0 1920x1200x24" sh "$0" "$@"
