@@ -68,7 +68,7 @@ bool checkNote (Span heard, double rate, double note, double strongestPartial, s
                     && share >= ListenerCheck::fundamentalShareAtLeast;
     report << "    note " << note << ": peak " << std::fixed << std::setprecision (1) << peakHz << " Hz (" << std::showpos
            << cents << std::noshowpos << " cents), " << toDb (clearance) << " dB over its neighbours, " << toDb (share)
-           << " dB below the strongest partial" << (ok ? "" : "  <-- WRONG") << "\n";
+           << " dB against the strongest partial" << (ok ? "" : "  <-- WRONG") << "\n";
     return ok;
 }
 } // namespace
