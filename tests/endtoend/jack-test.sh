@@ -115,7 +115,8 @@ playTake() {
 frame=4
 designWidth=1350
 editorGeometry() {
-    eval "$(xdotool getwindowgeometry --shell "$window")"
+    geometry=$(xdotool getwindowgeometry --shell "$window") || fail "the window is gone"
+    eval "$geometry"
     editorWidth=$((WIDTH - 2 * frame))
     editorHeight=$(( (editorWidth * 800 + designWidth / 2) / designWidth ))
     editorY=$((HEIGHT - frame - editorHeight))
@@ -125,13 +126,13 @@ editorGeometry() {
 clickEditor() {
     editorGeometry
     xdotool mousemove --window "$window" $((frame + ($1 * editorWidth + designWidth / 2) / designWidth)) \
-        $((editorY + ($2 * editorWidth + designWidth / 2) / designWidth)) click 1
+        $((editorY + ($2 * editorWidth + designWidth / 2) / designWidth)) click 1 || fail "could not click the window"
 }
 
 # Closes the window with the close button at the right end of its title bar and waits for the end.
 closeApp() {
     editorGeometry
-    xdotool mousemove --window "$window" $((WIDTH - frame - 12)) $((frame + 9)) click 1
+    xdotool mousemove --window "$window" $((WIDTH - frame - 12)) $((frame + 9)) click 1 || fail "could not click the close button"
     waited=0
     while kill -0 "$appPid" 2>/dev/null; do
         waited=$((waited + 1))
@@ -179,7 +180,7 @@ closeApp first
 echo "first start: closed cleanly"
 
 HOME="$home" "$helper" state "$settings" >"$work/state-first.txt" || fail "no settings file after the first start"
-cat "$work/state-first.txt" | grep -E "^(deviceType|shouldMuteInput|filterState|stateTag|compOn)="
+grep -E "^(deviceType|shouldMuteInput|filterState|stateTag|compOn)=" "$work/state-first.txt" || true
 for fact in deviceType=JACK shouldMuteInput=0 filterState=present stateTag=TROXA compOn=1; do
     expectState "$fact" first
 done
