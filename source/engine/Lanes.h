@@ -157,6 +157,18 @@ struct Float4
 #endif
     }
 
+    /** Lanes 0 and 1 of a, then lanes 0 and 1 of b. */
+    static Float4 lowHalves (Float4 a, Float4 b) noexcept
+    {
+#if TROXA_LANES_SSE2
+        return _mm_movelh_ps (a.v, b.v);
+#elif TROXA_LANES_NEON
+        return vcombine_f32 (vget_low_f32 (a.v), vget_low_f32 (b.v));
+#else
+        return Float4 (a.v.x[0], a.v.x[1], b.v.x[0], b.v.x[1]);
+#endif
+    }
+
     /** Two doubles each, rounded to float: low's in lanes 0 and 1, high's in 2 and 3. */
     static Float4 fromDoubles (Double2 low, Double2 high) noexcept;
 
