@@ -4,7 +4,8 @@ set -e
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends \
-    build-essential cmake ninja-build pkg-config ccache git \
+    build-essential cmake ninja-build pkg-config ccache git python3 \
+    g++-aarch64-linux-gnu \
     juce-modules-source juce-tools \
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev \
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev \

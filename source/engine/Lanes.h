@@ -557,7 +557,13 @@ struct Double2
 #elif TROXA_LANES_NEON
         return vcvt_f64_f32 (vcvt_f32_f64 (v));
 #else
-        return NativeDouble2 { { (double) (float) v.x[0], (double) (float) v.x[1] } };
+        float rounded[2] { (float) v.x[0], (float) v.x[1] };
+ #if defined(__GNUC__)
+        // GCC 12's SLP vectoriser drops the round trip through float at -O3: the floats go
+        // through memory it cannot see.
+        asm ("" : "+m" (rounded));
+ #endif
+        return NativeDouble2 { { (double) rounded[0], (double) rounded[1] } };
 #endif
     }
 
