@@ -1,3 +1,4 @@
+#include "editor/TroxaAudioProcessorEditor.h"
 #include "support/BusyPassage.h"
 #include "support/OfflineDriver.h"
 
@@ -83,5 +84,59 @@ TEST (Concurrency, EditorAndAudioThreadShareOnlyWhatIsMeantToBeShared)
     audio.join();
     EXPECT_GT (blocksDone.load(), 0);
     EXPECT_TRUE (std::isfinite (sink));
+}
+
+// The window opens, animates (tuner on for a while, every page shown) and closes while the
+// audio thread plays on, as when a guitarist closes the window mid-song.
+TEST (Concurrency, EditorLivesAndDiesWhileTheAudioThreadRuns)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 128;
+    TroxaAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (rate, block);
+    processor.prepareToPlay (rate, block);
+
+    const auto guitar = busyGuitar (rate, 1.0);
+    std::atomic<bool> running { true };
+    std::atomic<int> blocksDone { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        midi.ensureSize (8192);
+        size_t position = 0;
+        while (running.load())
+        {
+            if (position + block > guitar.size())
+                position = 0;
+            buffer.copyFrom (0, 0, guitar.data() + position, block);
+            buffer.copyFrom (1, 0, guitar.data() + position, block);
+            midi.clear();
+            processor.processBlock (buffer, midi);
+            position += block;
+            blocksDone.fetch_add (1);
+        }
+    });
+
+    for (int round = 0; round < 3; ++round)
+    {
+        auto editor = std::make_unique<TroxaAudioProcessorEditor> (processor);
+        editor->setVisible (true);
+        for (int i = 0; i < 60; ++i)
+        {
+            if (i % 15 == 0)
+                editor->setPage (i / 15);
+            processor.tunerEnabled.store (i >= 20 && i < 40);
+            editor->timerCallback();
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        processor.tunerEnabled.store (true);
+        editor.reset();
+        EXPECT_FALSE (processor.tunerEnabled.load());
+    }
+
+    running.store (false);
+    audio.join();
+    EXPECT_GT (blocksDone.load(), 0);
 }
 } // namespace

@@ -37,7 +37,7 @@ struct EditorShell : ::testing::Test
     int visiblePageCount() const
     {
         int count = 0;
-        for (int i = 0; i < Editor::numPages; ++i)
+        for (int i = 0; i < troxa::editor::pageCount; ++i)
             count += editor->getPage (i).isVisible() ? 1 : 0;
         return count;
     }
@@ -47,7 +47,7 @@ TEST_F (EditorShell, OpensOnTheAmpPageAtTheDesignSize)
 {
     EXPECT_EQ (editor->getWidth(), 1350);
     EXPECT_EQ (editor->getHeight(), 800);
-    EXPECT_EQ (editor->getCurrentPage(), Editor::ampPageIndex);
+    EXPECT_EQ (editor->getCurrentPage(), troxa::editor::ampIndex);
     EXPECT_TRUE (editor->getAmpPage().isVisible());
     EXPECT_EQ (visiblePageCount(), 1);
     EXPECT_FALSE (editor->getHelpOverlay().isVisible());
@@ -63,7 +63,7 @@ TEST_F (EditorShell, SetPageShowsExactlyOnePageClampedToTheFour)
         EXPECT_EQ (editor->getCurrentPage(), shown) << asked;
         EXPECT_EQ (visiblePageCount(), 1) << asked;
         EXPECT_TRUE (editor->getPage (shown).isVisible()) << asked;
-        for (int tab = 0; tab < Editor::numPages; ++tab)
+        for (int tab = 0; tab < troxa::editor::pageCount; ++tab)
             EXPECT_EQ (editor->getTab (tab).active, tab == shown) << asked << " tab " << tab;
     }
 }
@@ -73,13 +73,13 @@ TEST_F (EditorShell, TabClickSwitchesThePageAndThePulseRunsDownOverNineTicks)
     MouseDriver mouse (*editor);
     const auto clickTab = [&] (int index) { mouse.click (editor->getTab (index).getBounds().getCentre().toFloat()); };
 
-    clickTab (Editor::cabPageIndex);
-    EXPECT_EQ (editor->getCurrentPage(), Editor::cabPageIndex);
+    clickTab (troxa::editor::cabIndex);
+    EXPECT_EQ (editor->getCurrentPage(), troxa::editor::cabIndex);
     EXPECT_TRUE (editor->getCabPage().isVisible());
-    EXPECT_TRUE (editor->getTab (Editor::cabPageIndex).active);
-    EXPECT_FALSE (editor->getTab (Editor::ampPageIndex).active);
+    EXPECT_TRUE (editor->getTab (troxa::editor::cabIndex).active);
+    EXPECT_FALSE (editor->getTab (troxa::editor::ampIndex).active);
 
-    auto& tab = editor->getTab (Editor::cabPageIndex);
+    auto& tab = editor->getTab (troxa::editor::cabIndex);
     const float expected[] = { 0.88f, 0.76f, 0.64f, 0.52f, 0.40f, 0.28f, 0.16f, 0.04f, 0.0f, 0.0f };
     for (int t = 0; t < 4; ++t)
     {
@@ -87,19 +87,19 @@ TEST_F (EditorShell, TabClickSwitchesThePageAndThePulseRunsDownOverNineTicks)
         EXPECT_NEAR (tab.pulse, expected[t], 1.0e-5f) << t;
     }
     // A second click, here on the page already shown, restarts the flash.
-    clickTab (Editor::cabPageIndex);
-    EXPECT_EQ (editor->getCurrentPage(), Editor::cabPageIndex);
+    clickTab (troxa::editor::cabIndex);
+    EXPECT_EQ (editor->getCurrentPage(), troxa::editor::cabIndex);
     for (int t = 0; t < 10; ++t)
     {
         tick();
         EXPECT_NEAR (tab.pulse, expected[t], 1.0e-5f) << t;
     }
-    EXPECT_FLOAT_EQ (editor->getTab (Editor::ampPageIndex).pulse, 0.0f);
+    EXPECT_FLOAT_EQ (editor->getTab (troxa::editor::ampIndex).pulse, 0.0f);
 }
 
 TEST_F (EditorShell, PageChangeKeepsTheBarsAndTheHelpButtonInFrontOfThePages)
 {
-    editor->setPage (Editor::postPageIndex);
+    editor->setPage (troxa::editor::postIndex);
     const auto indexOf = [this] (juce::Component& c) { return editor->getIndexOfChildComponent (&c); };
     const auto page = indexOf (editor->getPostPage());
     EXPECT_LT (page, indexOf (editor->getFooter()));
@@ -123,7 +123,7 @@ TEST_F (EditorShell, LayoutFollowsTheWindowWidth)
     for (const auto& c : cases)
     {
         editor->setSize (c.width, c.height);
-        for (int i = 0; i < Editor::numPages; ++i)
+        for (int i = 0; i < troxa::editor::pageCount; ++i)
             EXPECT_EQ (editor->getPage (i).getBounds(), c.page) << c.width << " page " << i;
         EXPECT_EQ (editor->getFooter().getBounds(), c.footer) << c.width;
         EXPECT_EQ (editor->getPresetBar().getBounds(), c.presetBar) << c.width;
@@ -173,8 +173,8 @@ TEST_F (EditorShell, RailIsTheCurtainWithItsPoleAndCastsAShadowOnThePage)
 
 TEST_F (EditorShell, HelpButtonOpensTheSectionOfTheShownPageAndTheFadeTakesFiveTicks)
 {
-    const std::pair<int, int> cases[] = { { Editor::cabPageIndex, 2 }, { Editor::ampPageIndex, 1 },
-                                          { Editor::prePageIndex, 0 }, { Editor::postPageIndex, 3 } };
+    const std::pair<int, int> cases[] = { { troxa::editor::cabIndex, 2 }, { troxa::editor::ampIndex, 1 },
+                                          { troxa::editor::preIndex, 0 }, { troxa::editor::postIndex, 3 } };
     for (const auto& [page, section] : cases)
     {
         auto& overlay = editor->getHelpOverlay();
@@ -252,6 +252,55 @@ TEST_F (EditorShellWithTunerFeed, TunerBoxFollowsTheHeldReadingOnlyWhileTheTuner
     EXPECT_NEAR (box.getSmoothedCents(), (1.0f - 0.6f * 0.6f) * cents, 1.5f);
 }
 
+TEST_F (EditorShell, AutoGainBoxShowsTheMeasurementAsTheProcessorReportsIt)
+{
+    auto& gain = *processor.apvts.getParameter ("inputGain");
+    gain.setValueNotifyingHost (gain.convertTo0to1 (3.5f));
+    processor.inputLevel = 0.25f;
+    processor.autoGainMeasuring = true;
+
+    struct Case
+    {
+        double sampleRate;
+        int64_t samples;
+        double elapsed;
+    };
+    // Below 1 Hz the count is divided by 1.
+    const Case cases[] = { { 48000.0, 96000, 2.0 }, { 0.0, 3, 3.0 }, { 0.5, 4, 4.0 } };
+    for (const auto& c : cases)
+    {
+        processor.currentSampleRate = c.sampleRate;
+        processor.autoGainSampleCount = c.samples;
+        tick();
+
+        auto& box = editor->getFooter().autoGainBox;
+        troxa::ui::AutoGainBox expected;
+        expected.setSize (box.getWidth(), box.getHeight());
+        expected.setDisplay ({ true, c.elapsed, 5.0, 3.5f, 0.25f });
+        EXPECT_EQ (largestDifference (renderComponent (box), renderComponent (expected), box.getLocalBounds()), 0)
+            << c.sampleRate;
+    }
+}
+
+TEST_F (EditorShell, HoveredHelpButtonIsRepaintedEveryTick)
+{
+    tick();
+    auto& button = editor->getHelpButton();
+    RepaintRecorder recorder (*editor);
+    tick();
+    EXPECT_FALSE (recorder.getArea().containsRectangle (button.getBounds()));
+
+    MouseDriver mouse (*editor);
+    mouse.move (button.getBounds().getCentre().toFloat());
+    ASSERT_TRUE (button.isHovered());
+    for (int i = 0; i < 3; ++i)
+    {
+        recorder.clear();
+        tick();
+        EXPECT_TRUE (recorder.getArea().containsRectangle (button.getBounds())) << i;
+    }
+}
+
 TEST_F (EditorShell, ClosingTheWindowSwitchesTheTunerOff)
 {
     processor.tunerEnabled = true;
@@ -273,10 +322,58 @@ TEST_F (EditorShell, FirstTickRepaintsTheWholeEditorLaterTicksOnlyTheirRegions)
     // The page area away from the bars is left alone on the AMP page's quiet ticks.
     EXPECT_FALSE (recorder.getArea().intersectsRectangle ({ 400, 200, 400, 300 }));
 
-    editor->setPage (Editor::cabPageIndex);
+    editor->setPage (troxa::editor::cabIndex);
     recorder.clear();
     tick();
     EXPECT_TRUE (recorder.wholeComponentMarked());
+}
+
+TEST_F (EditorShell, CabPageAdvancesWhileHiddenButIsRepaintedOnlyWhenShown)
+{
+    auto& cab = editor->getCabPage();
+    processor.cabLevel = 0.2f;
+    tick(); // the first tick repaints everything
+    RepaintRecorder recorder (*editor);
+    tick (2);
+    EXPECT_NEAR (cab.getPageTime(), 3.0f / 30.0f, 1.0e-5f);
+    EXPECT_GT (cab.getSmoothedLevel(), 0.5f);
+    EXPECT_FALSE (recorder.getArea().intersectsRectangle ({ 400, 200, 400, 300 }));
+
+    editor->setPage (troxa::editor::cabIndex);
+    tick();
+    recorder.clear();
+    tick();
+    EXPECT_TRUE (recorder.getArea().containsRectangle (cab.getBounds()));
+}
+
+TEST_F (EditorShell, RocketFinishesItsFlightAfterThePostPageIsLeft)
+{
+    auto& post = editor->getPostPage();
+    editor->setPage (troxa::editor::postIndex);
+    post.launchRocket();
+    tick (3);
+    const auto clockWhenLeft = post.getRocketClock();
+    EXPECT_TRUE (post.rocketInFlight());
+
+    editor->setPage (troxa::editor::ampIndex);
+    tick();
+    EXPECT_NEAR (post.getRocketClock(), clockWhenLeft + 1.0f / 30.0f, 1.0e-5f);
+    for (int i = 0; i < 60 && post.rocketInFlight(); ++i)
+        tick();
+    EXPECT_FALSE (post.rocketInFlight());
+    // Landed and hidden: the page rests.
+    const auto landed = post.getRocketClock();
+    tick (5);
+    EXPECT_FLOAT_EQ (post.getRocketClock(), landed);
+}
+
+TEST_F (EditorShell, PedalMetersReachTheirLampsOnAnyPage)
+{
+    processor.pedalActivity[0] = 0.5f;
+    processor.pedalActivity[1] = 0.8f;
+    tick();
+    EXPECT_FLOAT_EQ (editor->getPrePage().getLampLevel (0), 0.5f);
+    EXPECT_FLOAT_EQ (editor->getPrePage().getLampLevel (1), 0.8f);
 }
 
 TEST_F (EditorShell, TitleLettersMoveWithTheAnimationClock)

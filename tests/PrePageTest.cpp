@@ -275,4 +275,49 @@ TEST_F (PrePageTest, TheHandCursorShowsOverThePedalArtOnly)
         EXPECT_EQ (page.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::PointingHandCursor), hand) << point.toString();
     }
 }
+TEST_F (PrePageTest, AHoveredKnobShowsItsValueBubbleAndRepaintsThePageAsItTurns)
+{
+    auto& tone = page.getDial (1, 1);
+    const auto r = tone.getBounds();
+    const auto h = juce::jmax (0.42f * (float) r.getHeight(), 22.0f);
+    // Near the pill's top edge, clear of its text and outline.
+    const juce::Point<int> inPill (r.getCentreX(), juce::roundToInt ((float) r.getY() - 1.25f * h + 0.15f * h));
+
+    const auto before = troxa::test::renderComponent (page).getPixelAt (inPill.x, inPill.y);
+    MouseDriver mouse (page);
+    mouse.move (r.getCentre().toFloat());
+    ASSERT_TRUE (tone.hovered);
+    const auto withBubble = troxa::test::renderComponent (page).getPixelAt (inPill.x, inPill.y);
+    EXPECT_TRUE (troxa::test::coloursClose (withBubble, before.overlaidWith (troxa::ui::Palette::bubble), 3));
+
+    troxa::test::RepaintRecorder recorder (page);
+    recorder.clear();
+    hostSets ("hornTone", 2.0f);
+    EXPECT_TRUE (recorder.wholeComponentMarked()) << "the bubble follows the hovered knob's value";
+
+    mouse.move (design (770.0f, 500.0f));
+    recorder.clear();
+    hostSets ("hornTone", 8.0f);
+    EXPECT_FALSE (recorder.wholeComponentMarked()) << "a knob nobody points at repaints only itself";
+}
+TEST (PrePageBeforeLayout, PaintsBackdropShadesAndLampsAtScaleOne)
+{
+    TroxaAudioProcessor processor;
+    PrePage page (processor); // never laid out: no picture yet
+    processor.apvts.getParameter ("hornOn")->setValueNotifyingHost (1.0f);
+    juce::Image image (juce::Image::ARGB, 1536, 1024, true);
+    {
+        juce::Graphics g (image);
+        page.paint (g);
+    }
+    const auto backdrop = troxa::ui::Palette::backdrop;
+    const auto shaded = backdrop.overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 0x80));
+    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (770, 500), backdrop, 1)) << "between the pedals";
+    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (300, 300), shaded, 1)) << "the fart pedal is off";
+    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (412, 680), shaded.overlaidWith (juce::Colour (0xcc2a0505)), 1));
+    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (1000, 300), backdrop, 1)) << "the horn pedal is on";
+    // The gradient's colour table is a few steps coarse at its centre.
+    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (1121, 680),
+                                            backdrop.overlaidWith (juce::Colour (0xffff3a2a).withAlpha ((juce::uint8) 140)), 4));
+}
 } // namespace

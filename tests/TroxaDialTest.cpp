@@ -156,7 +156,10 @@ TEST_F (DialTest, InteractionsAreReportedAndVeiled)
 
 TEST_F (DialTest, EveryStyleBuildsAndAnUnknownStyleHasNoPicture)
 {
-    EXPECT_FALSE (TroxaDial::knobPicture (7).isValid());
+    for (int style = 0; style < 4; ++style)
+        EXPECT_EQ (TroxaDial::knobPicture (style).getBounds(), juce::Rectangle<int> (320, 320)) << style;
+    EXPECT_FALSE (TroxaDial::knobPicture (4).isValid());
+    EXPECT_FALSE (TroxaDial::knobPicture (-1).isValid());
     for (int style = 0; style <= 4; ++style)
     {
         TroxaDial styled (style, "X");

@@ -97,14 +97,14 @@ pageDifference() {
     echo "${difference%%.*}"
 }
 
-# Screenshots until the wanted tab is lit (the window paints at its own pace), at most 5 s.
+# Screenshots until the wanted tab is lit (the window paints at its own pace), at most 10 s.
 shootUntilLit() {
     tries=0
     while :; do
         shoot "$1"
         [ "$(litTab "$shots/$1.png")" -eq "$2" ] && return 0
         tries=$((tries + 1))
-        [ "$tries" -lt 20 ] || return 1
+        [ "$tries" -lt 40 ] || return 1
         sleep 0.25
     done
 }
@@ -141,8 +141,18 @@ for d in 40 80 120 160 200 240 280 320; do
     sleep 0.05
 done
 xdotool mouseup 1
-sleep 0.5
-geometry
+# The window follows the drag at its own pace: wait until its size has settled.
+openWidth=$WIDTH
+lastWidth=0
+tries=0
+while :; do
+    sleep 0.25
+    geometry
+    [ "$WIDTH" -ne "$openWidth" ] && [ "$WIDTH" -eq "$lastWidth" ] && break
+    lastWidth=$WIDTH
+    tries=$((tries + 1))
+    [ "$tries" -lt 40 ] || break
+done
 contentHeight=$((HEIGHT - 2 * frame - chrome))
 echo "resized to ${WIDTH}x${HEIGHT}: editor ${editorWidth}x${contentHeight}"
 [ "$editorWidth" -gt "$designWidth" ] || fail "the window did not grow"

@@ -21,7 +21,8 @@ configure() {
 }
 
 configure release
-cmake --build build/release -j "$jobs"
+# Everything, the app included: the window test runs the real program.
+cmake --build build/release -j "$jobs" --target all TROXA_Standalone
 ctest --test-dir build/release -j "$jobs" --output-on-failure
 
 # The engine's sources for ARM64, where the vector loops take NEON: compiled, not run.

@@ -4,6 +4,7 @@
 #include "ui/Cabinets.h"
 #include "ui/Look.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace

@@ -5,6 +5,7 @@
 
 #include "BinaryData.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -221,6 +222,12 @@ void TroxaAudioProcessorEditor::PrePage::paintLamp (juce::Graphics& g, int pedal
 
 void TroxaAudioProcessorEditor::PrePage::paintOverChildren (juce::Graphics& g)
 {
+    // More than one bubble can show at once (one hovered, one still dragged).
+    for (auto& pedalDials : dials)
+        for (auto& dial : pedalDials)
+            if (dial->hovered || dial->dragging)
+                drawValueBubble (g, *dial, dial->getBounds());
+
     for (const auto& word : words)
         paintWord (g, word);
 }

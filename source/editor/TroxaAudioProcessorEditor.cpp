@@ -16,6 +16,7 @@
 namespace
 {
 using troxa::ui::Palette;
+using namespace troxa::editor;
 
 constexpr int tickMilliseconds = 33;
 constexpr int minimumWidth = 1013, minimumHeight = 600, maximumWidth = 2160, maximumHeight = 1280;
@@ -108,7 +109,7 @@ TroxaAudioProcessorEditor::TroxaAudioProcessorEditor (TroxaAudioProcessor& owner
     getConstrainer()->setFixedAspectRatio (aspectRatio);
 
     setSize (designWidth, designHeight);
-    setPage (ampPageIndex);
+    setPage (ampIndex);
     startTimer (tickMilliseconds);
 }
 
@@ -127,9 +128,9 @@ void TroxaAudioProcessorEditor::createTabs()
         troxa::ui::renderCabTabIcon(),
         juce::ImageCache::getFromMemory (BinaryData::icon_post_png, BinaryData::icon_post_pngSize),
     };
-    for (int i = 0; i < numPages; ++i)
+    for (int i = 0; i < pageCount; ++i)
         tabButtons[(size_t) i] = std::make_unique<troxa::ui::RailButton> (pictures[i], captions[i]);
-    for (int i = 0; i < numPages; ++i)
+    for (int i = 0; i < pageCount; ++i)
     {
         tabButtons[(size_t) i]->onClick = [this, i] { onTabClick (i); };
         addAndMakeVisible (*tabButtons[(size_t) i]);
@@ -138,16 +139,16 @@ void TroxaAudioProcessorEditor::createTabs()
 
 troxa::ui::RailButton& TroxaAudioProcessorEditor::getTab (int index) const
 {
-    return *tabButtons[(size_t) juce::jlimit (0, numPages - 1, index)];
+    return *tabButtons[(size_t) juce::jlimit (0, pageCount - 1, index)];
 }
 
 juce::Component& TroxaAudioProcessorEditor::getPage (int index) const
 {
-    switch (juce::jlimit (0, numPages - 1, index))
+    switch (juce::jlimit (0, pageCount - 1, index))
     {
-        case prePageIndex: return *prePage;
-        case ampPageIndex: return *ampPage;
-        case cabPageIndex: return *cabPage;
+        case preIndex: return *prePage;
+        case ampIndex: return *ampPage;
+        case cabIndex: return *cabPage;
         default: return *postPage;
     }
 }
@@ -160,11 +161,11 @@ void TroxaAudioProcessorEditor::resized()
     const auto rail = juce::roundToInt (railWidth * s);
     const auto pageX = juce::jmin (w, rail), pageWidth = juce::jmax (0, w - rail);
 
-    for (int i = 0; i < numPages; ++i)
+    for (int i = 0; i < pageCount; ++i)
         tabButtons[(size_t) i]->setBounds (scaledBounds (tabAreas[i], s));
     donateButton.setBounds (scaledBounds (donateArea, s));
 
-    for (int i = 0; i < numPages; ++i)
+    for (int i = 0; i < pageCount; ++i)
         getPage (i).setBounds (pageX, 0, pageWidth, juce::roundToInt (pageHeight * s));
 
     const auto footerY = juce::roundToInt (footerTop * s);
@@ -179,13 +180,13 @@ void TroxaAudioProcessorEditor::resized()
 
 void TroxaAudioProcessorEditor::setPage (int index)
 {
-    currentPage = juce::jlimit (0, numPages - 1, index);
-    prePage->setVisible (currentPage == prePageIndex);
-    ampPage->setVisible (currentPage == ampPageIndex);
-    cabPage->setVisible (currentPage == cabPageIndex);
-    postPage->setVisible (currentPage == postPageIndex);
+    currentPage = juce::jlimit (0, pageCount - 1, index);
+    prePage->setVisible (currentPage == preIndex);
+    ampPage->setVisible (currentPage == ampIndex);
+    cabPage->setVisible (currentPage == cabIndex);
+    postPage->setVisible (currentPage == postIndex);
 
-    for (int i = 0; i < numPages; ++i)
+    for (int i = 0; i < pageCount; ++i)
     {
         auto& tab = *tabButtons[(size_t) i];
         if (tab.active != (i == currentPage))
@@ -207,7 +208,7 @@ void TroxaAudioProcessorEditor::setPage (int index)
 void TroxaAudioProcessorEditor::onTabClick (int index)
 {
     setPage (index);
-    tabFlash[(size_t) juce::jlimit (0, numPages - 1, index)] = 1.0f;
+    tabFlash[(size_t) juce::jlimit (0, pageCount - 1, index)] = 1.0f;
 }
 
 void TroxaAudioProcessorEditor::onHelpClick()
@@ -228,10 +229,14 @@ void TroxaAudioProcessorEditor::paint (juce::Graphics& g)
         railBackground = renderRailPicture();
     g.drawImageAt (railBackground, 0, 0);
 
-    paintTitle (g);
-    troxa::ui::drawOutlinedText (g, "BY TAVIX2", scaledArea (makerArea, getScale()),
-                                 troxa::ui::titleFont (makerHeight * getScale(), makerKerning), Palette::cream,
-                                 juce::Justification::centred, makerStroke * getScale());
+    // Outlined text costs its stroke wherever it lies: only what the repaint reaches is drawn.
+    const auto s = getScale();
+    if (g.clipRegionIntersects (scaledArea (titleStrip, s).getSmallestIntegerContainer()))
+        paintTitle (g);
+    const auto maker = scaledArea (makerArea, s);
+    if (g.clipRegionIntersects (maker.getSmallestIntegerContainer()))
+        troxa::ui::drawOutlinedText (g, "BY TAVIX2", maker, troxa::ui::titleFont (makerHeight * s, makerKerning),
+                                     Palette::cream, juce::Justification::centred, makerStroke * s);
     paintCaptions (g);
 }
 
@@ -280,11 +285,13 @@ void TroxaAudioProcessorEditor::paintCaptions (juce::Graphics& g) const
 {
     const auto s = getScale();
     const auto font = troxa::ui::titleFont (captionFontHeight * s, captionKerning);
-    for (int i = 0; i < numPages; ++i)
-        troxa::ui::drawOutlinedText (g, captions[i],
-                                     scaledArea ({ 0.0f, captionTops[i], railWidth, captionHeight }, s), font,
-                                     i == currentPage ? Palette::gold : Palette::cream, juce::Justification::centred,
-                                     captionStroke * s);
+    for (int i = 0; i < pageCount; ++i)
+    {
+        const auto area = scaledArea ({ 0.0f, captionTops[i], railWidth, captionHeight }, s);
+        if (g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+            troxa::ui::drawOutlinedText (g, captions[i], area, font, i == currentPage ? Palette::gold : Palette::cream,
+                                         juce::Justification::centred, captionStroke * s);
+    }
 }
 
 //==============================================================================
@@ -372,12 +379,12 @@ void TroxaAudioProcessorEditor::timerCallback()
     const auto level = audioProcessor.outputLevel.load (std::memory_order_relaxed);
     const auto notes = audioProcessor.activeNotesPacked.load (std::memory_order_relaxed);
 
-    ampPage->timerStep (level, notes, currentPage == ampPageIndex);
+    ampPage->timerStep (level, notes, currentPage == ampIndex);
     prePage->timerStep (audioProcessor.pedalActivity[0].load (std::memory_order_relaxed),
                         audioProcessor.pedalActivity[1].load (std::memory_order_relaxed));
-    cabPage->timerStep (audioProcessor.cabLevel.load (std::memory_order_relaxed), currentPage == cabPageIndex);
+    cabPage->timerStep (audioProcessor.cabLevel.load (std::memory_order_relaxed), currentPage == cabIndex);
     // A rocket launched before the page was left finishes its flight.
-    if (currentPage == postPageIndex || postPage->rocketInFlight())
+    if (currentPage == postIndex || postPage->rocketInFlight())
         postPage->tick (tickSeconds);
 
     if (helpOverlay->isVisible())

@@ -6,6 +6,23 @@
 
 #include <array>
 
+// The window's fixed numbers. They live outside the editor's class so that they never hide
+// a nested page's own constants of the same name.
+namespace troxa::editor
+{
+constexpr int designWidth = 1350, designHeight = 800;
+constexpr int pageCount = 4;
+enum PageIndex
+{
+    preIndex = 0,
+    ampIndex = 1,
+    cabIndex = 2,
+    postIndex = 3
+};
+// One animation step; the timer never looks at the clock.
+constexpr float tickSeconds = 1.0f / 30.0f;
+} // namespace troxa::editor
+
 // The window content: the rail of page tabs, the four pages, the preset bar, the bottom bar
 // and the help overlay, animated by one timer.
 class TroxaAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
@@ -20,17 +37,15 @@ public:
     class HelpOverlay;
     class HelpButton;
 
-    static constexpr int designWidth = 1350, designHeight = 800;
-    static constexpr int numPages = 4;
+    // The page indices and the pages' animation step, the timer's tick.
     enum PageIndex
     {
-        prePageIndex = 0,
-        ampPageIndex = 1,
-        cabPageIndex = 2,
-        postPageIndex = 3
+        prePageIndex = troxa::editor::preIndex,
+        ampPageIndex = troxa::editor::ampIndex,
+        cabPageIndex = troxa::editor::cabIndex,
+        postPageIndex = troxa::editor::postIndex
     };
-    // One animation step; the timer never looks at the clock.
-    static constexpr float tickSeconds = 1.0f / 30.0f;
+    static constexpr float tickSeconds = troxa::editor::tickSeconds;
 
     explicit TroxaAudioProcessorEditor (TroxaAudioProcessor&);
     ~TroxaAudioProcessorEditor() override;
@@ -45,7 +60,7 @@ public:
     // One tick of the window's animation (the 33 ms timer).
     void timerCallback() override;
 
-    float getScale() const noexcept { return (float) getWidth() / (float) designWidth; }
+    float getScale() const noexcept { return (float) getWidth() / (float) troxa::editor::designWidth; }
     float getAnimationTime() const noexcept { return animationTime; }
 
     juce::Component& getPage (int index) const;
@@ -76,8 +91,8 @@ private:
     void stepAutoGain();
 
     TroxaAudioProcessor& audioProcessor;
-    std::array<std::unique_ptr<troxa::ui::RailButton>, numPages> tabButtons;
-    std::array<float, numPages> tabFlash {};
+    std::array<std::unique_ptr<troxa::ui::RailButton>, troxa::editor::pageCount> tabButtons;
+    std::array<float, troxa::editor::pageCount> tabFlash {};
     float animationTime = 0.0f;
     std::unique_ptr<AmpPage> ampPage;
     std::unique_ptr<PrePage> prePage;
@@ -89,7 +104,7 @@ private:
     juce::Image railBackground;
     std::unique_ptr<Footer> footer;
     troxa::ui::DonateButton donateButton;
-    int currentPage = ampPageIndex;
+    int currentPage = troxa::editor::ampIndex;
     int lastTimerPage = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TroxaAudioProcessorEditor)

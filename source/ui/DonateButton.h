@@ -10,7 +10,7 @@ class DonateButton : public juce::Component
 {
 public:
     /** The web page that the button opens. */
-    static constexpr const char* donationAddress = "https://www.tavix2.com/donate";
+    static constexpr const char* donationAddress = "https://ko-fi.com/tavix2";
 
     DonateButton();
     ~DonateButton() override;

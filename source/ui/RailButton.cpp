@@ -20,6 +20,9 @@ RailButton::RailButton (const juce::Image& iconToShow, juce::String labelText)
     : icon (iconToShow), label (std::move (labelText))
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    // The active tab's glow is wider than the tab: let it spill onto the rail instead of
+    // showing the tab's square edges. It changes only with the page, which repaints the editor.
+    setPaintingIsUnclipped (true);
 }
 
 RailButton::~RailButton() = default;

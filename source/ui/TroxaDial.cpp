@@ -4,44 +4,6 @@
 
 #include "BinaryData.h"
 
-// The knob pictures join the resources after this code; until a picture is in, its identifier
-// resolves to an empty stand-in and the dial draws without a picture.
-namespace troxa_knob_picture_stand_ins
-{
-constexpr const char* dial_red_png = nullptr;
-constexpr int dial_red_pngSize = 0;
-constexpr const char* dial_blue_png = nullptr;
-constexpr int dial_blue_pngSize = 0;
-constexpr const char* dial_yellow_png = nullptr;
-constexpr int dial_yellow_pngSize = 0;
-constexpr const char* dial_green_png = nullptr;
-constexpr int dial_green_pngSize = 0;
-} // namespace troxa_knob_picture_stand_ins
-
-namespace BinaryData::troxaKnobPictures
-{
-// Unqualified lookup finds BinaryData's own resource first; the stand-ins count as declared
-// in the global namespace, so they are found only when the resource is missing.
-using namespace ::troxa_knob_picture_stand_ins;
-
-static juce::Image fromMemory (const char* data, int size)
-{
-    return data != nullptr && size > 0 ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
-}
-
-static juce::Image picture (int style)
-{
-    switch (style)
-    {
-        case 0: return fromMemory (dial_red_png, dial_red_pngSize);
-        case 1: return fromMemory (dial_blue_png, dial_blue_pngSize);
-        case 2: return fromMemory (dial_yellow_png, dial_yellow_pngSize);
-        case 3: return fromMemory (dial_green_png, dial_green_pngSize);
-        default: return {};
-    }
-}
-} // namespace BinaryData::troxaKnobPictures
-
 namespace troxa::ui
 {
 namespace
@@ -86,7 +48,14 @@ TroxaDial::~TroxaDial() = default;
 
 juce::Image TroxaDial::knobPicture (int knobStyle)
 {
-    return BinaryData::troxaKnobPictures::picture (knobStyle);
+    switch (knobStyle)
+    {
+        case redKnob: return juce::ImageCache::getFromMemory (BinaryData::dial_red_png, BinaryData::dial_red_pngSize);
+        case blueKnob: return juce::ImageCache::getFromMemory (BinaryData::dial_blue_png, BinaryData::dial_blue_pngSize);
+        case yellowKnob: return juce::ImageCache::getFromMemory (BinaryData::dial_yellow_png, BinaryData::dial_yellow_pngSize);
+        case greenKnob: return juce::ImageCache::getFromMemory (BinaryData::dial_green_png, BinaryData::dial_green_pngSize);
+        default: return {};
+    }
 }
 
 void TroxaDial::setUp()

@@ -1,3 +1,4 @@
+#include "BinaryData.h"
 #include "snapshots/Snapshots.h"
 #include "support/ControlTestProcessor.h"
 #include "support/TestKnobPicture.h"
@@ -73,7 +74,23 @@ TROXA_SNAPSHOTS (dials)
         styles.back()->setValue (2.0 * style, juce::dontSendNotification);
         styles.back()->setSize (92, 92);
     }
-    save ("styles", row ({ styles[0].get(), styles[1].get(), styles[2].get(), styles[3].get(), styles[4].get() }));
+    save ("styles_red_blue_yellow_green_none", row ({ styles[0].get(), styles[1].get(), styles[2].get(), styles[3].get(), styles[4].get() }));
+
+    std::vector<std::unique_ptr<TroxaDial>> red;
+    for (double value : { 0.0, 5.0, 10.0 })
+        red.push_back (dialAt (value, TroxaDial::knobPicture (0), 92));
+    red.push_back (dialAt (7.0, TroxaDial::knobPicture (1), 92));
+    red.back()->dim = 1.0f;
+    red.push_back (dialAt (7.0, TroxaDial::knobPicture (3), 92));
+    red.back()->hovered = true;
+    red.push_back (dialAt (7.0, TroxaDial::knobPicture (2), 92));
+    red.back()->hovered = red.back()->dragging = true;
+    save ("red_min_mid_max_then_blue_dim_green_hover_yellow_drag",
+          row ({ red[0].get(), red[1].get(), red[2].get(), red[3].get(), red[4].get(), red[5].get() }));
+    for (auto& d : red)
+        d->setSize (50, 50); // the bottom bar's knobs at the design size
+    save ("bottom_bar_size_on_cream",
+          row ({ red[0].get(), red[1].get(), red[2].get(), red[3].get(), red[4].get(), red[5].get() }, Palette::cream));
 
     auto wide = std::make_unique<TroxaDial> (test, "WIDE");
     wide->setSize (100, 60);
@@ -136,6 +153,18 @@ TROXA_SNAPSHOTS (buttons)
     active.active = flashing.active = true;
     flashing.pulse = 0.5f;
     save ("tabs_resting_hovered_active_pulsing", row ({ &resting, &hovered, &active, &flashing }));
+
+    const auto pre = juce::ImageCache::getFromMemory (BinaryData::icon_pre_png, BinaryData::icon_pre_pngSize);
+    const auto amp = juce::ImageCache::getFromMemory (BinaryData::icon_amp_png, BinaryData::icon_amp_pngSize);
+    const auto post = juce::ImageCache::getFromMemory (BinaryData::icon_post_png, BinaryData::icon_post_pngSize);
+    RailButton preTab (pre, "PRE FX"), ampTab (amp, "AMP"), ampHovered (amp, "AMP"), postTab (post, "POST FX");
+    preTab.setSize (134, 104);
+    ampTab.setSize (134, 84);
+    ampHovered.setSize (134, 84);
+    postTab.setSize (134, 104);
+    ampTab.active = true;
+    hover (ampHovered);
+    save ("real_tabs_pre_amp_active_amp_hovered_post", row ({ &preTab, &ampTab, &ampHovered, &postTab }));
 
     DonateButton donate, donateHovered, donateSmall;
     for (auto* d : { &donate, &donateHovered, &donateSmall })

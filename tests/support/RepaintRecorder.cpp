@@ -28,6 +28,7 @@ struct RepaintRecorder::Collector : juce::CachedComponentImage
 RepaintRecorder::RepaintRecorder (juce::Component& component) : target (component), collector (new Collector (component))
 {
     target.setCachedComponentImage (collector); // the component owns it from here
+    clear(); // setting it repaints the whole component
 }
 
 RepaintRecorder::~RepaintRecorder()

@@ -1,0 +1,109 @@
+#include "support/RepaintRecorder.h"
+
+#include "editor/TroxaAudioProcessorEditor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+// The whole window at its design size on one page (argument 0..3), as the benchmarks see it:
+// shown, laid out, with its rail picture already cached and its first tick done.
+struct Window
+{
+    explicit Window (int page)
+    {
+        editor.setVisible (true);
+        editor.setPage (page);
+        editor.timerCallback();
+        paintAll();
+    }
+
+    void paintAll()
+    {
+        juce::Graphics g (frame);
+        editor.paintEntireComponent (g, true);
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    TroxaAudioProcessor processor;
+    TroxaAudioProcessorEditor editor { processor };
+    juce::Image frame { juce::Image::ARGB, troxa::editor::designWidth,
+                        troxa::editor::designHeight, true };
+};
+
+// A whole frame: what the window paints on a page change or when it is uncovered.
+void fullFrame (benchmark::State& state)
+{
+    Window window ((int) state.range (0));
+    for (auto _ : state)
+        window.paintAll();
+}
+
+// One timer tick and the repaints it asks for, painted as a window would paint them: only
+// the marked areas. The target is under 3 ms of the message thread per tick (10 % of a core
+// at 30 ticks a second).
+void timerTick (benchmark::State& state)
+{
+    Window window ((int) state.range (0));
+    troxa::test::RepaintRecorder recorder (window.editor);
+    double pixels = 0.0;
+    for (auto _ : state)
+    {
+        window.editor.timerCallback();
+        for (const auto& r : recorder.getArea())
+            pixels += (double) r.getWidth() * r.getHeight();
+        recorder.paintMarked (window.frame);
+    }
+    state.counters["repainted_share"] =
+        benchmark::Counter (pixels / (double) (window.frame.getWidth() * window.frame.getHeight()),
+                            benchmark::Counter::kAvgIterations);
+}
+
+// The shell's own part of every tick: the rail's title strip with its moving letters.
+void titleStrip (benchmark::State& state)
+{
+    Window window (troxa::editor::ampIndex);
+    troxa::test::RepaintRecorder recorder (window.editor);
+    const auto s = window.editor.getScale();
+    const auto strip = juce::Rectangle<float> (0.0f, 40.0f * s, 150.0f * s, 50.0f * s).getSmallestIntegerContainer();
+    for (auto _ : state)
+    {
+        window.editor.repaint (strip);
+        recorder.paintMarked (window.frame);
+    }
+}
+
+// A page change from the tab: the switch, the next tick and the whole window painted again.
+void pageChange (benchmark::State& state)
+{
+    Window window (troxa::editor::ampIndex);
+    troxa::test::RepaintRecorder recorder (window.editor);
+    int page = 0;
+    for (auto _ : state)
+    {
+        window.editor.setPage (page);
+        window.editor.timerCallback();
+        recorder.paintMarked (window.frame);
+        page = (page + 1) % troxa::editor::pageCount;
+    }
+}
+
+// A new window size: the rail picture is rendered again on the next paint.
+void resizedFrame (benchmark::State& state)
+{
+    Window window (troxa::editor::ampIndex);
+    bool large = false;
+    for (auto _ : state)
+    {
+        large = ! large;
+        window.editor.setSize (large ? 1351 : 1350, large ? 801 : 800);
+        window.paintAll();
+    }
+}
+} // namespace
+
+BENCHMARK (fullFrame)->ArgName ("page")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
+BENCHMARK (timerTick)->ArgName ("page")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
+BENCHMARK (titleStrip)->Unit (benchmark::kMillisecond);
+BENCHMARK (pageChange)->Unit (benchmark::kMillisecond);
+BENCHMARK (resizedFrame)->Unit (benchmark::kMillisecond);

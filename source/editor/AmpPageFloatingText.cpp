@@ -1,0 +1,77 @@
+#include "editor/AmpPageFloatingText.h"
+
+#include "ui/Look.h"
+
+namespace
+{
+constexpr float flashSeconds = 0.12f, flashStrength = 0.55f;
+constexpr juce::uint32 flashColour = 0xfff4d0, fireCore = 0xffe066, fireMiddle = 0xff6a1a, fireRim = 0xff7a1a;
+constexpr float fireballGrowth = 300.0f, fireballStart = 110.0f;
+constexpr float ringGrowth = 60.0f, ringStart = 14.0f, ringStrength = 0.8f, ringWidth = 4.0f, ringMinWidth = 0.5f;
+
+constexpr float fadeRate = 1.4f;
+constexpr float popWordHeight = 44.0f, kaboomWordHeight = 92.0f;
+constexpr float popWordWidth = 2.4f, kaboomWordWidth = 4.6f;
+constexpr float growthQuarters = 4.0f, growth = 0.5f, startSize = 0.8f;
+constexpr float lift = 0.6f, topMargin = 0.75f, boxHeight = 1.4f;
+constexpr float kerning = 0.02f, popStroke = 0.09f;
+constexpr float ownWordFont = 1.1f, ownWordBox = 1.4f, ownWordRise = 30.0f, ownStroke = 0.1f;
+} // namespace
+
+void TroxaAudioProcessorEditor::AmpPage::FloatingText::drawEffect (juce::Graphics& g, float scale,
+                                                                    juce::Rectangle<float> page) const
+{
+    if (text != nullptr)
+        return;
+    const auto t = age / lifetime;
+    const auto h = juce::jlimit (0.0f, 1.0f, 1.0f - t);
+    const juce::Point<float> centre (x * scale, y * scale);
+    if (kaboom)
+    {
+        if (age < flashSeconds)
+        {
+            g.setColour (withOpacity (flashColour, (1.0f - age / flashSeconds) * flashStrength));
+            g.fillRect (page);
+        }
+        const auto radius = scale * (fireballGrowth * std::sqrt (t) + fireballStart);
+        juce::ColourGradient fire (withOpacity (0xffffff, h), centre, withOpacity (fireRim, 0.0f),
+                                   centre.translated (radius, 0.0f), true);
+        fire.addColour (0.3, withOpacity (fireCore, h));
+        fire.addColour (0.65, withOpacity (fireMiddle, 0.7f * h));
+        g.setGradientFill (fire);
+        g.fillEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre));
+        return;
+    }
+    const auto radius = scale * (ringGrowth * std::sqrt (t) + ringStart);
+    g.setColour (withOpacity (0xffffff, ringStrength * h));
+    g.drawEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre),
+                   ringWidth * scale * h + ringMinWidth);
+}
+
+void TroxaAudioProcessorEditor::AmpPage::FloatingText::drawWord (juce::Graphics& g, float scale, float pageWidth) const
+{
+    const auto t = age / lifetime;
+    const auto alpha = juce::jlimit (0.0f, 1.0f, fadeRate - fadeRate * t);
+    const auto size = (juce::jmin (growthQuarters * t, 1.0f) * growth + startSize)
+                      * (kaboom ? kaboomWordHeight : popWordHeight) * scale;
+    const auto width = (kaboom ? kaboomWordWidth : popWordWidth) * size;
+    // Keeps a word near an edge inside the page (the lower bound wins on a page narrower than it).
+    const auto cx = juce::jmax (0.5f * width, juce::jmin (x * scale, pageWidth - 0.5f * width));
+    const auto cy = juce::jmax (y * scale - lift * size, topMargin * size);
+
+    if (text == nullptr)
+    {
+        const auto fill = kaboom ? troxa::ui::Palette::gold : troxa::ui::Palette::cream;
+        troxa::ui::drawOutlinedText (g, kaboom ? "KABOOM!" : "POP!",
+                                     juce::Rectangle<float> (width, boxHeight * size).withCentre ({ cx, cy }),
+                                     troxa::ui::titleFont (size, kerning), fill.withAlpha (AmpPage::alphaByte (alpha)),
+                                     juce::Justification::centred, popStroke * size);
+        return;
+    }
+    troxa::ui::drawOutlinedText (g, text,
+                                 juce::Rectangle<float> (ownWordBox * width, boxHeight * size)
+                                     .withCentre ({ cx, cy - ownWordRise * scale * t }),
+                                 troxa::ui::titleFont (ownWordFont * size, kerning),
+                                 troxa::ui::Palette::red.withAlpha (AmpPage::alphaByte (alpha)), juce::Justification::centred,
+                                 ownStroke * size);
+}

@@ -1,0 +1,45 @@
+#include "editor/AmpPageParticle.h"
+
+namespace
+{
+// Per-step factors at the timer's 30 steps per second.
+constexpr float smokeDrag = 0.96f, smokeLift = 0.2f;
+constexpr float confettiDrag = 0.985f, confettiGravity = 14.0f;
+constexpr float smokeGrowth = 2.5f;
+constexpr float stripWidth = 2.0f, stripHeight = 0.9f;
+} // namespace
+
+void TroxaAudioProcessorEditor::AmpPage::Particle::move (float dt)
+{
+    age += dt;
+    x += vx * dt;
+    y += vy * dt;
+    if (smoke)
+    {
+        vx *= smokeDrag;
+        vy = vy * smokeDrag - smokeLift;
+    }
+    else
+    {
+        vx *= confettiDrag;
+        vy += confettiGravity;
+    }
+}
+
+void TroxaAudioProcessorEditor::AmpPage::Particle::draw (juce::Graphics& g, float scale) const
+{
+    const juce::Colour base (colour);
+    const auto life = age / lifetime;
+    g.setColour (base.withAlpha (AmpPage::alphaByte (base.getFloatAlpha() * juce::jlimit (0.0f, 1.0f, 1.0f - life))));
+    const juce::Point<float> centre (x * scale, y * scale);
+    if (smoke)
+    {
+        const auto diameter = 2.0f * size * scale * (1.0f + smokeGrowth * life);
+        g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre));
+        return;
+    }
+    juce::Path strip;
+    const auto w = stripWidth * size * scale, h = stripHeight * size * scale;
+    strip.addRectangle (-0.5f * w, -0.5f * h, w, h);
+    g.fillPath (strip, juce::AffineTransform::rotation (spin * age + x).translated (centre));
+}

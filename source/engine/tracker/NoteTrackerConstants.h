@@ -1,0 +1,173 @@
+#pragma once
+
+// What the three parts of the note tracker share: its constants and the semitone helpers.
+// Included only by the tracker's own sources.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+ #include <emmintrin.h>
+ #define TROXA_TRACKER_SSE2 1
+#else
+ #define TROXA_TRACKER_SSE2 0
+#endif
+
+namespace troxa::tracking
+{
+constexpr double pi = 3.14159265358979323846;
+
+// Front end
+constexpr double targetAnalysisRate = 24000.0;
+constexpr double highPassHz = 45.0;
+constexpr double highPassAlphaDivisor = 1.414;
+constexpr double lowPassQA = 0.5412;
+constexpr double lowPassQB = 1.3066;
+constexpr double lowPassRateFraction = 0.42;
+constexpr double lowPassMaxHz = 9000.0;
+constexpr int preparedFrameLength = 2048;
+constexpr int preparedFftOrder = 13;
+constexpr int zeroPaddingFactor = (1 << preparedFftOrder) / preparedFrameLength; // pairs per packed sample pair
+constexpr int cacheBlockLength = 1024; // complex values whose stages run together: 8 kB of data
+static_assert (zeroPaddingFactor >= 1 && zeroPaddingFactor * preparedFrameLength == (1 << preparedFftOrder),
+               "the transform holds a whole number of frames");
+constexpr double highestAnalysedHz = 6500.0;
+constexpr int maxBinLimit = 4086;
+constexpr double hopSeconds = 0.004;
+constexpr int minHopSize = 16;
+constexpr double windowRiseFraction = 0.72;
+constexpr double lowestPitchHz = 60.0;
+constexpr double highestPitchHz = 1400.0;
+constexpr double gridLowRatio = 0.13636364;  // 60 Hz over 440 Hz
+constexpr double gridHighRatio = 3.1818182;  // 1400 Hz over 440 Hz
+constexpr float gridStepSemitones = 0.25f;
+constexpr int maxGridHarmonics = 12;
+constexpr float tapLowSpread = 0.993f;
+constexpr float tapHighSpread = 1.007f;
+constexpr float weightOffsetHz = 52.0f;
+constexpr float weightRolloffHz = 320.0f;
+constexpr double fastReleaseSeconds = 0.02;
+constexpr double slowSmoothingSeconds = 0.12;
+constexpr double slopeReferenceHz = 1000.0;
+
+// Onset detector
+constexpr float onsetMarginDb = 3.0f;
+constexpr double onsetHoldSeconds = 0.05;
+constexpr float onsetRiseRatio = 2.0f;
+constexpr float onsetRiseFloor = 1.0e-5f;
+constexpr float onsetRearmRatio = 1.4f;
+
+// Velocity law
+constexpr float velocityAtThreshold = 0.35f;
+constexpr float velocitySpan = 0.65f;
+constexpr float fullVelocityLevelDb = -12.0f;
+constexpr float minVelocityRangeDb = 6.0f;
+constexpr float minVelocity = 0.3f;
+
+// Candidate search
+constexpr int levelSamples = 256;
+constexpr double sinePeakFactor = 1.41;
+constexpr double localLevelOctaveFraction = 1.0 / 6.0;
+constexpr float whiteningFloorFraction = 0.02f;
+constexpr float whiteningExponent = -0.67f;
+constexpr double flatnessLowHz = 60.0;
+constexpr double flatnessHighHz = 3000.0;
+constexpr int flatnessProductLength = 8;
+constexpr float gateMarginDb = 9.0f;
+constexpr int maxPicks = 12;
+constexpr int implausibleNeighbours = 2;
+constexpr float missingFundamentalShare = 0.45f;
+constexpr float missingFundamentalOffsets[] = { -0.25f, -0.125f, 0.0f, 0.125f, 0.25f };
+
+// Peaks, plausibility, refinement and cancellation
+constexpr float fundamentalPeakTolerance = 0.015f;
+constexpr float harmonicPeakTolerance = 0.012f;
+constexpr int plausibilityHarmonics = 6;
+constexpr float weakFundamentalRatio = 0.1f;
+constexpr float lowFundamentalHz = 80.0f;
+constexpr float dipRatio = 0.5f;
+constexpr float supportingHarmonicRatio = 0.3f;
+constexpr int supportingHarmonics = 3;
+constexpr float refineTolerances[] = { 0.016f, 0.007f };
+constexpr int refineHarmonics = 8;
+constexpr float refinePeakShare = 0.12f;
+constexpr int cancelHarmonics = 16;
+constexpr float cancelSpread = 0.01f;
+constexpr float cancelExcessRatio = 1.3f;
+
+// Single-pitch estimate
+constexpr float yinThreshold = 0.15f;
+constexpr double yinDecayRatio = 0.35;
+constexpr double yinWindowFraction = 0.4;
+
+// Note decisions
+constexpr float monoOctaveCheckRatio = 0.3f;
+constexpr float monoSureConfidence = 0.9f;
+constexpr float monoConfidence = 0.85f;
+constexpr float monoMatchSemitones = 0.6f;
+constexpr float monoHarmonicSemitones = 0.4f;
+constexpr float insertedStrengthRatio = 1.05f;
+constexpr float noteHarmonicSemitones = 0.35f;
+constexpr float harmonicDominance = 1.6f;
+constexpr int onsetConfirmHops = 9;
+constexpr float attackRiseDb = 1.5f;
+constexpr int learningAge = 4;
+constexpr int bendOnlyAge = 7;
+constexpr float youngTolerance = 1.6f;
+constexpr float matureTolerance = 0.75f;
+constexpr float frequencyHold = 0.25f;
+constexpr float fretJumpSemitones = 0.7f;
+constexpr float onFretSemitones = 0.3f;
+constexpr int fretJumpAge = 5;
+constexpr float bendResolution = 0.025f;
+constexpr float bendVelocity = 0.8f;
+constexpr float peakLevelFallDb = 0.4f;
+constexpr float levelDropDb = 10.0f;
+constexpr int harmonicNewNoteHops = 10;
+constexpr float harmonicNewNoteStrength = 0.9f;
+constexpr float sameNoteSemitones = 1.5f;
+constexpr float pendingMatchSemitones = 0.5f;
+constexpr float fadingRatio = 0.97f;
+constexpr int confirmedHopsNeeded = 2;
+constexpr int lowHopsNeeded = 3;
+constexpr int highHopsNeeded = 6;
+constexpr float lowPitchLimit = 69.5f;
+constexpr int restartGuardHops = 25;
+constexpr int harmonicWaitHops = 8;
+constexpr float sameStringSemitones = 5.5f;
+constexpr int youngHarmonicAge = 20;
+constexpr int reattackDelayHops = 6;
+constexpr int missesToEnd = 8;
+constexpr int missesToEndWhenQuiet = 2;
+constexpr int32_t maxVoiceId = 1000000;
+
+inline float semitonesBetween (float a, float b) noexcept
+{
+    return std::abs (12.0f * std::log2 (a / b));
+}
+
+inline bool isWithin (float a, float b, float semitones) noexcept
+{
+    return semitonesBetween (a, b) < semitones;
+}
+
+inline float pitchOf (float frequency) noexcept
+{
+    return 12.0f * std::log2 (frequency / 440.0f) + 69.0f;
+}
+
+/** True when the higher frequency a lies near the 2nd to 6th harmonic of b. */
+inline bool isHarmonicOf (float a, float b, float tolerance) noexcept
+{
+    if (b <= 0.0f)
+        return false;
+    const float r = std::round (a / b);
+    return r >= 2.0f && r <= 6.0f && isWithin (a, r * b, tolerance);
+}
+
+inline int clampNote (float pitch) noexcept
+{
+    return (int) std::clamp (std::lround (pitch), 0L, 127L);
+}
+} // namespace troxa::tracking

@@ -1,0 +1,453 @@
+#include "engine/tracker/NoteTracker.h"
+#include "engine/tracker/NoteTrackerConstants.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The per-hop analysis: reconciling the candidates, following and starting notes, the events.
+
+namespace troxa
+{
+using namespace tracking;
+
+//==============================================================================
+void NoteTracker::analyseFrame (int sampleOffset, TrackedNoteEvent* events, int capacity, int& count)
+{
+    EventSink sink { events, capacity, count, sampleOffset };
+    ++hopIndex;
+
+    PitchCandidate candidates[maxCandidates];
+    int numCandidates = findCandidates (candidates, std::min (maxCandidates, maxVoices + 2));
+    float confidence = 0.0f;
+    const float monoPitch = estimateMonoPitch (confidence);
+    numCandidates = reconcileWithMonoPitch (candidates, numCandidates, monoPitch, confidence);
+    rejectHarmonicCandidates (candidates, numCandidates);
+    confirmAttack();
+    followSlots (candidates, numCandidates, sink);
+
+    bool fresh[numSlots];
+    for (int k = 0; k < numSlots; ++k)
+        fresh[k] = slots[k].active && slots[k].misses == 0;
+
+    startNewNotes (candidates, numCandidates, fresh, sink);
+    clearUnseenPendingNotes();
+    sendReattacks (fresh, sink);
+    endVanishedNotes (sink);
+}
+
+int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCandidates, float f, float confidence)
+{
+    if (confidence <= monoConfidence || f < (float) lowestPitchHz)
+        return numCandidates;
+
+    // The estimate may have locked onto the octave below a weak fundamental. Its period then held
+    // two cycles of the pitch, so something else sounds with it (a fifth above, typically): it
+    // confirms the pitch but is no single pitch that may silence the other candidates.
+    const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, nullptr);
+    const float atOctave = findSpectralPeak (magnitude.data(), 2.0f * f, harmonicPeakTolerance, nullptr);
+    const bool doubled = atPitch < monoOctaveCheckRatio * atOctave && 2.0f * f <= (float) highestPitchHz;
+    if (doubled)
+        f *= 2.0f;
+
+    if (! isPlausibleFundamental (f, false) || levelDb <= thresholdDb)
+        return numCandidates;
+
+    const bool matchesCandidate = std::any_of (candidates, candidates + numCandidates, [f] (const PitchCandidate& c)
+                                               { return isWithin (c.frequency, f, monoMatchSemitones); });
+    if (! matchesCandidate && isCommonPeriod (candidates, numCandidates, f))
+        return numCandidates;
+
+    if (confidence > monoSureConfidence && ! doubled)
+        for (int i = 0; i < numCandidates; ++i)
+            if (! isWithin (candidates[i].frequency, f, monoMatchSemitones))
+                candidates[i].used = true;
+
+    // A confirmed candidate takes the single pitch. In the first hops of a note the frame cannot
+    // resolve the partial yet and the candidate may be a point on its skirt a third of a semitone
+    // away; half of that error would be learnt as the string's tuning and kept for the note's life.
+    bool merged = false;
+    for (int i = 0; i < numCandidates; ++i)
+    {
+        if (isWithin (candidates[i].frequency, f, monoMatchSemitones))
+        {
+            candidates[i].confirmed = true;
+            candidates[i].frequency = f;
+            merged = true;
+        }
+    }
+    if (merged)
+        return numCandidates;
+
+    for (int i = 0; i < numCandidates; ++i)
+        if (isHarmonicOf (candidates[i].frequency, f, monoHarmonicSemitones))
+            candidates[i].used = true;
+
+    if (numCandidates >= maxCandidates)
+        return numCandidates;
+
+    const float strength = numCandidates > 0 ? insertedStrengthRatio * candidates[0].strength : insertedStrengthRatio;
+    std::copy_backward (candidates, candidates + numCandidates, candidates + numCandidates + 1);
+    candidates[0] = { f, strength, false, true };
+    return numCandidates + 1;
+}
+
+bool NoteTracker::isCommonPeriod (const PitchCandidate* candidates, int numCandidates, float f) const
+{
+    // Two notes a third or a fourth apart repeat together at a period far below both. Its
+    // fundamental is missing while the "harmonic" that is really a note stands far above it;
+    // the smeared spectrum of an attack can still pass the plausibility test.
+    const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, nullptr);
+    for (int i = 0; i < numCandidates; ++i)
+    {
+        const float frequency = candidates[i].frequency;
+        if (isHarmonicOf (frequency, f, monoHarmonicSemitones)
+            && atPitch < monoOctaveCheckRatio * findSpectralPeak (magnitude.data(), frequency, fundamentalPeakTolerance, nullptr))
+            return true;
+    }
+    return false;
+}
+
+void NoteTracker::rejectHarmonicCandidates (PitchCandidate* candidates, int numCandidates)
+{
+    for (int i = 0; i < numCandidates; ++i)
+    {
+        for (int j = 0; j < numCandidates; ++j)
+        {
+            auto& upper = candidates[i];
+            const auto& lower = candidates[j];
+            if (i == j || upper.used || lower.used || lower.frequency >= upper.frequency)
+                continue;
+            if (isHarmonicOf (upper.frequency, lower.frequency, noteHarmonicSemitones)
+                && upper.strength < harmonicDominance * lower.strength)
+                upper.used = true;
+        }
+    }
+}
+
+void NoteTracker::confirmAttack()
+{
+    if (onsetDetected)
+    {
+        onsetDetected = false;
+        onsetLevelDb = levelDb;
+        onsetWindow = onsetConfirmHops;
+    }
+    if (onsetWindow > 0)
+    {
+        --onsetWindow;
+        if (levelDb > onsetLevelDb + attackRiseDb)
+        {
+            reattackPending = true;
+            reattackHop = hopIndex;
+            onsetWindow = 0;
+        }
+    }
+}
+
+void NoteTracker::followSlots (PitchCandidate* candidates, int numCandidates, EventSink& sink)
+{
+    bool taken[numSlots] = {};
+    for (int pass = 0; pass < numSlots; ++pass)
+    {
+        int strongest = -1;
+        for (int k = 0; k < numSlots; ++k)
+            if (slots[k].active && ! taken[k] && (strongest < 0 || slots[k].strength > slots[strongest].strength))
+                strongest = k;
+        if (strongest < 0)
+            return;
+        taken[strongest] = true;
+        followSlot (slots[strongest], candidates, numCandidates, sink);
+    }
+}
+
+void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, EventSink& sink)
+{
+    const float tolerance = slot.age > learningAge ? matureTolerance : youngTolerance;
+    int match = -1;
+    float nearest = tolerance;
+    for (int i = 0; i < numCandidates; ++i)
+    {
+        const float distance = semitonesBetween (candidates[i].frequency, slot.frequency);
+        if (! candidates[i].used && distance < nearest)
+        {
+            nearest = distance;
+            match = i;
+        }
+    }
+    if (match < 0)
+    {
+        ++slot.misses;
+        return;
+    }
+
+    auto& candidate = candidates[match];
+    candidate.used = true;
+    slot.misses = 0;
+    slot.strength = candidate.strength;
+    slot.frequency = frequencyHold * slot.frequency + (1.0f - frequencyHold) * candidate.frequency;
+    ++slot.age;
+    const float p = pitchOf (slot.frequency);
+    float& history = slot.pitchHistory[slot.age % NoteSlot::historyLength];
+    const float q = history;
+    history = p;
+
+    if (slot.age <= learningAge)
+    {
+        // Learn how far this string sits from equal temperament; bend in whole semitones meanwhile.
+        slot.tuningOffset = (p - std::round (p) + (float) (slot.age - 1) * slot.tuningOffset) / (float) slot.age;
+        slot.bend = std::round (p - (float) slot.midiNote - slot.tuningOffset);
+    }
+    else if (slot.age <= bendOnlyAge)
+    {
+        slot.bend = p - (float) slot.midiNote - slot.tuningOffset;
+    }
+    else if (std::abs (p - q) > fretJumpSemitones && std::abs (p - std::round (p)) < onFretSemitones
+             && std::abs (std::round (p) - std::round (q)) >= 1.0f)
+    {
+        restartAtFret (slot, p, sink);
+        return;
+    }
+    else
+    {
+        slot.bend = p - (float) slot.midiNote - slot.tuningOffset;
+    }
+
+    if (std::abs (slot.bend - slot.sentBend) > bendResolution)
+    {
+        slot.sentBend = slot.bend;
+        appendEvent (sink, TrackedNoteEvent::pitchBend, slot, bendVelocity);
+    }
+}
+
+void NoteTracker::restartAtFret (NoteSlot& slot, float pitch, EventSink& sink)
+{
+    const float velocity = velocityForLevel();
+    emitNoteOff (slot, sink);
+    fillSlot (slot, clampNote (pitch), slot.frequency, slot.strength, pitch, fretJumpAge, 0.0f);
+    appendEvent (sink, TrackedNoteEvent::noteOn, slot, velocity);
+}
+
+void NoteTracker::startNewNotes (PitchCandidate* candidates, int numCandidates, bool* fresh, EventSink& sink)
+{
+    for (auto& pending : pendingNotes)
+        pending.seen = false;
+    peakLevelDb = std::max (peakLevelDb - peakLevelFallDb, levelDb);
+    const bool levelDropped = levelDb < peakLevelDb - levelDropDb;
+
+    if (numCandidates == 0 || levelDb <= thresholdDb)
+        return;
+
+    bool started[numSlots] = {};
+    for (int i = 0; i < numCandidates; ++i)
+        if (! candidates[i].used)
+            considerCandidate (candidates[i], levelDropped, fresh, started, sink);
+}
+
+void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool levelDropped, bool* fresh, bool* started,
+                                     EventSink& sink)
+{
+    if (isKnownNote (candidate))
+        return;
+    auto* entry = pendingEntryFor (candidate);
+    if (entry == nullptr)
+        return;
+
+    entry->seen = true;
+    entry->frequency = 0.5f * (candidate.frequency + entry->frequency);
+    if (entry->hops > 0 && candidate.strength < fadingRatio * entry->strength)
+        entry->fading = true;
+    entry->strength = candidate.strength;
+
+    ++entry->hops;
+    if (entry->confirmed || candidate.confirmed)
+    {
+        entry->confirmed = true;
+    }
+    else if (entry->fading || levelDropped)
+    {
+        *entry = {};
+        return;
+    }
+
+    const float pitch = pitchOf (entry->frequency);
+    const int note = clampNote (pitch);
+    int hopsNeeded = confirmedHopsNeeded;
+    if (! entry->confirmed)
+    {
+        // A pitch that has just ended is not restarted by its own ringing unless the single pitch agrees.
+        if (hopIndex - lastReleaseHop[note] < restartGuardHops)
+        {
+            *entry = {};
+            return;
+        }
+        hopsNeeded = pitch < lowPitchLimit ? lowHopsNeeded : highHopsNeeded;
+    }
+    if (entry->hops < hopsNeeded)
+        return;
+    if (entry->hops < harmonicWaitHops && isHarmonicOfLowerPending (*entry))
+        return;
+
+    if (! makeRoom (fresh, sink))
+    {
+        entry->hops = 0;
+        return;
+    }
+
+    // A new note on the same string replaces the old one.
+    for (int k = 0; k < numSlots; ++k)
+        if (slots[k].active && ! fresh[k] && isWithin (slots[k].frequency, entry->frequency, sameStringSemitones))
+            emitNoteOff (slots[k], sink);
+
+    const auto* freeSlot = std::find_if (std::begin (slots), std::end (slots), [] (const NoteSlot& s) { return ! s.active; });
+    if (freeSlot == std::end (slots))
+    {
+        *entry = {};
+        return;
+    }
+    const auto k = (int) (freeSlot - slots);
+    auto& slot = slots[k];
+    fillSlot (slot, note, entry->frequency, entry->strength, pitch, 1, pitch - (float) note);
+    fresh[k] = true; // a note started in this hop must not be ended in it
+    started[k] = true;
+    lastNoteOnHop = hopIndex;
+    appendEvent (sink, TrackedNoteEvent::noteOn, slot, velocityForLevel());
+
+    // A young note that was only a harmonic of the new one goes.
+    for (int other = 0; other < numSlots; ++other)
+        if (other != k && slots[other].active && ! started[other] && slots[other].age <= youngHarmonicAge
+            && isHarmonicOf (slots[other].frequency, slot.frequency, noteHarmonicSemitones))
+            emitNoteOff (slots[other], sink);
+
+    *entry = {};
+}
+
+bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
+{
+    const bool justAttacked = hopIndex - reattackHop < harmonicNewNoteHops;
+    const int note = (int) std::lround (pitchOf (candidate.frequency));
+    for (const auto& slot : slots)
+    {
+        if (! slot.active)
+            continue;
+        // Right after a confirmed attack a strong harmonic may be a new note.
+        if (isHarmonicOf (candidate.frequency, slot.frequency, noteHarmonicSemitones)
+            && (! justAttacked || candidate.strength < harmonicNewNoteStrength * slot.strength))
+            return true;
+        if (note == slot.midiNote && isWithin (candidate.frequency, slot.frequency, sameNoteSemitones))
+            return true;
+    }
+    return false;
+}
+
+NoteTracker::PendingNote* NoteTracker::pendingEntryFor (const PitchCandidate& candidate)
+{
+    for (auto& pending : pendingNotes)
+        if (pending.hops > 0 && isWithin (pending.frequency, candidate.frequency, pendingMatchSemitones))
+            return &pending;
+
+    for (auto& pending : pendingNotes)
+    {
+        if (pending.hops == 0)
+        {
+            pending.frequency = candidate.frequency;
+            return &pending;
+        }
+    }
+    return nullptr;
+}
+
+bool NoteTracker::isHarmonicOfLowerPending (const PendingNote& entry) const
+{
+    for (const auto& other : pendingNotes)
+        if (&other != &entry && other.hops != 0 && other.frequency < entry.frequency
+            && isHarmonicOf (entry.frequency, other.frequency, noteHarmonicSemitones))
+            return true;
+    return false;
+}
+
+bool NoteTracker::makeRoom (const bool* fresh, EventSink& sink)
+{
+    int activeCount = 0, weakest = -1;
+    for (int k = 0; k < numSlots; ++k)
+    {
+        if (! slots[k].active)
+            continue;
+        ++activeCount;
+        if (! fresh[k] && (weakest < 0 || slots[k].strength < slots[weakest].strength))
+            weakest = k;
+    }
+    if (activeCount < maxVoices)
+        return true;
+    if (weakest < 0)
+        return false;
+    emitNoteOff (slots[weakest], sink);
+    return true;
+}
+
+void NoteTracker::clearUnseenPendingNotes()
+{
+    for (auto& pending : pendingNotes)
+        if (! pending.seen)
+            pending = {};
+}
+
+void NoteTracker::sendReattacks (const bool* fresh, EventSink& sink)
+{
+    if (! reattackPending || hopIndex - reattackHop < reattackDelayHops)
+        return;
+    reattackPending = false;
+    if (lastNoteOnHop >= reattackHop)
+        return;
+
+    for (int k = 0; k < numSlots; ++k)
+        if (fresh[k] && slots[k].active && slots[k].age > learningAge)
+            appendEvent (sink, TrackedNoteEvent::reattack, slots[k], velocityForLevel());
+}
+
+void NoteTracker::endVanishedNotes (EventSink& sink)
+{
+    const bool quiet = levelDb < thresholdDb - gateMarginDb;
+    for (auto& slot : slots)
+        if (slot.active && (slot.misses >= missesToEnd || (quiet && slot.misses >= missesToEndWhenQuiet)))
+            emitNoteOff (slot, sink);
+}
+
+//==============================================================================
+void NoteTracker::fillSlot (NoteSlot& slot, int note, float frequency, float strength, float pitch, int age, float tuning)
+{
+    slot = {};
+    slot.active = true;
+    slot.voiceId = takeVoiceId();
+    slot.midiNote = note;
+    slot.frequency = frequency;
+    slot.strength = strength;
+    slot.age = age;
+    slot.tuningOffset = tuning;
+    std::fill (std::begin (slot.pitchHistory), std::end (slot.pitchHistory), pitch);
+}
+
+int32_t NoteTracker::takeVoiceId() noexcept
+{
+    const int32_t id = nextVoiceId++;
+    if (nextVoiceId > maxVoiceId)
+        nextVoiceId = 1;
+    return id;
+}
+
+void NoteTracker::emitNoteOff (NoteSlot& slot, EventSink& sink)
+{
+    if (! slot.active)
+        return;
+    appendEvent (sink, TrackedNoteEvent::noteOff, slot, 0.0f);
+    slot.active = false;
+    lastReleaseHop[clampNote ((float) slot.midiNote + slot.bend)] = hopIndex;
+}
+
+void NoteTracker::appendEvent (EventSink& sink, int32_t type, const NoteSlot& slot, float velocity) noexcept
+{
+    if (sink.count >= sink.capacity)
+        return;
+    const float bend = type == TrackedNoteEvent::noteOn ? 0.0f : slot.bend;
+    sink.events[sink.count++] = { type, slot.voiceId, slot.midiNote, bend, velocity, sink.sampleOffset };
+}
+} // namespace troxa

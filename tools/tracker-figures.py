@@ -1,0 +1,92 @@
+#!/usr/bin/python3
+"""Scores the note tracker on the guitar test set of tools/tracker-testset.py (rendered first
+when missing): for every guitar and set (singles, dyads, chords, line) the recall, precision,
+octave errors, restarts of sounding notes, notes ended before their mute and the latency of the
+note-ons. Not a test: its figures are for people.
+
+    tools/tracker-figures.py [--events build/release/tests/troxa_track_events] [--set DIR]
+
+A picked note is found when a note-on of its MIDI note comes within 100 ms of its start (20 ms
+early at most). Every other note-on is extra: an octave error when it lies one or two octaves
+from a sounding note, a restart when it repeats a sounding note that was already found.
+"""
+
+import argparse
+import glob
+import json
+import os
+import statistics
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+EARLY = 0.02
+LATE = 0.1
+MUTE_MARGIN = 0.05
+
+
+def events_of(binary, wavs):
+    out = subprocess.run([binary] + wavs, check=True, capture_output=True, text=True).stdout
+    streams = {os.path.basename(w): [] for w in wavs}
+    for line in out.splitlines():
+        label, sample, kind, voice, note, bend, velocity = line.split()
+        streams[label].append((int(sample), int(kind), int(voice), int(note)))
+    return streams
+
+
+def score(truth, events):
+    rate = truth["rate"]
+    notes = sorted(truth["notes"], key=lambda n: n["start"])
+    ons = [(s / rate, v, n) for s, k, v, n in events if k == 0]
+    offs = {v: s / rate for s, k, v, n in events if k == 1}
+    found, latencies, early_offs, matched_ons = 0, [], 0, set()
+    for note in notes:
+        for i, (t, voice, n) in enumerate(ons):
+            if i in matched_ons or n != note["note"] or not (note["start"] - EARLY <= t <= note["start"] + LATE):
+                continue
+            matched_ons.add(i)
+            found += 1
+            latencies.append(1000.0 * (t - note["start"]))
+            end = note["start"] + note["duration"]
+            if voice in offs and offs[voice] < end - MUTE_MARGIN:
+                early_offs += 1
+            break
+    octave, restarts = 0, 0
+    for i, (t, voice, n) in enumerate(ons):
+        if i in matched_ons:
+            continue
+        sounding = [x["note"] for x in notes if x["start"] - EARLY <= t <= x["start"] + x["duration"] + MUTE_MARGIN]
+        if n in sounding:
+            restarts += 1
+        elif any(n - s in (12, 24, -12, -24) for s in sounding):
+            octave += 1
+    return {"notes": len(notes), "found": found, "ons": len(ons), "octave": octave, "restarts": restarts,
+            "early_offs": early_offs, "latencies": latencies}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--events", default="build/release/tests/troxa_track_events")
+    parser.add_argument("--set", default="build/tracker-testset")
+    args = parser.parse_args()
+    if not glob.glob(os.path.join(args.set, "*.wav")):
+        subprocess.run([sys.executable, os.path.join(HERE, "tracker-testset.py"), args.set], check=True,
+                       stdout=subprocess.DEVNULL)
+    wavs = sorted(glob.glob(os.path.join(args.set, "*.wav")))
+    streams = events_of(args.events, wavs)
+
+    print("| guitar | set | notes | recall | precision | note-ons | octave | restarts | ended early | latency ms median / p90 |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    for wav in wavs:
+        with open(wav[:-4] + ".json") as f:
+            truth = json.load(f)
+        s = score(truth, streams[os.path.basename(wav)])
+        lat = sorted(s["latencies"])
+        latency = f"{statistics.median(lat):.1f} / {lat[int(0.9 * (len(lat) - 1))]:.1f}" if lat else "-"
+        precision = s["found"] / s["ons"] if s["ons"] else 1.0
+        print(f"| {truth['guitar']} | {truth['set']} | {s['notes']} | {s['found'] / s['notes']:.2f} | {precision:.2f} | "
+              f"{s['ons']} | {s['octave']} | {s['restarts']} | {s['early_offs']} | {latency} |")
+
+
+if __name__ == "__main__":
+    main()
