@@ -6,6 +6,7 @@
 #include "engine/compressor/Compressor.h"
 #include "engine/crowd/KidsCrowd.h"
 #include "engine/organ/OrganSynth.h"
+#include "engine/tracker/NoteTracker.h"
 #include "engine/train/ToyTrain.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,36 @@ Fingerprint trainPrint()
     return print;
 }
 
+Fingerprint trackerPrint()
+{
+    Fingerprint print;
+    for (const double rate : rates)
+        for (const float threshold : { -50.0f, -40.0f })
+        {
+            NoteTracker tracker;
+            tracker.prepare (rate);
+            tracker.thresholdDb = threshold;
+            const auto input = guitar (rate, 6.0);
+            std::vector<TrackedNoteEvent> events (256);
+            std::vector<float> fields;
+            size_t cycle = 0;
+            for (int done = 0; done < (int) input.size();)
+            {
+                const int n = std::min (blockCycle[cycle++ % blockCycle.size()], (int) input.size() - done);
+                const int count = tracker.process (input.data() + done, n, events.data(), (int) events.size());
+                for (int e = 0; e < count; ++e)
+                {
+                    const auto& event = events[(size_t) e];
+                    fields.insert (fields.end(), { (float) event.type, (float) event.voiceId, (float) event.midiNote,
+                                                   event.bendSemitones, event.velocity, (float) (done + event.sampleOffset) });
+                }
+                done += n;
+            }
+            print.add (fields.data(), (int) fields.size());
+        }
+    return print;
+}
+
 Fingerprint enginePrint()
 {
     Fingerprint print;
@@ -260,6 +291,7 @@ TEST_P (EngineEquivalence, PlaysTheSameFromAFreshStartAndPrintsItsFingerprint)
 INSTANTIATE_TEST_SUITE_P (Modules, EngineEquivalence,
                           ::testing::Values (Module { "organ", organPrint }, Module { "crowd", crowdPrint },
                                              Module { "cab", cabPrint }, Module { "compressor", compressorPrint },
-                                             Module { "train", trainPrint }, Module { "engine", enginePrint }),
+                                             Module { "train", trainPrint }, Module { "tracker", trackerPrint },
+                                             Module { "engine", enginePrint }),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
