@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 /*
  * Small fixed-width vectors for the engine's loops: four floats (Float4), two doubles
@@ -194,6 +196,71 @@ struct Float4
 #endif
     }
 
+    /** The lanes in reverse order. */
+    Float4 reversed() const noexcept
+    {
+#if TROXA_LANES_SSE2
+        return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3));
+#elif TROXA_LANES_NEON
+        const float32x4_t swapped = vrev64q_f32 (v);
+        return vcombine_f32 (vget_high_f32 (swapped), vget_low_f32 (swapped));
+#else
+        return Float4 (v.x[3], v.x[2], v.x[1], v.x[0]);
+#endif
+    }
+
+    /** Lanes 2 and 3 in lanes 0 and 1 (and again in 2 and 3). */
+    Float4 highHalf() const noexcept
+    {
+#if TROXA_LANES_SSE2
+        return _mm_movehl_ps (v, v);
+#elif TROXA_LANES_NEON
+        return vcombine_f32 (vget_high_f32 (v), vget_high_f32 (v));
+#else
+        return Float4 (v.x[2], v.x[3], v.x[2], v.x[3]);
+#endif
+    }
+
+    /** Eight interleaved values p[0], p[1], ... p[7]: evens = (p[0], p[2], p[4], p[6]), odds = (p[1], p[3], p[5], p[7]). */
+    static void loadDeinterleaved (const float* p, Float4& evens, Float4& odds) noexcept
+    {
+#if TROXA_LANES_SSE2
+        const __m128 low = _mm_loadu_ps (p), high = _mm_loadu_ps (p + 4);
+        evens = _mm_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0));
+        odds = _mm_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1));
+#elif TROXA_LANES_NEON
+        const float32x4x2_t pairs = vld2q_f32 (p);
+        evens = pairs.val[0];
+        odds = pairs.val[1];
+#else
+        evens = Float4 (p[0], p[2], p[4], p[6]);
+        odds = Float4 (p[1], p[3], p[5], p[7]);
+#endif
+    }
+
+    /** Stores a[0], b[0], a[1], b[1], ... a[3], b[3]. */
+    static void storeInterleaved (float* p, Float4 a, Float4 b) noexcept
+    {
+#if TROXA_LANES_SSE2
+        _mm_storeu_ps (p, _mm_unpacklo_ps (a.v, b.v));
+        _mm_storeu_ps (p + 4, _mm_unpackhi_ps (a.v, b.v));
+#elif TROXA_LANES_NEON
+        vst2q_f32 (p, float32x4x2_t { { a.v, b.v } });
+#else
+        for (int i = 0; i < 4; ++i)
+        {
+            p[2 * i] = a.v.x[i];
+            p[2 * i + 1] = b.v.x[i];
+        }
+#endif
+    }
+
+    /** The integers converted to float, lane by lane. */
+    static Float4 fromInts (Int4 x) noexcept;
+
+    /** The bits of the integers read as floats. */
+    static Float4 fromBits (Int4 x) noexcept;
+
     Float4& operator+= (Float4 other) noexcept;
     Float4& operator-= (Float4 other) noexcept;
     Float4& operator*= (Float4 other) noexcept;
@@ -280,6 +347,52 @@ TROXA_COMPARE4 (>, _mm_cmpgt_ps, vcgtq_f32)
 TROXA_COMPARE4 (>=, _mm_cmpge_ps, vcgeq_f32)
 TROXA_COMPARE4 (==, _mm_cmpeq_ps, vceqq_f32)
 #undef TROXA_COMPARE4
+
+inline Mask4 operator& (Mask4 a, Mask4 b) noexcept
+{
+#if TROXA_LANES_SSE2
+    return { _mm_and_ps (a.v, b.v) };
+#elif TROXA_LANES_NEON
+    return { vandq_u32 (a.v, b.v) };
+#else
+    Mask4 m;
+    for (int i = 0; i < 4; ++i)
+        m.v.x[i] = a.v.x[i] && b.v.x[i];
+    return m;
+#endif
+}
+
+/** Bit i set where lane i holds. */
+inline int bitsOf (Mask4 mask) noexcept
+{
+#if TROXA_LANES_SSE2
+    return _mm_movemask_ps (mask.v);
+#elif TROXA_LANES_NEON
+    alignas (16) uint32_t lanes[4];
+    vst1q_u32 (lanes, mask.v);
+    return (int) ((lanes[0] & 1u) | (lanes[1] & 2u) | (lanes[2] & 4u) | (lanes[3] & 8u));
+#else
+    return (mask.v.x[0] ? 1 : 0) | (mask.v.x[1] ? 2 : 0) | (mask.v.x[2] ? 4 : 0) | (mask.v.x[3] ? 8 : 0);
+#endif
+}
+
+/** Whether the comparison held in any lane. */
+inline bool anyOf (Mask4 mask) noexcept
+{
+    return bitsOf (mask) != 0;
+}
+
+inline Float4 sqrt (Float4 x) noexcept
+{
+#if TROXA_LANES_SSE2
+    return _mm_sqrt_ps (x.v);
+#elif TROXA_LANES_NEON
+    return vsqrtq_f32 (x.v);
+#else
+    Float4 r;
+    TROXA_LANEWISE4 (r, std::sqrt (x.v.x[i]));
+#endif
+}
 
 /** whenTrue in the lanes where the mask holds, whenFalse elsewhere. */
 inline Float4 select (Mask4 mask, Float4 whenTrue, Float4 whenFalse) noexcept
@@ -403,6 +516,34 @@ struct Int4
         return x[i];
     }
 
+    /** Four floats' bits. */
+    static Int4 bitsOf (const float* p) noexcept
+    {
+#if TROXA_LANES_SSE2
+        return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
+#elif TROXA_LANES_NEON
+        return vreinterpretq_s32_f32 (vld1q_f32 (p));
+#else
+        NativeInt4 bits;
+        std::memcpy (bits.x, p, sizeof bits.x);
+        return bits;
+#endif
+    }
+
+    /** Each lane shifted right by n bits, zeros coming in (a logical shift). */
+    template <int n>
+    Int4 shiftedRight() const noexcept
+    {
+#if TROXA_LANES_SSE2
+        return _mm_srli_epi32 (v, n);
+#elif TROXA_LANES_NEON
+        return vreinterpretq_s32_u32 (vshrq_n_u32 (vreinterpretq_u32_s32 (v), n));
+#else
+        return NativeInt4 { { (int32_t) ((uint32_t) v.x[0] >> n), (int32_t) ((uint32_t) v.x[1] >> n),
+                              (int32_t) ((uint32_t) v.x[2] >> n), (int32_t) ((uint32_t) v.x[3] >> n) } };
+#endif
+    }
+
     /** Lanes 0 and 1 of a, then lanes 0 and 1 of b. */
     static Int4 lowHalves (Int4 a, Int4 b) noexcept
     {
@@ -425,6 +566,61 @@ inline Int4 operator& (Int4 a, Int4 b) noexcept
 #else
     Int4 r;
     TROXA_LANEWISE4 (r, a.v.x[i] & b.v.x[i]);
+#endif
+}
+
+inline Int4 operator| (Int4 a, Int4 b) noexcept
+{
+#if TROXA_LANES_SSE2
+    return _mm_or_si128 (a.v, b.v);
+#elif TROXA_LANES_NEON
+    return vorrq_s32 (a.v, b.v);
+#else
+    Int4 r;
+    TROXA_LANEWISE4 (r, a.v.x[i] | b.v.x[i]);
+#endif
+}
+
+inline Mask4 operator> (Int4 a, Int4 b) noexcept
+{
+#if TROXA_LANES_SSE2
+    return { _mm_castsi128_ps (_mm_cmpgt_epi32 (a.v, b.v)) };
+#elif TROXA_LANES_NEON
+    return { vcgtq_s32 (a.v, b.v) };
+#else
+    Mask4 m;
+    for (int i = 0; i < 4; ++i)
+        m.v.x[i] = a.v.x[i] > b.v.x[i];
+    return m;
+#endif
+}
+
+inline Mask4 operator< (Int4 a, Int4 b) noexcept
+{
+    return b > a;
+}
+
+inline Float4 Float4::fromInts (Int4 x) noexcept
+{
+#if TROXA_LANES_SSE2
+    return _mm_cvtepi32_ps (x.v);
+#elif TROXA_LANES_NEON
+    return vcvtq_f32_s32 (x.v);
+#else
+    return Float4 ((float) x.v.x[0], (float) x.v.x[1], (float) x.v.x[2], (float) x.v.x[3]);
+#endif
+}
+
+inline Float4 Float4::fromBits (Int4 x) noexcept
+{
+#if TROXA_LANES_SSE2
+    return _mm_castsi128_ps (x.v);
+#elif TROXA_LANES_NEON
+    return vreinterpretq_f32_s32 (x.v);
+#else
+    NativeFloat4 floats;
+    std::memcpy (floats.x, x.v.x, sizeof floats.x);
+    return floats;
 #endif
 }
 
@@ -535,6 +731,18 @@ struct Double2
 
     /** Toward zero to a whole number, for values below 2^31 in size. */
     Double2 truncated() const noexcept { return fromInts (truncateToInt()); }
+
+    /** Lanes 0 and 1 of the floats, widened (exactly). */
+    static Double2 fromLowFloats (Float4 x) noexcept
+    {
+#if TROXA_LANES_SSE2
+        return _mm_cvtps_pd (x.v);
+#elif TROXA_LANES_NEON
+        return vcvt_f64_f32 (vget_low_f32 (x.v));
+#else
+        return Double2 ((double) x.v.x[0], (double) x.v.x[1]);
+#endif
+    }
 
     /** Two floats, widened (exactly). */
     static Double2 fromFloats (float x0, float x1) noexcept
@@ -648,6 +856,31 @@ inline Double2& Double2::operator-= (Double2 other) noexcept { return *this = *t
 TROXA_COMPARE2 (<, _mm_cmplt_pd, vcltq_f64)
 TROXA_COMPARE2 (>=, _mm_cmpge_pd, vcgeq_f64)
 #undef TROXA_COMPARE2
+
+inline Double2 sqrt (Double2 x) noexcept
+{
+#if TROXA_LANES_SSE2
+    return _mm_sqrt_pd (x.v);
+#elif TROXA_LANES_NEON
+    return vsqrtq_f64 (x.v);
+#else
+    Double2 r;
+    TROXA_LANEWISE2 (r, std::sqrt (x.v.x[i]));
+#endif
+}
+
+/** std::max lane by lane: b where a < b, else a (so a NaN in b gives a). */
+inline Double2 max (Double2 a, Double2 b) noexcept
+{
+#if TROXA_LANES_SSE2
+    return _mm_max_pd (b.v, a.v);
+#elif TROXA_LANES_NEON
+    return vbslq_f64 (vcltq_f64 (a.v, b.v), b.v, a.v);
+#else
+    Double2 r;
+    TROXA_LANEWISE2 (r, a.v.x[i] < b.v.x[i] ? b.v.x[i] : a.v.x[i]);
+#endif
+}
 
 /** x in the lanes where the mask holds, 0 elsewhere. */
 inline Double2 keepWhere (Mask2 mask, Double2 x) noexcept
