@@ -6,7 +6,8 @@ export DEBIAN_FRONTEND=noninteractive
 echo "jackd2 jackd/tweak_rt_limits boolean false" | debconf-set-selections
 apt-get update
 apt-get install -y --no-install-recommends \
-    build-essential cmake ninja-build pkg-config ccache git \
+    build-essential cmake ninja-build pkg-config ccache git python3 \
+    g++-aarch64-linux-gnu \
     juce-modules-source juce-tools \
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev \
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev \

@@ -7,12 +7,6 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
- #include <emmintrin.h>
- #define TROXA_TRACKER_SSE2 1
-#else
- #define TROXA_TRACKER_SSE2 0
-#endif
 
 namespace troxa::tracking
 {
