@@ -59,6 +59,25 @@ void timerTick (benchmark::State& state)
                             benchmark::Counter::kAvgIterations);
 }
 
+// A tick while the guitar plays: the meters move on every tick, so the bottom bar's cards and
+// both boxes are repainted as well (a quiet tick leaves them alone).
+void playingTick (benchmark::State& state)
+{
+    Window window ((int) state.range (0));
+    troxa::test::RepaintRecorder recorder (window.editor);
+    auto& processor = window.processor;
+    int tick = 0;
+    for (auto _ : state)
+    {
+        ++tick;
+        processor.inputLevel.store (0.2f + 0.01f * (float) (tick % 7));
+        processor.compressor.gainReductionDb.store ((float) (tick % 5));
+        processor.gate.isOpen.store (tick % 2 == 0);
+        window.editor.timerCallback();
+        recorder.paintMarked (window.frame);
+    }
+}
+
 // The shell's own part of every tick: the rail's title strip with its moving letters.
 void titleStrip (benchmark::State& state)
 {
@@ -104,6 +123,7 @@ void resizedFrame (benchmark::State& state)
 
 BENCHMARK (fullFrame)->ArgName ("page")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 BENCHMARK (timerTick)->ArgName ("page")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
+BENCHMARK (playingTick)->ArgName ("page")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 BENCHMARK (titleStrip)->Unit (benchmark::kMillisecond);
 BENCHMARK (pageChange)->Unit (benchmark::kMillisecond);
 BENCHMARK (resizedFrame)->Unit (benchmark::kMillisecond);

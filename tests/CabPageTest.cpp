@@ -352,3 +352,40 @@ TEST_F (CabPageTest, HoverRepaintsOnlyWhenTheCardUnderTheMouseChanges)
     EXPECT_FALSE (page.getMouseCursor() == hand);
 }
 } // namespace
+
+// Resting cards are copied from kept pictures: whatever the page went through, it must look as
+// a page freshly built in the same state.
+TEST_F (CabPageTest, KeptPicturesFollowTheCardsAndTheChoice)
+{
+    const auto freshlyBuilt = [this]
+    {
+        CabPage fresh { processor };
+        fresh.setSize (page.getWidth(), page.getHeight());
+        fresh.timerStep (0.0f, true);
+        return troxa::test::renderComponent (fresh);
+    };
+    const auto differenceFromFresh = [&]
+    {
+        const auto shown = troxa::test::renderComponent (page);
+        return troxa::test::largestDifference (shown, freshlyBuilt(), shown.getBounds());
+    };
+
+    page.timerStep (0.0f, true);
+    EXPECT_EQ (differenceFromFresh(), 0) << "first paint";
+    EXPECT_EQ (differenceFromFresh(), 0) << "second paint, from the kept pictures";
+
+    hostSetsCab (4);
+    EXPECT_EQ (differenceFromFresh(), 0) << "another card chosen";
+
+    MouseDriver mouse (page);
+    mouse.move (design (230.0f, 270.0f)); // over card 0, which now rests
+    troxa::test::renderComponent (page);
+    mouse.move (design (20.0f, 20.0f));
+    EXPECT_EQ (differenceFromFresh(), 0) << "after a hover";
+
+    hostSetsCab (0);
+    EXPECT_EQ (differenceFromFresh(), 0) << "the first card chosen again";
+
+    page.setSize (1000, 640);
+    EXPECT_EQ (differenceFromFresh(), 0) << "a new size";
+}

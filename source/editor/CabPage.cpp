@@ -65,6 +65,11 @@ juce::uint8 alphaByte (float opacity)
     return (juce::uint8) std::lround (255.0f * opacity);
 }
 
+bool unscaledTarget (juce::Graphics& g)
+{
+    return g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+}
+
 juce::Rectangle<float> reducedNotBelowZero (juce::Rectangle<float> area, float inset)
 {
     return { area.getX() + inset, area.getY() + inset, juce::jmax (0.0f, area.getWidth() - 2.0f * inset),
@@ -77,6 +82,8 @@ TroxaAudioProcessorEditor::CabPage::CabPage (TroxaAudioProcessor& processor)
       cabAttachment (*processor.apvts.getParameter ("cab"), [this] (float value) { onCabParameterChange (value); },
                      nullptr)
 {
+    // The backdrop covers every pixel, so nothing behind the page needs painting.
+    setOpaque (true);
     cabAttachment.sendInitialUpdate();
     for (size_t i = 0; i < cardTilt.size(); ++i)
         cardTilt[i] = (tiltDraws[i] - 0.5f) * tiltRange;
@@ -218,10 +225,22 @@ void TroxaAudioProcessorEditor::CabPage::paint (juce::Graphics& g)
     const auto wanted = juce::Rectangle<int> (juce::jmax (getWidth(), 1), juce::jmax (getHeight(), 1));
     if (! backdrop.isValid() || backdrop.getBounds() != wanted)
         renderBackdrop();
-    g.drawImageAt (backdrop, 0, 0);
 
-    paintTitles (g, s);
-    paintSpotlight (g);
+    // The kept pictures are copied pixel for pixel; a scaled target (a high-density display)
+    // would resample them, so there everything is drawn.
+    if (unscaledTarget (g))
+    {
+        if (! stage.isValid() || stage.getBounds() != wanted || stageCab != selectedCab)
+            renderStage();
+        g.drawImageAt (stage, 0, 0);
+    }
+    else
+    {
+        g.drawImageAt (backdrop, 0, 0);
+        paintTitles (g, s);
+        paintGlow (g);
+    }
+    paintRays (g);
 
     for (int i = 0; i < numCards; ++i)
         if (i != selectedCab)
@@ -229,6 +248,15 @@ void TroxaAudioProcessorEditor::CabPage::paint (juce::Graphics& g)
     paintCard (g, selectedCab, s);
 
     paintConfetti (g, s);
+}
+
+void TroxaAudioProcessorEditor::CabPage::renderStage()
+{
+    stage = backdrop.createCopy();
+    stageCab = selectedCab;
+    juce::Graphics g (stage);
+    paintTitles (g, designScale());
+    paintGlow (g);
 }
 
 void TroxaAudioProcessorEditor::CabPage::renderBackdrop()
@@ -271,7 +299,7 @@ void TroxaAudioProcessorEditor::CabPage::paintTitles (juce::Graphics& g, float s
                                  3.0f * s);
 }
 
-void TroxaAudioProcessorEditor::CabPage::paintSpotlight (juce::Graphics& g) const
+void TroxaAudioProcessorEditor::CabPage::paintGlow (juce::Graphics& g) const
 {
     const auto card = cardBounds (selectedCab);
     const auto centre = card.getCentre();
@@ -281,6 +309,13 @@ void TroxaAudioProcessorEditor::CabPage::paintSpotlight (juce::Graphics& g) cons
                                              Palette::gold.withAlpha ((juce::uint8) 0), { centre.x + 0.75f * w, centre.y },
                                              true));
     g.fillRect (juce::Rectangle<float> (card.getX() - 0.2f * w, card.getY() - 0.25f * h, 1.4f * w, 1.5f * h));
+}
+
+void TroxaAudioProcessorEditor::CabPage::paintRays (juce::Graphics& g) const
+{
+    const auto card = cardBounds (selectedCab);
+    const auto centre = card.getCentre();
+    const auto w = card.getWidth(), h = card.getHeight();
 
     juce::Path rays;
     for (int k = 0; k < spotlightRays; ++k)
@@ -297,9 +332,8 @@ void TroxaAudioProcessorEditor::CabPage::paintSpotlight (juce::Graphics& g) cons
     g.fillPath (rays);
 }
 
-void TroxaAudioProcessorEditor::CabPage::paintCard (juce::Graphics& g, int index, float s) const
+juce::AffineTransform TroxaAudioProcessorEditor::CabPage::cardTransform (int index, float s) const
 {
-    const auto card = cardBounds (index);
     const auto chosen = index == selectedCab, hovered = index == hoveredCard;
     const auto highlight = cardHighlight[(size_t) index];
 
@@ -308,11 +342,74 @@ void TroxaAudioProcessorEditor::CabPage::paintCard (juce::Graphics& g, int index
     const auto angle = cardTilt[(size_t) index] + wiggle + (chosen ? chosenSway * std::sin (chosenSwayRate * pageTime) : 0.0f);
     const auto zoom = 1.0f + highlightZoom * highlight + (chosen ? chosenZoom : 0.0f);
 
-    const auto centre = card.getCentre();
+    const auto centre = cardBounds (index).getCentre();
+    return juce::AffineTransform::rotation (angle, centre.x, centre.y)
+        .scaled (zoom, zoom, centre.x, centre.y)
+        .translated (0.0f, -lift * s);
+}
+
+void TroxaAudioProcessorEditor::CabPage::paintCard (juce::Graphics& g, int index, float s)
+{
+    const auto transform = cardTransform (index, s);
+    const auto resting = index != selectedCab && index != hoveredCard && cardHighlight[(size_t) index] <= 0.0f;
+
+    if (resting && unscaledTarget (g))
+    {
+        // A resting card keeps its place: copy its picture, then draw only what moves on it.
+        auto& picture = cardPictures[(size_t) index];
+        if (! picture.image.isValid() || picture.transform != transform || picture.pageWidth != getWidth())
+            renderCardPicture (picture, index, transform, s);
+        g.drawImageAt (picture.image, picture.origin.x, picture.origin.y);
+
+        if (! troxa::ui::cabinetIgnoresTime (index, 0.0f))
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            g.addTransform (transform);
+            paintCabinet (g, index, s);
+        }
+        return;
+    }
+
     juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (juce::AffineTransform::rotation (angle, centre.x, centre.y)
-                        .scaled (zoom, zoom, centre.x, centre.y)
-                        .translated (0.0f, -lift * s));
+    g.addTransform (transform);
+    paintCardFace (g, index, s, true);
+}
+
+void TroxaAudioProcessorEditor::CabPage::renderCardPicture (CardPicture& picture, int index,
+                                                            const juce::AffineTransform& transform, float s) const
+{
+    // The card with its shadows and a margin for the anti-aliased edges.
+    const auto card = cardBounds (index);
+    const auto reach = card.getUnion (card.translated (5.0f * s, 7.0f * s)).expanded (4.0f + 4.0f * s);
+    const auto area = reach.transformedBy (transform).getSmallestIntegerContainer().expanded (2);
+
+    picture.origin = area.getPosition();
+    picture.transform = transform;
+    picture.pageWidth = getWidth();
+    picture.image = juce::Image (juce::Image::ARGB, juce::jmax (area.getWidth(), 1), juce::jmax (area.getHeight(), 1), true);
+
+    juce::Graphics g (picture.image);
+    g.addTransform (transform.translated ((float) -area.getX(), (float) -area.getY()));
+    // A cabinet that moves by itself is drawn over the copy on every paint; it never reaches
+    // the name and the description below it, so the order of the layers does not show.
+    paintCardFace (g, index, s, troxa::ui::cabinetIgnoresTime (index, 0.0f));
+}
+
+void TroxaAudioProcessorEditor::CabPage::paintCabinet (juce::Graphics& g, int index, float s) const
+{
+    const auto card = cardBounds (index);
+    const auto chosen = index == selectedCab;
+    // Each card's animation runs a second apart; only the chosen cabinet hears the sound.
+    const juce::Rectangle<float> cabinetArea (card.getX() + 16.0f * s, card.getY() + 16.0f * s,
+                                              juce::jmax (0.0f, card.getWidth() - 32.0f * s),
+                                              juce::jmax (0.0f, card.getHeight() - 86.0f * s));
+    troxa::ui::drawCabinet (g, index, cabinetArea, chosen ? smoothedLevel : 0.0f, (float) index + pageTime);
+}
+
+void TroxaAudioProcessorEditor::CabPage::paintCardFace (juce::Graphics& g, int index, float s, bool withCabinet) const
+{
+    const auto card = cardBounds (index);
+    const auto chosen = index == selectedCab;
 
     g.setColour (troxa::ui::black.withAlpha ((juce::uint8) 0x59));
     g.fillRoundedRectangle (card.translated (5.0f * s, 7.0f * s), 18.0f * s);
@@ -326,11 +423,8 @@ void TroxaAudioProcessorEditor::CabPage::paintCard (juce::Graphics& g, int index
         g.drawRoundedRectangle (reducedNotBelowZero (card, 2.0f * s), 16.0f * s, 5.0f * s);
     }
 
-    // Each card's animation runs a second apart; only the chosen cabinet hears the sound.
-    const juce::Rectangle<float> cabinetArea (card.getX() + 16.0f * s, card.getY() + 16.0f * s,
-                                              juce::jmax (0.0f, card.getWidth() - 32.0f * s),
-                                              juce::jmax (0.0f, card.getHeight() - 86.0f * s));
-    troxa::ui::drawCabinet (g, index, cabinetArea, chosen ? smoothedLevel : 0.0f, (float) index + pageTime);
+    if (withCabinet)
+        paintCabinet (g, index, s);
 
     const auto bottom = card.getBottom();
     troxa::ui::drawOutlinedText (g, troxa::getCabNames()[index], { card.getX(), bottom - 58.0f * s, card.getWidth(), 30.0f * s },

@@ -67,16 +67,38 @@ private:
     void throwConfetti (int cardIndex);
     void advanceConfetti (float dt);
 
+    /** A card's picture, kept while the card rests (not chosen, hovered or highlighted) and
+        copied on every paint: its shadow, ticket and texts, and its cabinet when that does not
+        move by itself. */
+    struct CardPicture
+    {
+        juce::Image image;
+        juce::Point<int> origin;
+        juce::AffineTransform transform;
+        int pageWidth = 0;
+    };
+
     void renderBackdrop();
+    void renderStage();
     void paintTitles (juce::Graphics& g, float s) const;
-    void paintSpotlight (juce::Graphics& g) const;
-    void paintCard (juce::Graphics& g, int index, float s) const;
+    void paintGlow (juce::Graphics& g) const;
+    void paintRays (juce::Graphics& g) const;
+    juce::AffineTransform cardTransform (int index, float s) const;
+    void paintCard (juce::Graphics& g, int index, float s);
+    void renderCardPicture (CardPicture& picture, int index, const juce::AffineTransform& transform, float s) const;
+    void paintCardFace (juce::Graphics& g, int index, float s, bool withCabinet) const;
+    void paintCabinet (juce::Graphics& g, int index, float s) const;
     void paintBadge (juce::Graphics& g, juce::Rectangle<float> card, float s) const;
     void paintConfetti (juce::Graphics& g, float s) const;
 
     TroxaAudioProcessor& audioProcessor;
     juce::ParameterAttachment cabAttachment;
     juce::Image backdrop;
+    // The backdrop with the titles and the chosen card's glow: all that lies under the turning
+    // rays and changes only with the size or the choice.
+    juce::Image stage;
+    int stageCab = -1;
+    std::array<CardPicture, numCards> cardPictures;
     std::vector<Confetti> confetti;
     std::array<float, numCards> cardTilt {};
     std::array<float, numCards> cardHighlight {};

@@ -21,6 +21,7 @@ const juce::Rectangle<float> gateDot (80.0f, 85.0f, 10.0f, 10.0f);
 const juce::Rectangle<float> gateWord (95.0f, 80.0f, 80.0f, 20.0f);
 const juce::Rectangle<float> meterBounds (262.0f, 86.0f, 88.0f, 8.0f);
 constexpr float meterCorner = 4.0f, meterFullScaleDb = 20.0f;
+constexpr float cardsWidth = 365.0f; // the two cards, the part of the bar that shows the status
 
 constexpr juce::uint8 shadeMiddleAlpha = 0x61, shadeBottomAlpha = 0xd1;
 constexpr double shadeMiddle = 0.3;
@@ -69,6 +70,9 @@ TroxaAudioProcessorEditor::Footer::Footer (TroxaAudioProcessor& p)
     addAndMakeVisible (autoGainBox);
     tunerBox.onClick = [this] { onTunerClick(); };
     autoGainBox.onClick = [this] { onAutoGainClick(); };
+
+    statusOpen = gateShownOpen();
+    statusReduction = reductionShare();
 }
 
 TroxaAudioProcessorEditor::Footer::~Footer() = default;
@@ -107,8 +111,31 @@ float TroxaAudioProcessorEditor::Footer::reductionShare() const
     return juce::jlimit (0.0f, 1.0f, processor.compressor.gainReductionDb.load() / meterFullScaleDb);
 }
 
-void TroxaAudioProcessorEditor::Footer::paintCard (juce::Graphics& g, const juce::String& title, float cardX,
-                                                   const juce::String& value) const
+void TroxaAudioProcessorEditor::Footer::refreshStatus()
+{
+    const auto open = gateShownOpen();
+    const auto reduction = reductionShare();
+    // The meters are read on every tick, but an unchanged card is not painted again.
+    if (open == statusOpen && reduction == statusReduction)
+        return;
+    statusOpen = open;
+    statusReduction = reduction;
+    repaint (0, 0, juce::roundToInt (cardsWidth * scale), getHeight());
+}
+
+void TroxaAudioProcessorEditor::Footer::paintBackground (juce::Graphics& g) const
+{
+    juce::ColourGradient shade (troxa::ui::black.withAlpha ((juce::uint8) 0), 0.0f, 0.0f,
+                                troxa::ui::black.withAlpha (shadeBottomAlpha), 0.0f, (float) getHeight(), false);
+    shade.addColour (shadeMiddle, troxa::ui::black.withAlpha (shadeMiddleAlpha));
+    g.setGradientFill (shade);
+    g.fillAll();
+
+    paintCardFace (g, "GATE", gateCardX);
+    paintCardFace (g, "COMP", compCardX);
+}
+
+void TroxaAudioProcessorEditor::Footer::paintCardFace (juce::Graphics& g, const juce::String& title, float cardX) const
 {
     const auto s = scale;
     troxa::ui::drawTicketPanel (g, onCard (cardX, 0.0f, cardY, cardWidth, cardHeight) * s, s);
@@ -116,7 +143,11 @@ void TroxaAudioProcessorEditor::Footer::paintCard (juce::Graphics& g, const juce
     g.setColour (Palette::red);
     g.setFont (troxa::ui::titleFont (titleFontHeight * s, titleKerning));
     g.drawText (title, onCard (cardX, titleX, titleY, titleWidth, titleHeight) * s, juce::Justification::centredLeft, true);
+}
 
+void TroxaAudioProcessorEditor::Footer::paintCardValue (juce::Graphics& g, float cardX, const juce::String& value) const
+{
+    const auto s = scale;
     g.setColour (Palette::darkTeal);
     g.setFont (troxa::ui::titleFont (valueFontHeight * s));
     g.drawText (value, onCard (cardX, valueX, valueY, valueWidth, valueHeight) * s, juce::Justification::centredLeft, true);
@@ -125,27 +156,37 @@ void TroxaAudioProcessorEditor::Footer::paintCard (juce::Graphics& g, const juce
 void TroxaAudioProcessorEditor::Footer::paint (juce::Graphics& g)
 {
     const auto s = scale;
-    juce::ColourGradient shade (troxa::ui::black.withAlpha ((juce::uint8) 0), 0.0f, 0.0f,
-                                troxa::ui::black.withAlpha (shadeBottomAlpha), 0.0f, (float) getHeight(), false);
-    shade.addColour (shadeMiddle, troxa::ui::black.withAlpha (shadeMiddleAlpha));
-    g.setGradientFill (shade);
-    g.fillAll();
+    // A scaled target (a high-density display) would resample the copy: draw it there instead.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || getWidth() <= 0 || getHeight() <= 0)
+    {
+        paintBackground (g);
+    }
+    else
+    {
+        if (staticLayer.getBounds() != getLocalBounds())
+        {
+            staticLayer = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+            juce::Graphics layer (staticLayer);
+            paintBackground (layer);
+        }
+        g.drawImageAt (staticLayer, 0, 0);
+    }
 
-    paintCard (g, "GATE", gateCardX, gateText (gateDial.getValue()));
+    paintCardValue (g, gateCardX, gateText (gateDial.getValue()));
 
-    const bool open = gateShownOpen();
+    const bool open = statusOpen;
     g.setColour (open ? Palette::green : Palette::darkTeal.withAlpha (closedDotAlpha));
     g.fillEllipse (gateDot * s);
     g.setColour (Palette::darkTeal.withAlpha (stateWordAlpha));
     g.setFont (troxa::ui::titleFont (stateFontHeight * s, stateKerning));
     g.drawText (open ? "OPEN" : "CLOSED", gateWord * s, juce::Justification::centredLeft, true);
 
-    paintCard (g, "COMP", compCardX, compText (compDial.getValue()));
+    paintCardValue (g, compCardX, compText (compDial.getValue()));
 
     g.setColour (Palette::darkTeal.withAlpha (meterTrackAlpha));
     g.fillRoundedRectangle (meterBounds * s, meterCorner * s);
     g.setColour (Palette::orange);
-    g.fillRoundedRectangle (meterBounds.withWidth (meterBounds.getWidth() * reductionShare()) * s, meterCorner * s);
+    g.fillRoundedRectangle (meterBounds.withWidth (meterBounds.getWidth() * statusReduction) * s, meterCorner * s);
 }
 
 void TroxaAudioProcessorEditor::Footer::paintOverChildren (juce::Graphics& g)

@@ -23,15 +23,22 @@ public:
     static juce::String gateText (double value);
     static juce::String compText (double value);
 
-    // Whether the card shows the gate open, and how full the gain-reduction meter is (0..1).
+    // Whether the card shows the gate open, and how full the gain-reduction meter is (0..1),
+    // as the processor and the lamps report them now.
     bool gateShownOpen() const;
     float reductionShare() const;
+
+    /** The timer's step: takes the gate state and the gain reduction for the cards and repaints
+        the two cards when either changed since the last tick. */
+    void refreshStatus();
 
 private:
     void onDialInteraction();
     void onTunerClick();
     void onAutoGainClick();
-    void paintCard (juce::Graphics&, const juce::String& title, float x, const juce::String& value) const;
+    void paintBackground (juce::Graphics&) const;
+    void paintCardFace (juce::Graphics&, const juce::String& title, float x) const;
+    void paintCardValue (juce::Graphics&, float x, const juce::String& value) const;
 
     TroxaAudioProcessor& processor;
 
@@ -48,6 +55,12 @@ public:
 
 private:
     float scale = 1.0f;
+    // The status that the cards show, as of the last tick.
+    bool statusOpen = false;
+    float statusReduction = 0.0f;
+    // The shade and the two cards' tickets and titles, which change only with the size: the
+    // timer repaints the cards on every tick, so they are copied rather than drawn again.
+    juce::Image staticLayer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Footer)
 };

@@ -61,7 +61,6 @@ constexpr float railShadowWidth = 26.0f, railShadowAlpha = 0.45f;
 
 // The timer's steps.
 constexpr float tabFlashStep = 0.12f;
-constexpr float footerCardsWidth = 365.0f;
 constexpr double autoGainSeconds = 5.0;
 
 juce::Rectangle<int> scaledBounds (juce::Rectangle<float> design, float scale)
@@ -399,7 +398,7 @@ void TroxaAudioProcessorEditor::timerCallback()
 
     stepTuner();
     stepAutoGain();
-    footer->repaint (0, 0, juce::roundToInt (footerCardsWidth * footer->getScale()), footer->getHeight());
+    footer->refreshStatus();
 
     if (currentPage != lastTimerPage)
     {

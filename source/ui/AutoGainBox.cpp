@@ -36,8 +36,13 @@ AutoGainBox::~AutoGainBox() = default;
 
 void AutoGainBox::setDisplay (const AutoGainDisplay& newDisplay)
 {
+    // The timer hands a display in on every tick; an unchanged face is not painted again.
+    const bool changed = newDisplay.running != display.running || newDisplay.elapsedSeconds != display.elapsedSeconds
+                      || newDisplay.durationSeconds != display.durationSeconds
+                      || newDisplay.inputGainDb != display.inputGainDb || newDisplay.inputLevel != display.inputLevel;
     display = newDisplay;
-    repaint();
+    if (changed)
+        repaint();
 }
 
 juce::String AutoGainBox::gainText (float inputGainDb)
@@ -82,7 +87,7 @@ void AutoGainBox::paint (juce::Graphics& g)
     const auto W = juce::jmax ((float) getWidth() - 2.0f * margin, 0.0f);
     const auto H = juce::jmax ((float) getHeight() - 2.0f * margin, 0.0f);
     const auto s = H / designHeight;
-    drawTicketPanel (g, { margin, margin, W, H }, s);
+    ticket.draw (g, { margin, margin, W, H }, s);
 
     const juce::Rectangle<float> inner (margin + innerInset * H, margin + innerTop * H, juce::jmax (W - 2.0f * innerInset * H, 0.0f),
                                         innerHeight * H);

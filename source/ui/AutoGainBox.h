@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/CachedTicketPanel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace troxa::ui
@@ -23,6 +25,7 @@ public:
     AutoGainBox();
     ~AutoGainBox() override;
 
+    /** Takes the present state; the box is repainted only when it differs from the last. */
     void setDisplay (const AutoGainDisplay& newDisplay);
 
     /** The gain line: "IN +3.5 dB", "IN 0.0 dB", "IN -2.0 dB". */
@@ -45,6 +48,7 @@ private:
 
     AutoGainDisplay display;
     bool hovered = false;
+    CachedTicketPanel ticket;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutoGainBox)
 };

@@ -13,6 +13,9 @@ namespace
     constexpr float canvasHeight = 220.0f;
     constexpr int seedsPerCabinet = 101;
     constexpr juce::uint8 shadowAlpha = 0x2e;
+    constexpr int twoByTwelveIndex = 0;
+    constexpr int goatIndex = 3;
+    constexpr float goatQuietLevel = 0.05f;
 
     constexpr int iconWidth = 360;
     constexpr int iconHeight = 309;
@@ -86,6 +89,11 @@ void drawCabinet (juce::Graphics& g, int cabIndex, juce::Rectangle<float> area, 
         case 4: painter.drawRowboat (level, timeSeconds); break;
         default: painter.drawMegaphone (level, timeSeconds); break;
     }
+}
+
+bool cabinetIgnoresTime (int cabIndex, float level)
+{
+    return cabIndex == twoByTwelveIndex || (cabIndex == goatIndex && level <= goatQuietLevel);
 }
 
 juce::Image renderCabTabIcon()

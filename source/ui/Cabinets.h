@@ -11,6 +11,11 @@ namespace troxa::ui
     transform are left as they were; the current colour is not. */
 void drawCabinet (juce::Graphics& g, int cabIndex, juce::Rectangle<float> area, float level, float timeSeconds);
 
+/** Whether drawCabinet draws the same picture at every time for this cabinet and level: the 2x12
+    never moves by itself, and the goat only while it is quiet (level 0.05 or less); the others
+    always move. A caller may then keep the picture instead of drawing it again. */
+bool cabinetIgnoresTime (int cabIndex, float level);
+
 /** The CAB tab's picture: the tilted red cabinet above the fanned word "CAB", 360 x 309 ARGB. */
 juce::Image renderCabTabIcon();
 

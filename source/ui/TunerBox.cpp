@@ -36,10 +36,17 @@ TunerBox::~TunerBox() = default;
 
 void TunerBox::setDisplay (const TunerDisplay& newDisplay)
 {
-    display = newDisplay;
+    const auto previousCents = smoothedCents;
     if (newDisplay.hasPitch)
         smoothedCents += needleFollow * (newDisplay.cents - smoothedCents);
-    repaint();
+
+    // The timer hands a display in on every tick; an unchanged face is not painted again.
+    const bool changed = newDisplay.active != display.active || newDisplay.hasPitch != display.hasPitch
+                      || newDisplay.note != display.note || newDisplay.cents != display.cents
+                      || smoothedCents != previousCents;
+    display = newDisplay;
+    if (changed)
+        repaint();
 }
 
 void TunerBox::mouseEnter (const juce::MouseEvent&)
@@ -67,7 +74,7 @@ void TunerBox::paint (juce::Graphics& g)
     const auto s = H / designHeight;
     const juce::Rectangle<float> box (margin, margin, W, H);
 
-    drawTicketPanel (g, box, s);
+    ticket.draw (g, box, s);
     if (hovered)
     {
         g.setColour (Palette::gold.withAlpha (hoverAlpha));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/CachedTicketPanel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace troxa::ui
@@ -23,7 +25,7 @@ public:
     ~TunerBox() override;
 
     /** Takes a new reading; the needle moves 0.4 of the way to a reading with pitch and keeps
-        its place through readings without one. */
+        its place through readings without one. The box is repainted only when its face changed. */
     void setDisplay (const TunerDisplay& newDisplay);
 
     /** The needle's smoothed deviation in cents. */
@@ -47,6 +49,7 @@ private:
     TunerDisplay display;
     float smoothedCents = 0.0f;
     bool hovered = false;
+    CachedTicketPanel ticket;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TunerBox)
 };

@@ -60,6 +60,7 @@ TROXA_SNAPSHOTS (footer)
     set ("gateThresh", -42.3f);
     processor.gate.isOpen.store (true);
     processor.compressor.gainReductionDb.store (9.0f);
+    footer.refreshStatus(); // the editor's timer does this on every tick
     footer.tunerBox.setDisplay ({ true, true, "A2", 3.0f });
     footer.autoGainBox.setDisplay ({ true, 2.2, 5.0, 6.5f, 0.6f });
     footer.gateDial.hovered = true;
