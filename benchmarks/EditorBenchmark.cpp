@@ -81,7 +81,7 @@ void playingTick (benchmark::State& state)
 // The shell's own part of every tick: the rail's title strip with its moving letters.
 void titleStrip (benchmark::State& state)
 {
-    Window window (troxa::editor::ampIndex);
+    Window window (TroxaAudioProcessorEditor::ampPageIndex);
     troxa::test::RepaintRecorder recorder (window.editor);
     const auto s = window.editor.getScale();
     const auto strip = juce::Rectangle<float> (0.0f, 40.0f * s, 150.0f * s, 50.0f * s).getSmallestIntegerContainer();
@@ -95,7 +95,7 @@ void titleStrip (benchmark::State& state)
 // A page change from the tab: the switch, the next tick and the whole window painted again.
 void pageChange (benchmark::State& state)
 {
-    Window window (troxa::editor::ampIndex);
+    Window window (TroxaAudioProcessorEditor::ampPageIndex);
     troxa::test::RepaintRecorder recorder (window.editor);
     int page = 0;
     for (auto _ : state)
@@ -110,7 +110,7 @@ void pageChange (benchmark::State& state)
 // A new window size: the rail picture is rendered again on the next paint.
 void resizedFrame (benchmark::State& state)
 {
-    Window window (troxa::editor::ampIndex);
+    Window window (TroxaAudioProcessorEditor::ampPageIndex);
     bool large = false;
     for (auto _ : state)
     {

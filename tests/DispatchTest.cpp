@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 using namespace troxa::test;
@@ -163,6 +165,69 @@ TEST_F (DispatchTest, AllNotesOffControllerReleasesEarlierNotesButNotOnesInTheSa
     const double at60 = magnitudeAt (tail, rate, midiToHz (60));
     EXPECT_GT (at67, 0.01);
     EXPECT_LT (at60, at67 * 0.01);
+}
+
+TEST_F (DispatchTest, AllSoundOffAndAllNotesOffControllersBothReleaseTheOrgan)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MidiMessage controller;
+    };
+    const Case cases[] = { { "all notes off (123)", juce::MidiMessage::allNotesOff (1) },
+                           { "all sound off (120)", juce::MidiMessage::allSoundOff (1) } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TroxaAudioProcessor fresh;
+        OfflineDriver freshDriver (fresh);
+        freshDriver.prepare (rate, block);
+        freshDriver.runMono (silence (rate, 0.1), block, { { 0, juce::MidiMessage::noteOn (1, 60, (uint8_t) 100) },
+                                                           { 0, juce::MidiMessage::noteOn (1, 64, (uint8_t) 100) } });
+        const auto heldVoices = [&fresh]
+        { return std::count_if (std::begin (fresh.organ.voices), std::end (fresh.organ.voices), [] (const auto& v) { return v.held; }); };
+        ASSERT_EQ (heldVoices(), 2);
+
+        freshDriver.runMono (silence (rate, 0.01), block, { { 10, c.controller } });
+        EXPECT_EQ (heldVoices(), 0);
+        freshDriver.runMono (silence (rate, 1.5), block);
+        EXPECT_EQ (fresh.organ.getLevel(), 0.0f);
+    }
+}
+
+TEST_F (DispatchTest, EachPedalKeepsItsOwnTriggerClock)
+{
+    struct Case
+    {
+        const char* name;
+        bool fart, horn;
+        std::vector<ScriptedEvent> picks;
+        uint32_t fartStarts, hornStarts;
+    };
+    const Case cases[] = {
+        { "one hard pick, both pedals", true, true, { Script::noteOn (0, 1, 40, 0.9f) }, 1, 1 },
+        { "two picks 150 ms apart, both pedals", true, true,
+          { Script::noteOn (0, 1, 40, 0.9f), Script::noteOn (150 * ms, 2, 45, 0.9f) }, 2, 2 },
+        { "two picks 50 ms apart, both pedals", true, true,
+          { Script::noteOn (0, 1, 40, 0.9f), Script::noteOn (50 * ms, 2, 45, 0.9f) }, 1, 1 },
+        { "one hard pick, horn only", false, true, { Script::noteOn (0, 1, 40, 0.9f) }, 0, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TroxaAudioProcessor fresh;
+        OfflineDriver freshDriver (fresh);
+        OfflineDriver::setParameter (fresh, "fartOn", c.fart ? 1.0f : 0.0f);
+        OfflineDriver::setParameter (fresh, "hornOn", c.horn ? 1.0f : 0.0f);
+        freshDriver.prepare (rate, block);
+        ScriptedTrackedEvents source (c.picks);
+        fresh.setTrackedEventSource (&source);
+        freshDriver.runMono (silence (rate, 0.3), block);
+        EXPECT_EQ (fresh.fartPlayer.getStartedVoiceCount(), c.fartStarts);
+        EXPECT_EQ (fresh.hornPlayer.getStartedVoiceCount(), c.hornStarts);
+    }
 }
 
 TEST_F (DispatchTest, NoseHonksStartAtTheBlockAndAlternateSamples)

@@ -47,7 +47,7 @@ TEST_F (EditorShell, OpensOnTheAmpPageAtTheDesignSize)
 {
     EXPECT_EQ (editor->getWidth(), 1350);
     EXPECT_EQ (editor->getHeight(), 800);
-    EXPECT_EQ (editor->getCurrentPage(), troxa::editor::ampIndex);
+    EXPECT_EQ (editor->getCurrentPage(), Editor::ampPageIndex);
     EXPECT_TRUE (editor->getAmpPage().isVisible());
     EXPECT_EQ (visiblePageCount(), 1);
     EXPECT_FALSE (editor->getHelpOverlay().isVisible());
@@ -73,13 +73,13 @@ TEST_F (EditorShell, TabClickSwitchesThePageAndThePulseRunsDownOverNineTicks)
     MouseDriver mouse (*editor);
     const auto clickTab = [&] (int index) { mouse.click (editor->getTab (index).getBounds().getCentre().toFloat()); };
 
-    clickTab (troxa::editor::cabIndex);
-    EXPECT_EQ (editor->getCurrentPage(), troxa::editor::cabIndex);
+    clickTab (Editor::cabPageIndex);
+    EXPECT_EQ (editor->getCurrentPage(), Editor::cabPageIndex);
     EXPECT_TRUE (editor->getCabPage().isVisible());
-    EXPECT_TRUE (editor->getTab (troxa::editor::cabIndex).active);
-    EXPECT_FALSE (editor->getTab (troxa::editor::ampIndex).active);
+    EXPECT_TRUE (editor->getTab (Editor::cabPageIndex).active);
+    EXPECT_FALSE (editor->getTab (Editor::ampPageIndex).active);
 
-    auto& tab = editor->getTab (troxa::editor::cabIndex);
+    auto& tab = editor->getTab (Editor::cabPageIndex);
     const float expected[] = { 0.88f, 0.76f, 0.64f, 0.52f, 0.40f, 0.28f, 0.16f, 0.04f, 0.0f, 0.0f };
     for (int t = 0; t < 4; ++t)
     {
@@ -87,19 +87,35 @@ TEST_F (EditorShell, TabClickSwitchesThePageAndThePulseRunsDownOverNineTicks)
         EXPECT_NEAR (tab.pulse, expected[t], 1.0e-5f) << t;
     }
     // A second click, here on the page already shown, restarts the flash.
-    clickTab (troxa::editor::cabIndex);
-    EXPECT_EQ (editor->getCurrentPage(), troxa::editor::cabIndex);
+    clickTab (Editor::cabPageIndex);
+    EXPECT_EQ (editor->getCurrentPage(), Editor::cabPageIndex);
     for (int t = 0; t < 10; ++t)
     {
         tick();
         EXPECT_NEAR (tab.pulse, expected[t], 1.0e-5f) << t;
     }
-    EXPECT_FLOAT_EQ (editor->getTab (troxa::editor::ampIndex).pulse, 0.0f);
+    EXPECT_FLOAT_EQ (editor->getTab (Editor::ampPageIndex).pulse, 0.0f);
+}
+
+TEST_F (EditorShell, ChildrenStackFromTheTabsAtTheBackToTheHelpButtonInFront)
+{
+    std::vector<juce::Component*> backToFront;
+    for (int i = 0; i < troxa::editor::pageCount; ++i)
+        backToFront.push_back (&editor->getTab (i));
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &editor->getDonateButton(), &editor->getAmpPage(), &editor->getPrePage(), &editor->getCabPage(),
+             &editor->getPostPage(), &editor->getFooter(), &editor->getPresetBar(), &editor->getHelpButton() })
+        backToFront.push_back (c);
+
+    for (size_t i = 1; i < backToFront.size(); ++i)
+        EXPECT_LT (editor->getIndexOfChildComponent (backToFront[i - 1]),
+                   editor->getIndexOfChildComponent (backToFront[i]))
+            << i;
 }
 
 TEST_F (EditorShell, PageChangeKeepsTheBarsAndTheHelpButtonInFrontOfThePages)
 {
-    editor->setPage (troxa::editor::postIndex);
+    editor->setPage (Editor::postPageIndex);
     const auto indexOf = [this] (juce::Component& c) { return editor->getIndexOfChildComponent (&c); };
     const auto page = indexOf (editor->getPostPage());
     EXPECT_LT (page, indexOf (editor->getFooter()));
@@ -161,9 +177,10 @@ TEST_F (EditorShell, RailIsTheCurtainWithItsPoleAndCastsAShadowOnThePage)
         EXPECT_GT (pole.getRed(), 180) << width;
         EXPECT_GT (pole.getGreen(), 120) << width;
         EXPECT_LT (pole.getBlue(), 140) << width;
-        // The curtain is red or cream, never the backdrop.
+        // The curtain is red or cream, never the dark backdrop.
         const auto curtain = image.getPixelAt (rail / 3, height / 2);
-        EXPECT_GT (curtain.getRed(), curtain.getBlue() + 30) << width;
+        EXPECT_GT (curtain.getRed(), 90) << width;
+        EXPECT_GE (curtain.getRed(), curtain.getBlue()) << width;
         // The page next to the rail is darker than further in.
         const auto y = height / 3;
         EXPECT_LT (image.getPixelAt (rail + 1, y).getBrightness(), image.getPixelAt (rail + 60, y).getBrightness() - 0.02f)
@@ -173,8 +190,8 @@ TEST_F (EditorShell, RailIsTheCurtainWithItsPoleAndCastsAShadowOnThePage)
 
 TEST_F (EditorShell, HelpButtonOpensTheSectionOfTheShownPageAndTheFadeTakesFiveTicks)
 {
-    const std::pair<int, int> cases[] = { { troxa::editor::cabIndex, 2 }, { troxa::editor::ampIndex, 1 },
-                                          { troxa::editor::preIndex, 0 }, { troxa::editor::postIndex, 3 } };
+    const std::pair<int, int> cases[] = { { Editor::cabPageIndex, 2 }, { Editor::ampPageIndex, 1 },
+                                          { Editor::prePageIndex, 0 }, { Editor::postPageIndex, 3 } };
     for (const auto& [page, section] : cases)
     {
         auto& overlay = editor->getHelpOverlay();
@@ -322,7 +339,7 @@ TEST_F (EditorShell, FirstTickRepaintsTheWholeEditorLaterTicksOnlyTheirRegions)
     // The page area away from the bars is left alone on the AMP page's quiet ticks.
     EXPECT_FALSE (recorder.getArea().intersectsRectangle ({ 400, 200, 400, 300 }));
 
-    editor->setPage (troxa::editor::cabIndex);
+    editor->setPage (Editor::cabPageIndex);
     recorder.clear();
     tick();
     EXPECT_TRUE (recorder.wholeComponentMarked());
@@ -339,7 +356,7 @@ TEST_F (EditorShell, CabPageAdvancesWhileHiddenButIsRepaintedOnlyWhenShown)
     EXPECT_GT (cab.getSmoothedLevel(), 0.5f);
     EXPECT_FALSE (recorder.getArea().intersectsRectangle ({ 400, 200, 400, 300 }));
 
-    editor->setPage (troxa::editor::cabIndex);
+    editor->setPage (Editor::cabPageIndex);
     tick();
     recorder.clear();
     tick();
@@ -349,13 +366,13 @@ TEST_F (EditorShell, CabPageAdvancesWhileHiddenButIsRepaintedOnlyWhenShown)
 TEST_F (EditorShell, RocketFinishesItsFlightAfterThePostPageIsLeft)
 {
     auto& post = editor->getPostPage();
-    editor->setPage (troxa::editor::postIndex);
+    editor->setPage (Editor::postPageIndex);
     post.launchRocket();
     tick (3);
     const auto clockWhenLeft = post.getRocketClock();
     EXPECT_TRUE (post.rocketInFlight());
 
-    editor->setPage (troxa::editor::ampIndex);
+    editor->setPage (Editor::ampPageIndex);
     tick();
     EXPECT_NEAR (post.getRocketClock(), clockWhenLeft + 1.0f / 30.0f, 1.0e-5f);
     for (int i = 0; i < 60 && post.rocketInFlight(); ++i)

@@ -162,3 +162,23 @@ TEST (HelpButton, ClicksOnReleaseInsideOnly)
     EXPECT_EQ (clicks, 1);
 }
 } // namespace
+
+namespace
+{
+TEST_F (HelpOverlayTest, EachSectionShowsItsCabinetOnTheCard)
+{
+    // The right part of the card, clear of the text area: it shows only the cabinet.
+    const auto u = (float) overlay.getWidth() / 1350.0f;
+    const auto cardOnly = juce::Rectangle<float> (830.0f * u, 380.0f * u, 110.0f * u, 140.0f * u)
+                              .translated (overlay.panelBounds().getX(), overlay.panelBounds().getY())
+                              .getSmallestIntegerContainer();
+    const auto cardOf = [&] (int section) {
+        overlay.section = section;
+        return troxa::test::renderComponent (overlay);
+    };
+    const auto amp = cardOf (1), cab = cardOf (2), pre = cardOf (0), post = cardOf (3);
+    EXPECT_EQ (troxa::test::largestDifference (amp, cab, cardOnly), 0); // both show the 2x12
+    EXPECT_GT (troxa::test::largestDifference (amp, pre, cardOnly), 100);
+    EXPECT_GT (troxa::test::largestDifference (pre, post, cardOnly), 100);
+}
+} // namespace

@@ -318,6 +318,15 @@ TEST_F (MpeOutputTest, EveryNoteOnGetsItsNoteOffOverRandomStreams)
             const auto chunk = (size_t) (length / 8);
             OfflineDriver::setParameter (processor, "standby", random() % 3 == 0 ? 1.0f : 0.0f);
             OfflineDriver::setParameter (processor, "fartOn", random() % 4 == 0 ? 1.0f : 0.0f);
+            // Notes sounding across a change of octave, program or horn must still end as they began.
+            OfflineDriver::setParameter (processor, "octave", (float) ((int) (random() % 5) - 2));
+            if (random() % 4 == 0)
+                processor.setCurrentProgram ((int) (random() % (unsigned) processor.getNumPrograms()));
+            if (random() % 3 == 0)
+            {
+                OfflineDriver::setParameter (processor, "hornOn", random() % 2 == 0 ? 1.0f : 0.0f);
+                processor.handleAsyncUpdate(); // the interlock, as the message thread would run it
+            }
             if (random() % 5 == 0)
                 driver.prepare (rate, block);
             auto result = driver.runMono (std::vector<float> (chunk, 0.0f), 1 + (int) (random() % 700));
@@ -328,6 +337,7 @@ TEST_F (MpeOutputTest, EveryNoteOnGetsItsNoteOffOverRandomStreams)
         // Switching every consumer off ends whatever still sounds.
         OfflineDriver::setParameter (processor, "standby", 1.0f);
         OfflineDriver::setParameter (processor, "fartOn", 0.0f);
+        OfflineDriver::setParameter (processor, "hornOn", 0.0f);
         for (auto& m : driver.runMono (silence (rate, 0.01), block).midi)
             all.push_back ({ m.sample + offset, m.message });
         processor.setTrackedEventSource (nullptr);

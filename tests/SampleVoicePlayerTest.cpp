@@ -203,6 +203,50 @@ TEST_F (SamplePlayer, VolumeZeroRampsToSilence)
     EXPECT_EQ (peakOf (spanOf (after)), 0.0f);
 }
 
+struct IdleCase
+{
+    float tone;
+    bool oneShot; // ends with its sample rather than by its release
+};
+
+TEST_F (SamplePlayer, GoesIdleSoonAfterTheLastVoiceEnds)
+{
+    // The filters only approach zero; the player must still go back to its idle shortcut.
+    constexpr int block = 128;
+    constexpr int mostBlocksToRingOut = 8; // 21 ms
+    const IdleCase cases[] = { { 0.0f, false }, { 6.0f, false }, { 10.0f, false }, { 0.0f, true }, { 6.0f, true }, { 10.0f, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "tone " << c.tone << (c.oneShot ? ", one-shot" : ", released note"));
+        load ({ sineSample (440.0, 48000.0, 0.3, 69.0f) });
+        player.tone = c.tone;
+        if (c.oneShot)
+            player.trigger (0, 1.0f);
+        else
+            player.playPitched (1, 69, 1.0f, 0.0f);
+        EXPECT_GT (peakOf (spanOf (render (4800))), 0.05f);
+        EXPECT_FALSE (player.isIdle());
+        player.noteOff (1);
+
+        int blocksUntilVoiceEnds = 0;
+        while (player.getLevel() > 0.0f && blocksUntilVoiceEnds < 1000)
+        {
+            render (block);
+            ++blocksUntilVoiceEnds;
+        }
+        ASSERT_EQ (player.getLevel(), 0.0f);
+
+        int ringOutBlocks = 0;
+        while (! player.isIdle() && ringOutBlocks <= mostBlocksToRingOut)
+        {
+            render (block);
+            ++ringOutBlocks;
+        }
+        EXPECT_LE (ringOutBlocks, mostBlocksToRingOut);
+        EXPECT_EQ (peakOf (spanOf (render (block))), 0.0f);
+    }
+}
+
 TEST_F (SamplePlayer, EmptyAndTinySamplesAreSilent)
 {
     LoadedSample empty;

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the dependencies, builds TROXA with its tests and runs the whole suite: a plain
-# optimised build, the same suite under the address and undefined-behaviour sanitizers, and
-# the concurrency test under the thread sanitizer.
+# optimised build, a compile of the engine for ARM64, the same suite under the address and
+# undefined-behaviour sanitizers (with the vector loops on plain arrays), and the concurrency
+# test under the thread sanitizer.
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -23,6 +24,9 @@ configure release
 # Everything, the app included: the window test runs the real program.
 cmake --build build/release -j "$jobs" --target all TROXA_Standalone
 ctest --test-dir build/release -j "$jobs" --output-on-failure
+
+# The engine's sources for ARM64, where the vector loops take NEON: compiled, not run.
+python3 tools/check-engine-arm64.py build/release "$jobs"
 
 configure asan -DTROXA_SANITIZE=address,undefined -DTROXA_BUILD_BENCHMARKS=OFF
 cmake --build build/asan -j "$jobs" --target troxa_tests troxa_concurrency_tests

@@ -108,7 +108,7 @@ TroxaAudioProcessorEditor::TroxaAudioProcessorEditor (TroxaAudioProcessor& owner
     getConstrainer()->setFixedAspectRatio (aspectRatio);
 
     setSize (designWidth, designHeight);
-    setPage (ampIndex);
+    setPage (ampPageIndex);
     startTimer (tickMilliseconds);
 }
 
@@ -145,9 +145,9 @@ juce::Component& TroxaAudioProcessorEditor::getPage (int index) const
 {
     switch (juce::jlimit (0, pageCount - 1, index))
     {
-        case preIndex: return *prePage;
-        case ampIndex: return *ampPage;
-        case cabIndex: return *cabPage;
+        case prePageIndex: return *prePage;
+        case ampPageIndex: return *ampPage;
+        case cabPageIndex: return *cabPage;
         default: return *postPage;
     }
 }
@@ -180,10 +180,10 @@ void TroxaAudioProcessorEditor::resized()
 void TroxaAudioProcessorEditor::setPage (int index)
 {
     currentPage = juce::jlimit (0, pageCount - 1, index);
-    prePage->setVisible (currentPage == preIndex);
-    ampPage->setVisible (currentPage == ampIndex);
-    cabPage->setVisible (currentPage == cabIndex);
-    postPage->setVisible (currentPage == postIndex);
+    prePage->setVisible (currentPage == prePageIndex);
+    ampPage->setVisible (currentPage == ampPageIndex);
+    cabPage->setVisible (currentPage == cabPageIndex);
+    postPage->setVisible (currentPage == postPageIndex);
 
     for (int i = 0; i < pageCount; ++i)
     {
@@ -378,12 +378,12 @@ void TroxaAudioProcessorEditor::timerCallback()
     const auto level = audioProcessor.outputLevel.load (std::memory_order_relaxed);
     const auto notes = audioProcessor.activeNotesPacked.load (std::memory_order_relaxed);
 
-    ampPage->timerStep (level, notes, currentPage == ampIndex);
+    ampPage->timerStep (level, notes, currentPage == ampPageIndex);
     prePage->timerStep (audioProcessor.pedalActivity[0].load (std::memory_order_relaxed),
                         audioProcessor.pedalActivity[1].load (std::memory_order_relaxed));
-    cabPage->timerStep (audioProcessor.cabLevel.load (std::memory_order_relaxed), currentPage == cabIndex);
+    cabPage->timerStep (audioProcessor.cabLevel.load (std::memory_order_relaxed), currentPage == cabPageIndex);
     // A rocket launched before the page was left finishes its flight.
-    if (currentPage == postIndex || postPage->rocketInFlight())
+    if (currentPage == postPageIndex || postPage->rocketInFlight())
         postPage->tick (tickSeconds);
 
     if (helpOverlay->isVisible())

@@ -12,13 +12,6 @@ namespace troxa::editor
 {
 constexpr int designWidth = 1350, designHeight = 800;
 constexpr int pageCount = 4;
-enum PageIndex
-{
-    preIndex = 0,
-    ampIndex = 1,
-    cabIndex = 2,
-    postIndex = 3
-};
 // One animation step; the timer never looks at the clock.
 constexpr float tickSeconds = 1.0f / 30.0f;
 } // namespace troxa::editor
@@ -37,13 +30,13 @@ public:
     class HelpOverlay;
     class HelpButton;
 
-    // The page indices and the pages' animation step, the timer's tick.
+    // The page indices (also of their tabs and help sections) and the pages' animation step.
     enum PageIndex
     {
-        prePageIndex = troxa::editor::preIndex,
-        ampPageIndex = troxa::editor::ampIndex,
-        cabPageIndex = troxa::editor::cabIndex,
-        postPageIndex = troxa::editor::postIndex
+        prePageIndex = 0,
+        ampPageIndex = 1,
+        cabPageIndex = 2,
+        postPageIndex = 3
     };
     static constexpr float tickSeconds = troxa::editor::tickSeconds;
 
@@ -104,7 +97,7 @@ private:
     juce::Image railBackground;
     std::unique_ptr<Footer> footer;
     troxa::ui::DonateButton donateButton;
-    int currentPage = troxa::editor::ampIndex;
+    int currentPage = ampPageIndex;
     int lastTimerPage = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TroxaAudioProcessorEditor)

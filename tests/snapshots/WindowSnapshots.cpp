@@ -3,6 +3,7 @@
 #include "editor/TroxaAudioProcessorEditor.h"
 #include "snapshots/Snapshots.h"
 #include "support/ImageProbe.h"
+#include "support/MouseDriver.h"
 
 TROXA_SNAPSHOTS (window)
 {
@@ -19,14 +20,21 @@ TROXA_SNAPSHOTS (window)
     }
 
     // The help opened from the CAB page, fully faded in.
-    editor.setPage (troxa::editor::cabIndex);
+    editor.setPage (TroxaAudioProcessorEditor::cabPageIndex);
     editor.getHelpButton().onClick();
     for (int i = 0; i < 6; ++i)
         editor.timerCallback();
     save ("help_on_cab", troxa::test::renderComponent (editor));
     editor.getHelpOverlay().setVisible (false);
 
+    // The smallest window, with the pointer over the GAIN knob and the tab of the page shown.
     editor.setSize (1013, 600);
-    editor.setPage (troxa::editor::ampIndex);
-    save ("amp_smallest", troxa::test::renderComponent (editor));
+    editor.setPage (TroxaAudioProcessorEditor::ampPageIndex);
+    editor.timerCallback();
+    troxa::test::MouseDriver mouse (editor);
+    const auto s = editor.getScale();
+    mouse.move ({ 150.0f * s + 753.5f * 1200.0f / 3072.0f * s, 1426.3f * 800.0f / 2048.0f * s });
+    save ("amp_smallest_gain_hovered", troxa::test::renderComponent (editor));
+    mouse.move (editor.getTab (TroxaAudioProcessorEditor::postPageIndex).getBounds().getCentre().toFloat());
+    save ("amp_smallest_post_tab_hovered", troxa::test::renderComponent (editor));
 }

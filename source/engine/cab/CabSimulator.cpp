@@ -1,12 +1,12 @@
 #include "engine/cab/CabSimulator.h"
 
 #include "engine/BlockMath.h"
+#include "engine/Lanes.h"
 #include "engine/SteadyRotor.h"
 #include "engine/cab/CookbookBiquad.h"
 
 #include <algorithm>
 #include <cmath>
-#include <emmintrin.h>
 
 namespace troxa
 {
@@ -124,25 +124,24 @@ public:
         for (int s = 0; s < maxStages; ++s)
         {
             const auto& stage = bank.stages[0][s];
-            b0[s] = _mm_set1_pd (stage.b0);
-            b1[s] = _mm_set1_pd (stage.b1);
-            b2[s] = _mm_set1_pd (stage.b2);
-            a1[s] = _mm_set1_pd (stage.a1);
-            a2[s] = _mm_set1_pd (stage.a2);
-            z1[s] = _mm_set_pd (bank.stages[1][s].z1, bank.stages[0][s].z1);
-            z2[s] = _mm_set_pd (bank.stages[1][s].z2, bank.stages[0][s].z2);
+            b0[s] = stage.b0;
+            b1[s] = stage.b1;
+            b2[s] = stage.b2;
+            a1[s] = stage.a1;
+            a2[s] = stage.a2;
+            z1[s] = Double2 (bank.stages[0][s].z1, bank.stages[1][s].z1);
+            z2[s] = Double2 (bank.stages[0][s].z2, bank.stages[1][s].z2);
         }
     }
 
     ~StereoCascade()
     {
         for (int s = 0; s < maxStages; ++s)
-        {
-            _mm_storel_pd (&bank.stages[0][s].z1, z1[s]);
-            _mm_storeh_pd (&bank.stages[1][s].z1, z1[s]);
-            _mm_storel_pd (&bank.stages[0][s].z2, z2[s]);
-            _mm_storeh_pd (&bank.stages[1][s].z2, z2[s]);
-        }
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                bank.stages[channel][s].z1 = z1[s].lane (channel);
+                bank.stages[channel][s].z2 = z2[s].lane (channel);
+            }
     }
 
     StereoCascade (const StereoCascade&) = delete;
@@ -150,37 +149,37 @@ public:
 
     void process (float& left, float& right) noexcept
     {
-        // Left in the low lane, right in the high one.
-        __m128d y = _mm_cvtps_pd (_mm_setr_ps (left, right, 0.0f, 0.0f));
+        // Left in lane 0, right in lane 1.
+        Double2 y = Double2::fromFloats (left, right);
         for (int s = 0; s < maxStages; ++s)
         {
             if (s >= numStages)
                 break;
-            const __m128d out = _mm_add_pd (_mm_mul_pd (b0[s], y), z1[s]);
-            z1[s] = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1[s], y), _mm_mul_pd (a1[s], out)), z2[s]);
-            z2[s] = _mm_sub_pd (_mm_mul_pd (b2[s], y), _mm_mul_pd (a2[s], out));
+            const Double2 out = b0[s] * y + z1[s];
+            z1[s] = b1[s] * y - a1[s] * out + z2[s];
+            z2[s] = b2[s] * y - a2[s] * out;
             // Each stage hands a float on to the next.
-            y = _mm_cvtps_pd (_mm_cvtpd_ps (out));
+            y = out.roundedToFloat();
         }
 
-        float values[4];
-        _mm_storeu_ps (values, _mm_cvtpd_ps (y));
-        for (int c = 0; c < 2; ++c)
-        {
-            values[c] *= bank.outputGain;
-            values[c] = std::abs (values[c]) < silenceFloor ? 0.0f : values[c];
-        }
-        left = values[0];
-        right = values[1];
+        const Float4 output = y.toFloats();
+        left = outputOf (output.lane (0));
+        right = outputOf (output.lane (1));
     }
 
 private:
     static constexpr int maxStages = CabFilterBank::maxStages;
 
+    float outputOf (float y) const noexcept
+    {
+        const float scaled = y * bank.outputGain;
+        return std::abs (scaled) < silenceFloor ? 0.0f : scaled;
+    }
+
     CabFilterBank& bank;
     const int numStages;
-    __m128d b0[maxStages], b1[maxStages], b2[maxStages], a1[maxStages], a2[maxStages];
-    __m128d z1[maxStages], z2[maxStages];
+    Double2 b0[maxStages], b1[maxStages], b2[maxStages], a1[maxStages], a2[maxStages];
+    Double2 z1[maxStages], z2[maxStages];
 };
 
 /** level x tanh of every sample, in place (the drive is already applied). */

@@ -1,11 +1,11 @@
 #include "engine/compressor/Compressor.h"
 
 #include "engine/BlockMath.h"
+#include "engine/Lanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <emmintrin.h>
 
 namespace troxa
 {
@@ -50,38 +50,29 @@ int32_t rampLength (double seconds, double sampleRate)
  * the level itself, above it the threshold plus the excess over the ratio, and in the knee the
  * quadratic blend.
  */
-__m128 gainComputerLanes (__m128 levelDb, __m128 a) noexcept
+Float4 gainComputerLanes (Float4 levelDb, Float4 a) noexcept
 {
-    const auto constant = [] (float x) { return _mm_set1_ps (x); };
-    const __m128 threshold = _mm_sub_ps (constant (thresholdAtZeroDb), _mm_mul_ps (constant (thresholdRangeDb), a));
-    const __m128 r = _mm_add_ps (constant (ratioAtZero), _mm_mul_ps (_mm_mul_ps (constant (ratioRange), a), a));
-    const __m128 d = _mm_sub_ps (levelDb, threshold);
+    const Float4 threshold = thresholdAtZeroDb - thresholdRangeDb * a;
+    const Float4 r = ratioAtZero + ratioRange * a * a;
+    const Float4 d = levelDb - threshold;
 
-    const __m128 above = _mm_add_ps (threshold, _mm_div_ps (d, r));
-    const __m128 intoKnee = _mm_add_ps (d, constant (halfKneeDb));
-    const __m128 slopeChange = _mm_sub_ps (_mm_div_ps (constant (1.0f), r), constant (1.0f));
-    const __m128 bend = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (slopeChange, intoKnee), intoKnee), constant (kneeScale));
-    const __m128 inKnee = _mm_add_ps (levelDb, bend);
+    const Float4 above = threshold + d / r;
+    const Float4 intoKnee = d + halfKneeDb;
+    const Float4 inKnee = levelDb + (1.0f / r - 1.0f) * intoKnee * intoKnee * kneeScale;
 
-    const __m128 isBelow = _mm_cmple_ps (d, constant (-halfKneeDb));
-    const __m128 isAbove = _mm_cmpge_ps (d, constant (halfKneeDb));
-    const __m128 upper = _mm_or_ps (_mm_and_ps (isAbove, above), _mm_andnot_ps (isAbove, inKnee));
-    return _mm_or_ps (_mm_and_ps (isBelow, levelDb), _mm_andnot_ps (isBelow, upper));
+    return select (d <= -halfKneeDb, levelDb, select (d >= halfKneeDb, above, inKnee));
 }
 
 /** The detector's level in dB from its envelope and the envelope's log10; nothing reads below the floor. */
-__m128 levelDbLanes (__m128 envelope, __m128 log10Envelope) noexcept
+Float4 levelDbLanes (Float4 envelope, Float4 log10Envelope) noexcept
 {
-    const __m128 floor = _mm_set1_ps (floorDb);
-    const __m128 levelDb = _mm_max_ps (_mm_mul_ps (_mm_set1_ps (20.0f), log10Envelope), floor);
-    const __m128 isSilent = _mm_cmple_ps (envelope, _mm_setzero_ps());
-    return _mm_or_ps (_mm_and_ps (isSilent, floor), _mm_andnot_ps (isSilent, levelDb));
+    return select (envelope <= 0.0f, floorDb, max (floorDb, 20.0f * log10Envelope));
 }
 } // namespace
 
 float Compressor::gainComputer (float levelDb, float a) noexcept
 {
-    return _mm_cvtss_f32 (gainComputerLanes (_mm_set1_ps (levelDb), _mm_set1_ps (a)));
+    return gainComputerLanes (levelDb, a).lane (0);
 }
 
 float Compressor::makeupGain (float a) noexcept
@@ -183,9 +174,8 @@ float Compressor::processChunk (float* samples, int length) noexcept
     float targetDb[chunkLength];
     for (int i = 0; i < lanesLength; i += 4)
     {
-        const __m128 levelDb = levelDbLanes (_mm_loadu_ps (level + i), _mm_loadu_ps (log10Level + i));
-        const __m128 target = _mm_sub_ps (gainComputerLanes (levelDb, _mm_loadu_ps (amount + i)), levelDb);
-        _mm_storeu_ps (targetDb + i, target);
+        const Float4 levelDb = levelDbLanes (Float4::load (level + i), Float4::load (log10Level + i));
+        (gainComputerLanes (levelDb, Float4::load (amount + i)) - levelDb).store (targetDb + i);
     }
 
     float smoothedDb[chunkLength], totalDb[chunkLength];

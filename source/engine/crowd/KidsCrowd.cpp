@@ -1,9 +1,10 @@
 #include "engine/crowd/KidsCrowd.h"
 
+#include "engine/Lanes.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <emmintrin.h>
 #include <iterator>
 
 namespace troxa
@@ -150,23 +151,16 @@ void fillShapes (int type, const float* progress, const float* age, int numSampl
     }
 }
 
-/** std::min (x, 1.0f) of four values: minps (1, x) is 1 < x ? 1 : x, just as std::min. */
-__m128 atMostOne (__m128 x)
-{
-    return _mm_min_ps (_mm_set1_ps (1.0f), x);
-}
-
 /** The fade in and out of every sample, times the flutter, four samples at a time. */
 void fillEnvelope (const float* progress, const float* amplitude, float* envelope, int numSamples)
 {
-    const __m128 one = _mm_set1_ps (1.0f);
     int i = 0;
     for (; i + 4 <= numSamples; i += 4)
     {
-        const __m128 o = _mm_loadu_ps (progress + i);
-        const __m128 fadeOut = atMostOne (_mm_mul_ps (_mm_set1_ps (fadeOutShare), _mm_sub_ps (one, o)));
-        const __m128 fadeIn = atMostOne (_mm_mul_ps (_mm_set1_ps (fadeInShare), o));
-        _mm_storeu_ps (envelope + i, _mm_mul_ps (_mm_mul_ps (fadeOut, fadeIn), _mm_loadu_ps (amplitude + i)));
+        const Float4 o = Float4::load (progress + i);
+        const Float4 fadeOut = min (fadeOutShare * (1.0f - o), 1.0f);
+        const Float4 fadeIn = min (fadeInShare * o, 1.0f);
+        (fadeOut * fadeIn * Float4::load (amplitude + i)).store (envelope + i);
     }
     for (; i < numSamples; ++i)
         envelope[i] = std::min (fadeOutShare * (1.0f - progress[i]), 1.0f) * std::min (fadeInShare * progress[i], 1.0f) * amplitude[i];
@@ -325,7 +319,7 @@ void KidsCrowd::renderChunk (int length, float* sumLeft, float* sumRight)
 void KidsCrowd::advanceClocks (const int* sounding, int numSounding, int length)
 {
     // The ages are a chain of additions: four voices' run side by side in one vector.
-    const __m128 ageStep = _mm_set1_ps ((float) (1.0 / sampleRate));
+    const Float4 ageStep = (float) (1.0 / sampleRate);
     for (int first = 0; first < numSounding; first += clockLanes)
     {
         const int count = std::min (clockLanes, numSounding - first);
@@ -333,11 +327,11 @@ void KidsCrowd::advanceClocks (const int* sounding, int numSounding, int length)
         for (int lane = 0; lane < count; ++lane)
             start[lane] = voices[sounding[first + lane]].age;
 
-        __m128 age = _mm_load_ps (start);
+        Float4 age = Float4::loadAligned (start);
         for (int i = 0; i <= length; ++i)
         {
-            _mm_store_ps (clockAges[i], age);
-            age = _mm_add_ps (age, ageStep);
+            age.storeAligned (clockAges[i]);
+            age += ageStep;
         }
 
         for (int lane = 0; lane < count; ++lane)
@@ -470,17 +464,16 @@ template <int numPairs>
 void KidsCrowd::sumPhasePairs (PhasePair* pairs, int length) noexcept
 {
     // phase += step; if (phase >= 1) phase -= 1; in every lane, without a branch.
-    const __m128d one = _mm_set1_pd (1.0);
-    __m128d phase[(size_t) numPairs];
+    Double2 phase[(size_t) numPairs];
     for (int p = 0; p < numPairs; ++p)
-        phase[p] = _mm_load_pd (pairs[p].start);
+        phase[p] = Double2::loadAligned (pairs[p].start);
 
     for (int i = 0; i < length; ++i)
         for (int p = 0; p < numPairs; ++p)
         {
-            phase[p] = _mm_add_pd (phase[p], _mm_load_pd (pairs[p].step[i]));
-            phase[p] = _mm_sub_pd (phase[p], _mm_and_pd (_mm_cmpge_pd (phase[p], one), one));
-            _mm_store_pd (pairs[p].phase[i], phase[p]);
+            phase[p] += Double2::loadAligned (pairs[p].step[i]);
+            phase[p] -= keepWhere (phase[p] >= 1.0, 1.0);
+            phase[p].storeAligned (pairs[p].phase[i]);
         }
 }
 
@@ -598,12 +591,12 @@ template <int numGroups>
 void KidsCrowd::filterLaneGroups (LaneGroup* groups, int start, int end) noexcept
 {
     constexpr int numFormants = KidVoice::numFormants;
-    __m128 band[(size_t) numGroups][(size_t) numFormants], low[(size_t) numGroups][(size_t) numFormants];
+    Float4 band[(size_t) numGroups][(size_t) numFormants], low[(size_t) numGroups][(size_t) numFormants];
     for (int j = 0; j < numGroups; ++j)
         for (int k = 0; k < numFormants; ++k)
         {
-            band[j][k] = _mm_load_ps (groups[j].band[k]);
-            low[j][k] = _mm_load_ps (groups[j].low[k]);
+            band[j][k] = Float4::loadAligned (groups[j].band[k]);
+            low[j][k] = Float4::loadAligned (groups[j].low[k]);
         }
 
     for (int i = start; i < end; ++i)
@@ -611,30 +604,29 @@ void KidsCrowd::filterLaneGroups (LaneGroup* groups, int start, int end) noexcep
         for (int j = 0; j < numGroups; ++j)
         {
             auto& group = groups[j];
-            const __m128 x = _mm_load_ps (group.source[i]);
-            __m128 formantSum = _mm_setzero_ps();
+            const auto lanes = [] (const float* row) { return Float4::loadAligned (row); };
+            const Float4 x = lanes (group.source[i]);
+            Float4 formantSum = 0.0f;
             for (int k = 0; k < numFormants; ++k)
             {
                 // As FormantFilter::processSample, operation for operation, in every lane.
-                const __m128 gkBand = _mm_mul_ps (_mm_load_ps (group.gk[k]), band[j][k]);
-                const __m128 drive = _mm_mul_ps (_mm_load_ps (group.g[k]), _mm_sub_ps (_mm_sub_ps (x, gkBand), low[j][k]));
-                const __m128 v = _mm_div_ps (drive, _mm_load_ps (group.denominator[k]));
-                const __m128 bandOut = _mm_add_ps (band[j][k], v);
-                band[j][k] = _mm_add_ps (bandOut, v);
-                low[j][k] = _mm_add_ps (low[j][k], _mm_mul_ps (_mm_load_ps (group.twoG[k]), bandOut));
-                formantSum = _mm_add_ps (formantSum, _mm_mul_ps (_mm_set1_ps (formantMix[k]), bandOut));
+                const Float4 v = lanes (group.g[k]) * (x - lanes (group.gk[k]) * band[j][k] - low[j][k]) / lanes (group.denominator[k]);
+                const Float4 bandOut = band[j][k] + v;
+                band[j][k] = bandOut + v;
+                low[j][k] += lanes (group.twoG[k]) * bandOut;
+                formantSum += formantMix[k] * bandOut;
             }
-            const __m128 y = _mm_mul_ps (_mm_mul_ps (formantSum, _mm_load_ps (group.envelope[i])), _mm_load_ps (group.gain));
-            _mm_store_ps (group.left[i], _mm_mul_ps (_mm_load_ps (group.leftGain), y));
-            _mm_store_ps (group.right[i], _mm_mul_ps (_mm_load_ps (group.rightGain), y));
+            const Float4 y = formantSum * lanes (group.envelope[i]) * lanes (group.gain);
+            (lanes (group.leftGain) * y).storeAligned (group.left[i]);
+            (lanes (group.rightGain) * y).storeAligned (group.right[i]);
         }
     }
 
     for (int j = 0; j < numGroups; ++j)
         for (int k = 0; k < numFormants; ++k)
         {
-            _mm_store_ps (groups[j].band[k], band[j][k]);
-            _mm_store_ps (groups[j].low[k], low[j][k]);
+            band[j][k].storeAligned (groups[j].band[k]);
+            low[j][k].storeAligned (groups[j].low[k]);
         }
 }
 
@@ -645,25 +637,26 @@ void KidsCrowd::mixLaneGroups (const LaneGroup* groups, int numGroups, int lengt
     int i = 0;
     for (; i + 4 <= length; i += 4)
     {
-        __m128 left = _mm_loadu_ps (sumLeft + i), right = _mm_loadu_ps (sumRight + i);
+        Float4 left = Float4::load (sumLeft + i), right = Float4::load (sumRight + i);
         for (int j = 0; j < numGroups; ++j)
         {
             const auto& group = groups[j];
-            __m128 l0 = _mm_load_ps (group.left[i]), l1 = _mm_load_ps (group.left[i + 1]);
-            __m128 l2 = _mm_load_ps (group.left[i + 2]), l3 = _mm_load_ps (group.left[i + 3]);
-            __m128 r0 = _mm_load_ps (group.right[i]), r1 = _mm_load_ps (group.right[i + 1]);
-            __m128 r2 = _mm_load_ps (group.right[i + 2]), r3 = _mm_load_ps (group.right[i + 3]);
-            _MM_TRANSPOSE4_PS (l0, l1, l2, l3);
-            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-            const __m128 leftShares[] = { l0, l1, l2, l3 }, rightShares[] = { r0, r1, r2, r3 };
+            Float4 leftShares[4], rightShares[4];
+            for (int n = 0; n < 4; ++n)
+            {
+                leftShares[n] = Float4::loadAligned (group.left[i + n]);
+                rightShares[n] = Float4::loadAligned (group.right[i + n]);
+            }
+            transpose (leftShares[0], leftShares[1], leftShares[2], leftShares[3]);
+            transpose (rightShares[0], rightShares[1], rightShares[2], rightShares[3]);
             for (int lane = 0; lane < group.numUsed; ++lane)
             {
-                left = _mm_add_ps (left, leftShares[lane]);
-                right = _mm_add_ps (right, rightShares[lane]);
+                left += leftShares[lane];
+                right += rightShares[lane];
             }
         }
-        _mm_storeu_ps (sumLeft + i, left);
-        _mm_storeu_ps (sumRight + i, right);
+        left.store (sumLeft + i);
+        right.store (sumRight + i);
     }
 
     for (; i < length; ++i)

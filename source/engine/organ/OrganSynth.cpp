@@ -1,10 +1,9 @@
 #include "engine/organ/OrganSynth.h"
 
 #include "engine/BlockMath.h"
+#include "engine/Lanes.h"
 #include "engine/organ/OrganMath.h"
 
-#include <emmintrin.h>
-#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -133,40 +132,16 @@ int ceilingTableNote (double note)
 }
 
 /** Phases of a turn or more lose their whole turns (a step can exceed a turn far above the tables). */
-__m128d wrapPhases (__m128d phases, __m128d oneTurn)
+Double2 wrapPhases (Double2 phases)
 {
-    const __m128d wholeTurns = _mm_cvtepi32_pd (_mm_cvttpd_epi32 (phases));
-    return _mm_sub_pd (phases, _mm_and_pd (_mm_cmpge_pd (phases, oneTurn), wholeTurns));
-}
-
-/** A table sample and the next in the two low lanes. */
-__m128 loadSamplePair (const float* sample)
-{
-    return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (sample)));
-}
-
-struct StereoSample
-{
-    float left, right;
-};
-
-/** ((a0 + a1) + a2) + a3 for both, the order in which the stops were added one by one. */
-StereoSample sumInStopOrder (__m128 a, __m128 b)
-{
-    const __m128 first = _mm_unpacklo_ps (a, b), second = _mm_unpackhi_ps (a, b); // a0 b0 a1 b1, a2 b2 a3 b3
-    __m128 sum = _mm_add_ps (first, _mm_movehl_ps (first, first));
-    sum = _mm_add_ps (sum, second);
-    sum = _mm_add_ps (sum, _mm_movehl_ps (second, second));
-    return { _mm_cvtss_f32 (sum), _mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (1, 1, 1, 1))) };
+    return phases - keepWhere (phases >= 1.0, phases.truncated());
 }
 
 /** ((p0 s0 + p1 s1) + p2 s2) + p3 s3 for four samples, from each stop's samples and the four pans. */
-__m128 sumOfStops (__m128 pans, __m128 stop0, __m128 stop1, __m128 stop2, __m128 stop3)
+Float4 sumOfStops (Float4 pans, const Float4 (&stops)[4])
 {
-    __m128 sum = _mm_add_ps (_mm_mul_ps (_mm_shuffle_ps (pans, pans, _MM_SHUFFLE (0, 0, 0, 0)), stop0),
-                             _mm_mul_ps (_mm_shuffle_ps (pans, pans, _MM_SHUFFLE (1, 1, 1, 1)), stop1));
-    sum = _mm_add_ps (sum, _mm_mul_ps (_mm_shuffle_ps (pans, pans, _MM_SHUFFLE (2, 2, 2, 2)), stop2));
-    return _mm_add_ps (sum, _mm_mul_ps (_mm_shuffle_ps (pans, pans, _MM_SHUFFLE (3, 3, 3, 3)), stop3));
+    return pans.broadcast<0>() * stops[0] + pans.broadcast<1>() * stops[1] + pans.broadcast<2>() * stops[2]
+           + pans.broadcast<3>() * stops[3];
 }
 
 /** One step of the linear congruential generator, read as a signed fraction in [-1, 1). */
@@ -592,93 +567,83 @@ template <bool attacking, bool breathing>
 void OrganSynth::renderStretch (OrganVoice& v, const VoiceSettings& settings, const VoicePitch& pitch, const double* swing,
                                 int length, Breath& breathState, StretchSums& sums) const
 {
-    // The four stops in the lanes of one register (two for the double phases). Every lane does
+    // The four stops in the lanes of one vector (two for the double phases). Every lane does
     // what the scalar code did; only the final sums cross lanes, in stop order. The breath's
     // filter runs alongside: its recursion is slow, and the stops fill the wait.
-    const __m128d positionScale = _mm_set1_pd (tableLength), oneTurn = _mm_set1_pd (1.0);
-    const __m128i indexMask = _mm_set1_epi32 (tableMask);
-    const __m128d stepLow = _mm_loadu_pd (pitch.phaseStep), stepHigh = _mm_loadu_pd (pitch.phaseStep + 2);
-    const __m128 attackIncrement = _mm_loadu_ps (settings.attackStep), gains = _mm_loadu_ps (settings.layerGain);
-    const __m128 panLefts = _mm_loadu_ps (settings.panLeft), panRights = _mm_loadu_ps (settings.panRight);
-    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f), three = _mm_set1_ps (3.0f);
-    __m128d phaseLow = _mm_loadu_pd (v.phase), phaseHigh = _mm_loadu_pd (v.phase + 2);
-    __m128 attacks = _mm_loadu_ps (v.layerAttack);
+    const Double2 stepLow = Double2::load (pitch.phaseStep), stepHigh = Double2::load (pitch.phaseStep + 2);
+    const Float4 attackStep = Float4::load (settings.attackStep), gains = Float4::load (settings.layerGain);
+    const Float4 panLefts = Float4::load (settings.panLeft), panRights = Float4::load (settings.panRight);
+    Double2 phaseLow = Double2::load (v.phase), phaseHigh = Double2::load (v.phase + 2);
+    Float4 attacks = Float4::load (v.layerAttack);
     Breath breath = breathState;
 
     // First the phases: where each sample reads each stop's table.
     alignas (16) int32_t indices[pitchUpdateInterval][numLayers];
-    __m128 fractions[pitchUpdateInterval];
+    Float4 fractions[pitchUpdateInterval];
     for (int j = 0; j < length; ++j)
     {
-        // Phases never go negative, so the conversion's truncation is the floor.
-        const __m128d positionLow = _mm_mul_pd (phaseLow, positionScale);
-        const __m128d positionHigh = _mm_mul_pd (phaseHigh, positionScale);
-        const __m128i wholeLow = _mm_cvttpd_epi32 (positionLow), wholeHigh = _mm_cvttpd_epi32 (positionHigh);
-        fractions[j] = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (positionLow, _mm_cvtepi32_pd (wholeLow))),
-                                      _mm_cvtpd_ps (_mm_sub_pd (positionHigh, _mm_cvtepi32_pd (wholeHigh))));
-        _mm_store_si128 (reinterpret_cast<__m128i*> (indices[j]),
-                         _mm_and_si128 (_mm_unpacklo_epi64 (wholeLow, wholeHigh), indexMask));
+        // Phases never go negative, so the truncation is the floor.
+        const Double2 positionLow = phaseLow * (double) tableLength, positionHigh = phaseHigh * (double) tableLength;
+        const Int4 wholeLow = positionLow.truncateToInt(), wholeHigh = positionHigh.truncateToInt();
+        fractions[j] = Float4::fromDoubles (positionLow - Double2::fromInts (wholeLow), positionHigh - Double2::fromInts (wholeHigh));
+        (Int4::lowHalves (wholeLow, wholeHigh) & tableMask).storeAligned (indices[j]);
 
         // The wrap is rare: behind a branch it stays off the phases' chain from sample to sample.
-        const __m128d swingNow = _mm_set1_pd (swing[j]);
-        phaseLow = _mm_add_pd (phaseLow, _mm_mul_pd (stepLow, swingNow));
-        phaseHigh = _mm_add_pd (phaseHigh, _mm_mul_pd (stepHigh, swingNow));
-        if ((_mm_movemask_pd (_mm_cmpge_pd (phaseLow, oneTurn)) | _mm_movemask_pd (_mm_cmpge_pd (phaseHigh, oneTurn))) != 0)
+        phaseLow += stepLow * swing[j];
+        phaseHigh += stepHigh * swing[j];
+        if (anyOf (phaseLow >= 1.0) || anyOf (phaseHigh >= 1.0))
         {
-            phaseLow = wrapPhases (phaseLow, oneTurn);
-            phaseHigh = wrapPhases (phaseHigh, oneTurn);
+            phaseLow = wrapPhases (phaseLow);
+            phaseHigh = wrapPhases (phaseHigh);
         }
     }
 
     // Then the reads and the shapes, sample by sample independent of each other.
     auto stopsAt = [&] (int j)
     {
-        // Each stop's sample and the one after it, as one 64-bit load.
+        // Each stop's sample and the one after it, interpolated.
         const int32_t* index = indices[j];
-        const __m128 pair01 = _mm_unpacklo_ps (loadSamplePair (pitch.table[0] + index[0]),
-                                               loadSamplePair (pitch.table[1] + index[1]));
-        const __m128 pair23 = _mm_unpacklo_ps (loadSamplePair (pitch.table[2] + index[2]),
-                                               loadSamplePair (pitch.table[3] + index[3]));
-        const __m128 below = _mm_movelh_ps (pair01, pair23), above = _mm_movehl_ps (pair23, pair01);
-        const __m128 sample = _mm_add_ps (below, _mm_mul_ps (_mm_sub_ps (above, below), fractions[j]));
+        Float4 below, above;
+        Float4::loadPairs (pitch.table[0] + index[0], pitch.table[1] + index[1], pitch.table[2] + index[2],
+                           pitch.table[3] + index[3], below, above);
+        const Float4 sample = below + (above - below) * fractions[j];
 
         if constexpr (breathing)
             sums.burst[j] = breath.level > chiffSilence ? breathe (breath) : 0.0f;
 
         if constexpr (attacking)
         {
-            // Once at 1 the attack stays there.
-            attacks = _mm_min_ps (_mm_add_ps (attacks, attackIncrement), one);
-            const __m128 shape = _mm_mul_ps (_mm_mul_ps (attacks, attacks), _mm_sub_ps (three, _mm_mul_ps (two, attacks)));
-            return _mm_mul_ps (_mm_mul_ps (shape, sample), gains);
+            // Once at 1 the attack stays there; the shape is the smoothstep a^2 (3 - 2a).
+            attacks = min (1.0f, attacks + attackStep);
+            const Float4 shape = attacks * attacks * (3.0f - 2.0f * attacks);
+            return shape * sample * gains;
         }
         else
         {
-            return _mm_mul_ps (sample, gains);
+            return sample * gains;
         }
     };
 
-    // Four samples at a time, turned so that each register holds one stop: the pan sums then
+    // Four samples at a time, turned so that each vector holds one stop: the pan sums then
     // need no shuffles, and still take the stops in order.
     int j = 0;
     for (; j + 4 <= length; j += 4)
     {
-        __m128 stop0 = stopsAt (j), stop1 = stopsAt (j + 1), stop2 = stopsAt (j + 2), stop3 = stopsAt (j + 3);
-        _MM_TRANSPOSE4_PS (stop0, stop1, stop2, stop3);
-        _mm_storeu_ps (sums.left + j, sumOfStops (panLefts, stop0, stop1, stop2, stop3));
-        _mm_storeu_ps (sums.right + j, sumOfStops (panRights, stop0, stop1, stop2, stop3));
+        Float4 stops[4] { stopsAt (j), stopsAt (j + 1), stopsAt (j + 2), stopsAt (j + 3) };
+        transpose (stops[0], stops[1], stops[2], stops[3]);
+        sumOfStops (panLefts, stops).store (sums.left + j);
+        sumOfStops (panRights, stops).store (sums.right + j);
     }
     for (; j < length; ++j)
     {
-        const __m128 output = stopsAt (j);
-        const auto [left, right] = sumInStopOrder (_mm_mul_ps (panLefts, output), _mm_mul_ps (panRights, output));
-        sums.left[j] = left;
-        sums.right[j] = right;
+        const Float4 output = stopsAt (j);
+        sums.left[j] = sumInOrder (panLefts * output);
+        sums.right[j] = sumInOrder (panRights * output);
     }
 
-    _mm_storeu_pd (v.phase, phaseLow);
-    _mm_storeu_pd (v.phase + 2, phaseHigh);
-    _mm_storeu_ps (v.layerAttack, attacks);
+    phaseLow.store (v.phase);
+    phaseHigh.store (v.phase + 2);
+    attacks.store (v.layerAttack);
     breathState = breath;
 }
 

@@ -16,6 +16,9 @@ constexpr double releaseFloor = 0.001;  // -60 dB
 constexpr double glideSeconds = 0.004;
 constexpr double endFadeSeconds = 0.005;
 constexpr float silentAmplitude = 0.0001f;
+// With no voice left, tone-filter states below this (-120 dB) are let go to an exact 0: the
+// filters only approach zero, and the idle shortcut waits for it.
+constexpr float ringOutFloor = 1.0e-6f;
 
 constexpr float smallSizeBelow = 3.34f; // sizes below this play an octave up
 constexpr float largeSizeFrom = 6.67f;  // sizes from this on play an octave down
@@ -297,10 +300,8 @@ void SampleVoicePlayer::process (float* left, float* right, int numSamples)
     updateToneCoefficient();
     const float endGain = knobToGain (volume);
 
-    // No voice and the tone filters at rest: the block would add exact zeros.
-    const bool idle = std::none_of (std::begin (voices), std::end (voices), [] (const SampleVoice& v) { return v.active; })
-                      && std::all_of (std::begin (toneState), std::end (toneState), [] (float z) { return z == 0.0f; });
-    if (idle)
+    // No voice and the tone filters rung out: the block would add exact zeros.
+    if (isIdle())
     {
         outputGain = endGain;
         return;
@@ -343,5 +344,20 @@ void SampleVoicePlayer::process (float* left, float* right, int numSamples)
     toneState[2] = low1Right;
     toneState[3] = low2Right;
     outputGain = endGain;
+    letFiltersRingOut();
+}
+
+bool SampleVoicePlayer::isIdle() const noexcept
+{
+    return std::none_of (std::begin (voices), std::end (voices), [] (const SampleVoice& v) { return v.active; })
+           && std::all_of (std::begin (toneState), std::end (toneState), [] (float z) { return z == 0.0f; });
+}
+
+void SampleVoicePlayer::letFiltersRingOut() noexcept
+{
+    if (std::any_of (std::begin (voices), std::end (voices), [] (const SampleVoice& v) { return v.active; }))
+        return;
+    if (std::all_of (std::begin (toneState), std::end (toneState), [] (float z) { return std::abs (z) < ringOutFloor; }))
+        std::fill (std::begin (toneState), std::end (toneState), 0.0f);
 }
 } // namespace troxa

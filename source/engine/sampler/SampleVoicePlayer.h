@@ -40,6 +40,9 @@ public:
     const std::vector<LoadedSample>& getSamples() const noexcept { return samples; }
     int getLastSampleIndex() const noexcept { return lastSampleIndex; }
 
+    /** No voice sounds and the tone filters have rung out: a block adds nothing and costs next to nothing. */
+    bool isIdle() const noexcept;
+
     /** How many voices have been started since construction. */
     uint32_t getStartedVoiceCount() const noexcept { return noteCount; }
 
@@ -71,6 +74,8 @@ private:
     /** Moves a voice over up to one chunk; returns how many samples it sounds in it. */
     int followVoice (SampleVoice& voice, VoiceChunk& chunk, int numSamples) const;
     void updateToneCoefficient();
+    /** Once the last voice has ended, lets the filter states go to 0 when they are inaudible. */
+    void letFiltersRingOut() noexcept;
 
     std::vector<LoadedSample> samples;
     bool roundRobin = false;

@@ -1,15 +1,11 @@
 #include "engine/tracker/FixedExponentPower.h"
 
+#include "engine/Lanes.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
- #include <emmintrin.h>
- #define TROXA_POWER_SSE2 1
-#else
- #define TROXA_POWER_SSE2 0
-#endif
 
 namespace troxa
 {
@@ -79,62 +75,47 @@ float FixedExponentPower::processOne (float base) const noexcept
 void FixedExponentPower::process (const float* bases, float* results, int count) const noexcept
 {
     int i = 0;
-#if TROXA_POWER_SSE2
     // The same arithmetic as processOne, four bases at a time: their exponent fields and segments
     // go through memory to read the tables.
-    const __m128i mantissa = _mm_set1_epi32 ((int) mantissaMask);
-    const __m128i one = _mm_set1_epi32 ((int) oneBits);
-    const __m128i segmentMask = _mm_set1_epi32 (numSegments - 1);
-    const __m128i belowRange = _mm_set1_epi32 (lowestExponentField - 1);
-    const __m128i aboveRange = _mm_set1_epi32 (highestExponentField + 1);
-    const __m128 half = _mm_set1_ps (0.5f), segmentWidth = _mm_set1_ps (1.0f / numSegments), oneFloat = _mm_set1_ps (1.0f);
-    const __m128d up = _mm_set1_pd (1.0 + certainMargin), down = _mm_set1_pd (1.0 - certainMargin);
-    const __m128d s0 = _mm_set1_pd (series[0]), s1 = _mm_set1_pd (series[1]), s2 = _mm_set1_pd (series[2]);
-    const __m128d s3 = _mm_set1_pd (series[3]);
     alignas (16) int32_t fields[4], segmentIndices[4];
 
-    auto evaluatePair = [&] (__m128 differences, int first)
+    // x^p = 2^(p (e - 127)) c^p (1 + r)^p for two of the bases, in double lanes.
+    auto evaluatePair = [&] (Float4 differences, int first)
     {
         const int a = segmentIndices[first], b = segmentIndices[first + 1];
-        const __m128d r = _mm_mul_pd (_mm_cvtps_pd (differences), _mm_set_pd (segments[b].inverseCentre, segments[a].inverseCentre));
-        const __m128d sum = _mm_add_pd (s0, _mm_mul_pd (r, _mm_add_pd (s1, _mm_mul_pd (r, _mm_add_pd (s2, _mm_mul_pd (r, s3))))));
-        const __m128d scale = _mm_set_pd (ofExponentField[fields[first + 1] & 255], ofExponentField[fields[first] & 255]);
-        return _mm_mul_pd (scale, _mm_mul_pd (_mm_set_pd (segments[b].power, segments[a].power), sum));
+        const Double2 r = Double2::fromLowFloats (differences) * Double2 (segments[a].inverseCentre, segments[b].inverseCentre);
+        const Double2 sum = series[0] + r * (series[1] + r * (series[2] + r * series[3]));
+        const Double2 scale (ofExponentField[fields[first] & 255], ofExponentField[fields[first + 1] & 255]);
+        return scale * (Double2 (segments[a].power, segments[b].power) * sum);
     };
 
     for (; i + 4 <= count; i += 4)
     {
-        const __m128i bits = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bases + i));
-        const __m128i field = _mm_srli_epi32 (bits, mantissaShift);
-        const __m128i segment = _mm_and_si128 (_mm_srli_epi32 (bits, mantissaShift - segmentBits), segmentMask);
-        _mm_store_si128 (reinterpret_cast<__m128i*> (fields), field);
-        _mm_store_si128 (reinterpret_cast<__m128i*> (segmentIndices), segment);
+        const Int4 bits = Int4::bitsOf (bases + i);
+        const Int4 field = bits.shiftedRight<mantissaShift>();
+        const Int4 segment = bits.shiftedRight<mantissaShift - segmentBits>() & (numSegments - 1);
+        field.storeAligned (fields);
+        segment.storeAligned (segmentIndices);
 
-        const __m128 m = _mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (bits, mantissa), one));
-        const __m128 centre = _mm_add_ps (oneFloat, _mm_mul_ps (_mm_add_ps (_mm_cvtepi32_ps (segment), half), segmentWidth));
-        const __m128 differences = _mm_sub_ps (m, centre);
+        const Float4 m = Float4::fromBits ((bits & (int32_t) mantissaMask) | (int32_t) oneBits);
+        const Float4 centre = 1.0f + (Float4::fromInts (segment) + 0.5f) * (1.0f / numSegments);
+        const Float4 differences = m - centre; // exact
 
-        const __m128d low = evaluatePair (differences, 0);
-        const __m128d high = evaluatePair (_mm_movehl_ps (differences, differences), 2);
-        const __m128 rounded = _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
-        const __m128 roundedUp = _mm_movelh_ps (_mm_cvtpd_ps (_mm_mul_pd (low, up)), _mm_cvtpd_ps (_mm_mul_pd (high, up)));
-        const __m128 roundedDown = _mm_movelh_ps (_mm_cvtpd_ps (_mm_mul_pd (low, down)), _mm_cvtpd_ps (_mm_mul_pd (high, down)));
-        const __m128i inRange = _mm_and_si128 (_mm_cmpgt_epi32 (field, belowRange), _mm_cmplt_epi32 (field, aboveRange));
-        const __m128 certain = _mm_and_ps (_mm_and_ps (_mm_cmpeq_ps (rounded, roundedUp), _mm_cmpeq_ps (rounded, roundedDown)),
-                                           _mm_castsi128_ps (inRange));
+        const Double2 low = evaluatePair (differences, 0), high = evaluatePair (differences.highHalf(), 2);
+        const Float4 rounded = Float4::fromDoubles (low, high);
+        const Float4 roundedUp = Float4::fromDoubles (low * (1.0 + certainMargin), high * (1.0 + certainMargin));
+        const Float4 roundedDown = Float4::fromDoubles (low * (1.0 - certainMargin), high * (1.0 - certainMargin));
+        const Mask4 inRange = (field > lowestExponentField - 1) & (field < highestExponentField + 1);
+        const int certainLanes = bitsOf ((rounded == roundedUp) & (rounded == roundedDown) & inRange);
 
-        const int certainLanes = _mm_movemask_ps (certain);
         if (certainLanes == 15)
         {
-            _mm_storeu_ps (results + i, rounded);
+            rounded.store (results + i);
             continue;
         }
-        alignas (16) float values[4];
-        _mm_store_ps (values, rounded);
         for (int k = 0; k < 4; ++k)
-            results[i + k] = (certainLanes >> k) & 1 ? values[k] : std::pow (bases[i + k], exponent);
+            results[i + k] = (certainLanes >> k) & 1 ? rounded.lane (k) : std::pow (bases[i + k], exponent);
     }
-#endif
     for (; i < count; ++i)
         results[i] = processOne (bases[i]);
 }

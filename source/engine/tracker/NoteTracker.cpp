@@ -1,6 +1,8 @@
 #include "engine/tracker/NoteTracker.h"
 #include "engine/tracker/NoteTrackerConstants.h"
 
+#include "engine/Lanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -163,7 +165,7 @@ void NoteTracker::reset()
     onsetLevelDb = levelDb = peakLevelDb = -120.0f;
     reattackPending = releaseAllRequested = false;
     hopIndex = 1000;
-    reattackHop = lastNoteOnHop = -1000;
+    reattackHop = lastNoteOnHop = onsetHop = -1000;
     std::fill (std::begin (lastReleaseHop), std::end (lastReleaseHop), -1000);
 }
 
@@ -476,13 +478,11 @@ void NoteTracker::splitRealSpectrum() noexcept
     splitOne (0);
     power[0] = power[1] = 0.0;
     int k = 1;
-#if TROXA_TRACKER_SSE2
     for (; k + 4 <= lastBin + 1; k += 4)
     {
         splitFourBins (re + k, im + k, re + half - k - 3, im + half - k - 3, w + 2 * k, out + 2 * k, magnitudes + k);
         addToSums (k, k + 4);
     }
-#endif
     for (; k <= lastBin; ++k)
     {
         splitOne (k);
@@ -491,30 +491,24 @@ void NoteTracker::splitRealSpectrum() noexcept
     flatnessSums = flatness;
 }
 
-#if TROXA_TRACKER_SSE2
 void NoteTracker::splitFourBins (const float* re, const float* im, const float* mirrorRe, const float* mirrorIm,
                                  const float* w, float* out, float* magnitudes) noexcept
 {
     // splitBin on bins k .. k + 3: their mirrors half - k .. half - k - 3 are read backwards.
-    const __m128 half = _mm_set1_ps (0.5f);
-    const __m128 zr = _mm_loadu_ps (re), zi = _mm_loadu_ps (im);
-    const __m128 mr = _mm_shuffle_ps (_mm_loadu_ps (mirrorRe), _mm_loadu_ps (mirrorRe), _MM_SHUFFLE (0, 1, 2, 3));
-    const __m128 mi = _mm_shuffle_ps (_mm_loadu_ps (mirrorIm), _mm_loadu_ps (mirrorIm), _MM_SHUFFLE (0, 1, 2, 3));
-    const __m128 wLow = _mm_loadu_ps (w), wHigh = _mm_loadu_ps (w + 4);
-    const __m128 wr = _mm_shuffle_ps (wLow, wHigh, _MM_SHUFFLE (2, 0, 2, 0));
-    const __m128 wi = _mm_shuffle_ps (wLow, wHigh, _MM_SHUFFLE (3, 1, 3, 1));
+    const Float4 zr = Float4::load (re), zi = Float4::load (im);
+    const Float4 mr = Float4::load (mirrorRe).reversed(), mi = Float4::load (mirrorIm).reversed();
+    Float4 wr, wi;
+    Float4::loadDeinterleaved (w, wr, wi);
 
-    const __m128 evenR = _mm_mul_ps (_mm_add_ps (zr, mr), half), evenI = _mm_mul_ps (_mm_sub_ps (zi, mi), half);
-    const __m128 diffR = _mm_mul_ps (_mm_sub_ps (zr, mr), half), diffI = _mm_mul_ps (_mm_add_ps (zi, mi), half);
-    const __m128 oddR = _mm_sub_ps (_mm_mul_ps (wr, diffR), _mm_mul_ps (wi, diffI));
-    const __m128 oddI = _mm_add_ps (_mm_mul_ps (wr, diffI), _mm_mul_ps (wi, diffR));
-    const __m128 xr = _mm_add_ps (evenR, oddI), xi = _mm_sub_ps (evenI, oddR);
+    const Float4 evenR = (zr + mr) * 0.5f, evenI = (zi - mi) * 0.5f;
+    const Float4 diffR = (zr - mr) * 0.5f, diffI = (zi + mi) * 0.5f;
+    const Float4 oddR = wr * diffR - wi * diffI;
+    const Float4 oddI = wr * diffI + wi * diffR;
+    const Float4 xr = evenR + oddI, xi = evenI - oddR;
 
-    _mm_storeu_ps (out, _mm_unpacklo_ps (xr, xi));
-    _mm_storeu_ps (out + 4, _mm_unpackhi_ps (xr, xi));
-    _mm_storeu_ps (magnitudes, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (xr, xr), _mm_mul_ps (xi, xi))));
+    Float4::storeInterleaved (out, xr, xi);
+    sqrt (xr * xr + xi * xi).store (magnitudes);
 }
-#endif
 
 void NoteTracker::splitBin (float zr, float zi, float mr, float mi, const float* w, float* out) noexcept
 {

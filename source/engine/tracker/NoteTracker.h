@@ -210,10 +210,12 @@ private:
     float findSpectralPeak (const float* spectrum, float frequency, float tolerance, float* refined) const;
     bool standsOut (float frequency, float value, bool bothSides) const;
     bool isPlausibleFundamental (float frequency, bool dipTest) const;
+    bool hasCompleteOddSeries (float frequency, bool withFundamental = true) const;
     float harmonicSalience (float frequency, const float* spectrum, int skipMultiple) const;
     float refineFundamental (float frequency) const;
     void cancelCandidate (float frequency);
 
+    int longPeriodBehind (int lag) const;
     static void sumLagDifferences (const float* x, const float* before, int window, float* difference, int maxLag) noexcept;
     template <int vectors>
     static void sumLagBlock (const float* x, const float* before, int window, float* difference) noexcept;
@@ -223,19 +225,22 @@ private:
     bool isCommonPeriod (const PitchCandidate* candidates, int numCandidates, float frequency) const;
     static void rejectHarmonicCandidates (PitchCandidate* candidates, int numCandidates);
     void confirmAttack();
-    void followSlots (PitchCandidate* candidates, int numCandidates, EventSink& sink);
-    void followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, EventSink& sink);
+    void followSlots (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence, EventSink& sink);
+    void followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence,
+                     EventSink& sink);
+    int findOctaveHold (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates, float monoPitch,
+                        float confidence) const;
     void restartAtFret (NoteSlot& slot, float pitch, EventSink& sink);
     void startNewNotes (PitchCandidate* candidates, int numCandidates, bool* fresh, EventSink& sink);
-    void considerCandidate (const PitchCandidate& candidate, bool levelDropped, bool* fresh, bool* started,
-                            EventSink& sink);
+    void considerCandidate (const PitchCandidate& candidate, bool levelDropped, bool* fresh, EventSink& sink);
     bool isKnownNote (const PitchCandidate& candidate) const;
+    bool isResolvedSinceOnset (float frequency) const noexcept;
     PendingNote* pendingEntryFor (const PitchCandidate& candidate);
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;
     bool makeRoom (const bool* fresh, EventSink& sink);
     void clearUnseenPendingNotes();
     void sendReattacks (const bool* fresh, EventSink& sink);
-    void endVanishedNotes (EventSink& sink);
+    void endVanishedNotes (const PitchCandidate* candidates, int numCandidates, EventSink& sink);
 
     void fillSlot (NoteSlot& slot, int note, float frequency, float strength, float pitch, int age, float tuning);
     int32_t takeVoiceId() noexcept;
@@ -338,6 +343,7 @@ private:
     float peakLevelDb = -120.0f;
     int32_t reattackHop = -1000;
     int32_t lastNoteOnHop = -1000;
+    int32_t onsetHop = -1000;              // hop that took the last detected pick attack over
     int32_t lastReleaseHop[128] = {};
 };
 } // namespace troxa

@@ -7,12 +7,6 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
- #include <emmintrin.h>
- #define TROXA_TRACKER_SSE2 1
-#else
- #define TROXA_TRACKER_SSE2 0
-#endif
 
 namespace troxa::tracking
 {
@@ -96,10 +90,20 @@ constexpr int cancelHarmonics = 16;
 constexpr float cancelSpread = 0.01f;
 constexpr float cancelExcessRatio = 1.3f;
 
+// Complete odd series: on a bright guitar the fundamental of a low note lies 20 to 30 dB under
+// its strongest partial, yet its odd partials stand in the spectrum, which no common period of
+// two or three notes fills and no octave error shows.
+constexpr float oddSeriesShare = 0.02f;        // of the largest of the first six partials
+constexpr float oddSeriesNeighbourShare = 0.25f; // of the larger of an odd partial's two neighbours
+constexpr int oddSeriesMinHarmonics = 5;
+
 // Single-pitch estimate
 constexpr float yinThreshold = 0.15f;
 constexpr double yinDecayRatio = 0.35;
 constexpr double yinWindowFraction = 0.4;
+constexpr float longPeriodSpread = 0.2f;  // a longer period is looked for within this of twice the lag
+constexpr double longPeriodRatio = 0.5;   // its difference over its own window against the lag's
+constexpr double longPeriodLagShare = 0.02; // the lag's difference against the signal's, for it to be no period
 
 // Note decisions
 constexpr float monoOctaveCheckRatio = 0.3f;
@@ -107,6 +111,7 @@ constexpr float monoSureConfidence = 0.9f;
 constexpr float monoConfidence = 0.85f;
 constexpr float monoMatchSemitones = 0.6f;
 constexpr float monoHarmonicSemitones = 0.4f;
+constexpr float octaveHoldSemitones = 0.35f;    // a held note's candidate at twice its frequency
 constexpr float insertedStrengthRatio = 1.05f;
 constexpr float noteHarmonicSemitones = 0.35f;
 constexpr float harmonicDominance = 1.6f;
@@ -133,12 +138,14 @@ constexpr int confirmedHopsNeeded = 2;
 constexpr int lowHopsNeeded = 3;
 constexpr int highHopsNeeded = 6;
 constexpr float lowPitchLimit = 69.5f;
+constexpr float resolvingPeriods = 6.0f; // periods of a pitch the frame must hold after an attack to show it
 constexpr int restartGuardHops = 25;
 constexpr int harmonicWaitHops = 8;
 constexpr float sameStringSemitones = 5.5f;
 constexpr int youngHarmonicAge = 20;
 constexpr int reattackDelayHops = 6;
 constexpr int missesToEnd = 8;
+constexpr int missesToEndInChord = 25;  // while a candidate shares its partials
 constexpr int missesToEndWhenQuiet = 2;
 constexpr int32_t maxVoiceId = 1000000;
 

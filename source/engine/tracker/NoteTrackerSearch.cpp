@@ -1,6 +1,8 @@
 #include "engine/tracker/NoteTracker.h"
 #include "engine/tracker/NoteTrackerConstants.h"
 
+#include "engine/Lanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,16 +23,12 @@ float toDb (double level) noexcept
 bool clampToFloor (const float* __restrict levels, float floor, float* __restrict gains, int count) noexcept
 {
     int i = 0, above = 0;
-#if TROXA_TRACKER_SSE2
-    const __m128 floors = _mm_set1_ps (floor);
     for (; i + 4 <= count; i += 4)
     {
-        // maxps returns its second operand unless the first is larger, as std::max (floor, x) does.
-        const __m128 x = _mm_loadu_ps (levels + i);
-        _mm_storeu_ps (gains + i, _mm_max_ps (x, floors));
-        above |= _mm_movemask_ps (_mm_cmpgt_ps (x, floors));
+        const Float4 x = Float4::load (levels + i);
+        max (floor, x).store (gains + i);
+        above |= bitsOf (x > floor);
     }
-#endif
     for (; i < count; ++i)
     {
         gains[i] = std::max (floor, levels[i]);
@@ -292,25 +290,18 @@ float NoteTracker::takeLocalLevels() noexcept
 
     float largest = 0.0f;
     int i = 1;
-#if TROXA_TRACKER_SSE2
-    const __m128d zero = _mm_setzero_pd();
-    __m128 largestSoFar = _mm_setzero_ps();
+    Float4 largestSoFar = 0.0f;
     for (; i + 4 <= maxBin + 1; i += 4)
     {
-        // maxpd returns its second operand for a NaN, as std::max (0.0, x) does; maxps, as
-        // std::max (m, x) does, its second unless the first is larger.
-        const __m128d low = _mm_max_pd (_mm_set_pd (spanPower (i + 1), spanPower (i)), zero);
-        const __m128d high = _mm_max_pd (_mm_set_pd (spanPower (i + 3), spanPower (i + 2)), zero);
-        const __m128 x = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sqrt_pd (_mm_div_pd (low, _mm_loadu_pd (bins + i)))),
-                                        _mm_cvtpd_ps (_mm_sqrt_pd (_mm_div_pd (high, _mm_loadu_pd (bins + i + 2)))));
-        _mm_storeu_ps (levels + i, x);
-        largestSoFar = _mm_max_ps (x, largestSoFar);
+        // As the scalar loop: std::max (0.0, x) also turns a NaN into 0.
+        const Double2 low = max (0.0, Double2 (spanPower (i), spanPower (i + 1)));
+        const Double2 high = max (0.0, Double2 (spanPower (i + 2), spanPower (i + 3)));
+        const Float4 x = Float4::fromDoubles (sqrt (low / Double2::load (bins + i)), sqrt (high / Double2::load (bins + i + 2)));
+        x.store (levels + i);
+        largestSoFar = max (largestSoFar, x);
     }
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, largestSoFar);
-    for (const float lane : lanes)
-        largest = std::max (largest, lane); // a maximum does not depend on the order
-#endif
+    for (int lane = 0; lane < 4; ++lane)
+        largest = std::max (largest, largestSoFar.lane (lane)); // a maximum does not depend on the order
     for (; i <= maxBin; ++i)
     {
         levels[i] = (float) std::sqrt (std::max (0.0, spanPower (i)) / bins[i]);
@@ -422,15 +413,13 @@ void NoteTracker::sumRows() noexcept
     const auto stride = (size_t) tapRowStride;
     const int count = (int) salience.size();
     int g = 0;
-#if TROXA_TRACKER_SSE2
     for (; g + 4 <= count; g += 4)
     {
-        __m128 sum = _mm_setzero_ps();
+        Float4 sum = 0.0f;
         for (int j = 0; j < maxGridHarmonics; ++j)
-            sum = _mm_add_ps (sum, _mm_loadu_ps (values + (size_t) j * stride + (size_t) g));
-        _mm_storeu_ps (salience.data() + g, sum);
+            sum += Float4::load (values + (size_t) j * stride + (size_t) g);
+        sum.store (salience.data() + g);
     }
-#endif
     for (; g < count; ++g)
     {
         float sum = 0.0f;
@@ -642,7 +631,8 @@ bool NoteTracker::isPlausibleFundamental (float frequency, bool dipTest) const
     for (int i = 2; i <= count; ++i)
         strongest = std::max (strongest, findSpectralPeak (spectrum, (float) i * frequency, harmonicPeakTolerance, nullptr));
 
-    if (a < weakFundamentalRatio * strongest)
+    // A weak fundamental is real when its odd partials stand in the spectrum (a bright low string).
+    if (a < weakFundamentalRatio * strongest && ! hasCompleteOddSeries (frequency))
         return false;
     if (! dipTest)
         return true;
@@ -659,6 +649,34 @@ bool NoteTracker::isPlausibleFundamental (float frequency, bool dipTest) const
             return true;
     }
     return false;
+}
+
+bool NoteTracker::hasCompleteOddSeries (float frequency, bool withFundamental) const
+{
+    const int count = harmonicCount (frequency, plausibilityHarmonics);
+    if (count < oddSeriesMinHarmonics)
+        return false;
+
+    float peaks[plausibilityHarmonics + 2] = {};
+    float peakFrequencies[plausibilityHarmonics + 2] = {};
+    float strongest = 0.0f;
+    for (int i = 1; i <= count; ++i)
+    {
+        const float tolerance = i == 1 ? fundamentalPeakTolerance : harmonicPeakTolerance;
+        peaks[i] = findSpectralPeak (magnitude.data(), (float) i * frequency, tolerance, &peakFrequencies[i]);
+        strongest = std::max (strongest, peaks[i]);
+    }
+    for (const int i : { 1, 3, 5 })
+    {
+        if (i == 1 && ! withFundamental)
+            continue;
+        if (peaks[i] < oddSeriesShare * strongest || ! standsOut (peakFrequencies[i], peaks[i], false))
+            return false;
+        // An odd partial that is only the skirt of its neighbours is no partial (a fifth's common period).
+        if (i > 1 && peaks[i] < oddSeriesNeighbourShare * std::max (peaks[i - 1], peaks[i + 1]))
+            return false;
+    }
+    return true;
 }
 
 float NoteTracker::refineFundamental (float frequency) const
@@ -776,6 +794,8 @@ float NoteTracker::estimateMonoPitch (float& confidence)
         if (yinCurve[(size_t) k] < yinCurve[(size_t) lag])
             lag = k;
 
+    lag = longPeriodBehind (lag);
+
     // A periodicity whose earlier cycle was much weaker is an attack, not a tone.
     double lagged = 0.0, current = 0.0;
     for (int i = 0; i < yinWindow; ++i)
@@ -794,19 +814,45 @@ float NoteTracker::estimateMonoPitch (float& confidence)
     return (float) (0.5 * analysisRate / (lag + delta));
 }
 
+int NoteTracker::longPeriodBehind (int lag) const
+{
+    // The window is shorter than the period of a low note. Over so short a window a low string
+    // whose second partial is far stronger than its fundamental can show a shallow dip near half
+    // its period, a little off, with a deeper one at the period itself. Over a window as long as
+    // the whole longer period only the real period repeats.
+    const int first = std::max (yinWindow + 1, (int) ((2.0f - longPeriodSpread) * (float) lag));
+    const int last = std::min (yinMaxLag - 1, (int) ((2.0f + longPeriodSpread) * (float) lag));
+    int deepest = -1;
+    for (int k = first; k <= last; ++k)
+        if (deepest < 0 || yinCurve[(size_t) k] < yinCurve[(size_t) deepest])
+            deepest = k;
+    if (deepest < 0 || yinCurve[(size_t) deepest] >= yinCurve[(size_t) lag])
+        return lag;
+
+    double atLag = 0.0, atPeriod = 0.0, energy = 0.0;
+    for (int i = 1; i <= deepest; ++i)
+    {
+        const float now = yinRing[(size_t) ((yinRingWrite - i) & yinRingMask)];
+        const float lagged = now - yinRing[(size_t) ((yinRingWrite - i - lag) & yinRingMask)];
+        const float period = now - yinRing[(size_t) ((yinRingWrite - i - deepest) & yinRingMask)];
+        atLag += (double) lagged * lagged;
+        atPeriod += (double) period * period;
+        energy += (double) now * now;
+    }
+    return atLag > longPeriodLagShare * 2.0 * energy && atPeriod < longPeriodRatio * atLag ? deepest : lag;
+}
+
 void NoteTracker::sumLagDifferences (const float* x, const float* before, int window, float* difference, int maxLag) noexcept
 {
     // difference[k] = sum over l of (x[l] - x[l - k])^2, l in order, where x[l - k] is
     // before[k - l]. Blocks of lags keep their sums in registers through the whole window, lags
     // side by side; the lags past the last whole block go one at a time.
     int k = 1;
-#if TROXA_TRACKER_SSE2
     constexpr int vectorsPerBlock = 4; // independent sums enough to hide the adder's latency
     for (; k + 4 * vectorsPerBlock <= maxLag + 1; k += 4 * vectorsPerBlock)
         sumLagBlock<vectorsPerBlock> (x, before + k, window, difference + k);
     for (; k + 4 <= maxLag + 1; k += 4)
         sumLagBlock<1> (x, before + k, window, difference + k);
-#endif
     for (; k <= maxLag; ++k)
     {
         float sum = 0.0f;
@@ -819,24 +865,19 @@ void NoteTracker::sumLagDifferences (const float* x, const float* before, int wi
     }
 }
 
-#if TROXA_TRACKER_SSE2
 template <int vectors>
 void NoteTracker::sumLagBlock (const float* x, const float* before, int window, float* difference) noexcept
 {
-    __m128 sums[static_cast<size_t> (vectors)];
+    Float4 sums[static_cast<size_t> (vectors)];
     for (auto& sum : sums)
-        sum = _mm_setzero_ps();
+        sum = 0.0f;
     for (int l = 0; l < window; ++l)
-    {
-        const __m128 now = _mm_set1_ps (x[l]);
         for (int v = 0; v < vectors; ++v)
         {
-            const __m128 diff = _mm_sub_ps (now, _mm_loadu_ps (before + 4 * v - l));
-            sums[v] = _mm_add_ps (sums[v], _mm_mul_ps (diff, diff));
+            const Float4 diff = x[l] - Float4::load (before + 4 * v - l);
+            sums[v] += diff * diff;
         }
-    }
     for (int v = 0; v < vectors; ++v)
-        _mm_storeu_ps (difference + 4 * v, sums[v]);
+        sums[v].store (difference + 4 * v);
 }
-#endif
 } // namespace troxa

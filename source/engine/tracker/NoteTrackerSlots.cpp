@@ -23,7 +23,7 @@ void NoteTracker::analyseFrame (int sampleOffset, TrackedNoteEvent* events, int 
     numCandidates = reconcileWithMonoPitch (candidates, numCandidates, monoPitch, confidence);
     rejectHarmonicCandidates (candidates, numCandidates);
     confirmAttack();
-    followSlots (candidates, numCandidates, sink);
+    followSlots (candidates, numCandidates, monoPitch, confidence, sink);
 
     bool fresh[numSlots];
     for (int k = 0; k < numSlots; ++k)
@@ -32,7 +32,7 @@ void NoteTracker::analyseFrame (int sampleOffset, TrackedNoteEvent* events, int 
     startNewNotes (candidates, numCandidates, fresh, sink);
     clearUnseenPendingNotes();
     sendReattacks (fresh, sink);
-    endVanishedNotes (sink);
+    endVanishedNotes (candidates, numCandidates, sink);
 }
 
 int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCandidates, float f, float confidence)
@@ -42,10 +42,15 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
 
     // The estimate may have locked onto the octave below a weak fundamental. Its period then held
     // two cycles of the pitch, so something else sounds with it (a fifth above, typically): it
-    // confirms the pitch but is no single pitch that may silence the other candidates.
+    // confirms the pitch but is no single pitch that may silence the other candidates. A weak
+    // fundamental whose odd partials all stand out is a bright low string's own, not an octave
+    // error, and no common period of two notes either.
+    const bool oddSeries = hasCompleteOddSeries (f);
     const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, nullptr);
     const float atOctave = findSpectralPeak (magnitude.data(), 2.0f * f, harmonicPeakTolerance, nullptr);
-    const bool doubled = atPitch < monoOctaveCheckRatio * atOctave && 2.0f * f <= (float) highestPitchHz;
+    // Right after a pick the frame cannot show a low fundamental yet: no octave is decided on it.
+    const bool doubled = ! oddSeries && atPitch < monoOctaveCheckRatio * atOctave && 2.0f * f <= (float) highestPitchHz
+                         && isResolvedSinceOnset (f);
     if (doubled)
         f *= 2.0f;
 
@@ -54,7 +59,7 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
 
     const bool matchesCandidate = std::any_of (candidates, candidates + numCandidates, [f] (const PitchCandidate& c)
                                                { return isWithin (c.frequency, f, monoMatchSemitones); });
-    if (! matchesCandidate && isCommonPeriod (candidates, numCandidates, f))
+    if (! matchesCandidate && ! oddSeries && isCommonPeriod (candidates, numCandidates, f))
         return numCandidates;
 
     if (confidence > monoSureConfidence && ! doubled)
@@ -130,6 +135,7 @@ void NoteTracker::confirmAttack()
     {
         onsetDetected = false;
         onsetLevelDb = levelDb;
+        onsetHop = hopIndex;
         onsetWindow = onsetConfirmHops;
     }
     if (onsetWindow > 0)
@@ -144,7 +150,8 @@ void NoteTracker::confirmAttack()
     }
 }
 
-void NoteTracker::followSlots (PitchCandidate* candidates, int numCandidates, EventSink& sink)
+void NoteTracker::followSlots (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence,
+                              EventSink& sink)
 {
     bool taken[numSlots] = {};
     for (int pass = 0; pass < numSlots; ++pass)
@@ -156,11 +163,12 @@ void NoteTracker::followSlots (PitchCandidate* candidates, int numCandidates, Ev
         if (strongest < 0)
             return;
         taken[strongest] = true;
-        followSlot (slots[strongest], candidates, numCandidates, sink);
+        followSlot (slots[strongest], candidates, numCandidates, monoPitch, confidence, sink);
     }
 }
 
-void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, EventSink& sink)
+void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, float monoPitch,
+                             float confidence, EventSink& sink)
 {
     const float tolerance = slot.age > learningAge ? matureTolerance : youngTolerance;
     int match = -1;
@@ -174,6 +182,12 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
             match = i;
         }
     }
+    float frequencyFactor = 1.0f;
+    if (match < 0)
+    {
+        match = findOctaveHold (slot, candidates, numCandidates, monoPitch, confidence);
+        frequencyFactor = 0.5f;
+    }
     if (match < 0)
     {
         ++slot.misses;
@@ -184,7 +198,7 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     candidate.used = true;
     slot.misses = 0;
     slot.strength = candidate.strength;
-    slot.frequency = frequencyHold * slot.frequency + (1.0f - frequencyHold) * candidate.frequency;
+    slot.frequency = frequencyHold * slot.frequency + (1.0f - frequencyHold) * frequencyFactor * candidate.frequency;
     ++slot.age;
     const float p = pitchOf (slot.frequency);
     float& history = slot.pitchHistory[slot.age % NoteSlot::historyLength];
@@ -219,6 +233,21 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     }
 }
 
+int NoteTracker::findOctaveHold (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates,
+                                 float monoPitch, float confidence) const
+{
+    // A low note whose fundamental fades before its octave is found only at twice its frequency;
+    // while the single pitch still hears the note itself, that candidate holds it. Its third and
+    // fifth partials must still sound: the common period of a fifth (half the lower note), which
+    // the single pitch hears as well, lacks the fifth partial.
+    if (confidence <= monoConfidence || monoPitch < (float) lowestPitchHz || ! isWithin (monoPitch, slot.frequency, monoMatchSemitones))
+        return -1;
+    for (int i = 0; i < numCandidates; ++i)
+        if (! candidates[i].used && isWithin (candidates[i].frequency, 2.0f * slot.frequency, octaveHoldSemitones))
+            return hasCompleteOddSeries (slot.frequency, false) ? i : -1;
+    return -1;
+}
+
 void NoteTracker::restartAtFret (NoteSlot& slot, float pitch, EventSink& sink)
 {
     const float velocity = velocityForLevel();
@@ -237,14 +266,12 @@ void NoteTracker::startNewNotes (PitchCandidate* candidates, int numCandidates, 
     if (numCandidates == 0 || levelDb <= thresholdDb)
         return;
 
-    bool started[numSlots] = {};
     for (int i = 0; i < numCandidates; ++i)
         if (! candidates[i].used)
-            considerCandidate (candidates[i], levelDropped, fresh, started, sink);
+            considerCandidate (candidates[i], levelDropped, fresh, sink);
 }
 
-void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool levelDropped, bool* fresh, bool* started,
-                                     EventSink& sink)
+void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool levelDropped, bool* fresh, EventSink& sink)
 {
     if (isKnownNote (candidate))
         return;
@@ -284,6 +311,11 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     }
     if (entry->hops < hopsNeeded)
         return;
+    // Right after a pick the frame holds only a few milliseconds of the new sound: the peaks of a
+    // low note are smeared over several semitones and wander from hop to hop. Only the single
+    // pitch, which measures the period itself, may start a note that the frame cannot resolve yet.
+    if (! entry->confirmed && ! isResolvedSinceOnset (entry->frequency))
+        return;
     if (entry->hops < harmonicWaitHops && isHarmonicOfLowerPending (*entry))
         return;
 
@@ -308,17 +340,22 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     auto& slot = slots[k];
     fillSlot (slot, note, entry->frequency, entry->strength, pitch, 1, pitch - (float) note);
     fresh[k] = true; // a note started in this hop must not be ended in it
-    started[k] = true;
     lastNoteOnHop = hopIndex;
     appendEvent (sink, TrackedNoteEvent::noteOn, slot, velocityForLevel());
 
     // A young note that was only a harmonic of the new one goes.
     for (int other = 0; other < numSlots; ++other)
-        if (other != k && slots[other].active && ! started[other] && slots[other].age <= youngHarmonicAge
+        if (other != k && slots[other].active && slots[other].age <= youngHarmonicAge
             && isHarmonicOf (slots[other].frequency, slot.frequency, noteHarmonicSemitones))
             emitNoteOff (slots[other], sink);
 
     *entry = {};
+}
+
+bool NoteTracker::isResolvedSinceOnset (float frequency) const noexcept
+{
+    const float heldSamples = (float) ((hopIndex - onsetHop) * hopSize);
+    return heldSamples * frequency >= resolvingPeriods * (float) analysisRate;
 }
 
 bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
@@ -327,7 +364,8 @@ bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
     const int note = (int) std::lround (pitchOf (candidate.frequency));
     for (const auto& slot : slots)
     {
-        if (! slot.active)
+        // A note held on only by a chord's shared partials vouches for no other pitch.
+        if (! slot.active || slot.misses >= missesToEnd)
             continue;
         // Right after a confirmed attack a strong harmonic may be a new note.
         if (isHarmonicOf (candidate.frequency, slot.frequency, noteHarmonicSemitones)
@@ -404,12 +442,23 @@ void NoteTracker::sendReattacks (const bool* fresh, EventSink& sink)
             appendEvent (sink, TrackedNoteEvent::reattack, slots[k], velocityForLevel());
 }
 
-void NoteTracker::endVanishedNotes (EventSink& sink)
+void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCandidates, EventSink& sink)
 {
     const bool quiet = levelDb < thresholdDb - gateMarginDb;
     for (auto& slot : slots)
-        if (slot.active && (slot.misses >= missesToEnd || (quiet && slot.misses >= missesToEndWhenQuiet)))
+    {
+        if (! slot.active)
+            continue;
+        // In a chord the notes share partials, and the search gives a shared partial to one note
+        // at a time: a note may miss its candidate for a while although its octave or its root
+        // still sounds. It is held longer while a candidate stands in a harmonic ratio to it.
+        const bool sharesPartials = std::any_of (candidates, candidates + numCandidates, [&slot] (const PitchCandidate& c)
+                                                 { return isHarmonicOf (c.frequency, slot.frequency, noteHarmonicSemitones)
+                                                          || isHarmonicOf (slot.frequency, c.frequency, noteHarmonicSemitones); });
+        const int missesAllowed = sharesPartials ? missesToEndInChord : missesToEnd;
+        if (slot.misses >= missesAllowed || (quiet && slot.misses >= missesToEndWhenQuiet))
             emitNoteOff (slot, sink);
+    }
 }
 
 //==============================================================================

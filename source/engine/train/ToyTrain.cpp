@@ -1,11 +1,11 @@
 #include "engine/train/ToyTrain.h"
 
 #include "engine/BlockMath.h"
+#include "engine/Lanes.h"
 #include "engine/cab/CookbookBiquad.h"
 
 #include <algorithm>
 #include <cmath>
-#include <emmintrin.h>
 
 namespace troxa
 {
@@ -311,41 +311,37 @@ void ToyTrain::processChunk (float* left, float* right, int length)
 void ToyTrain::readDelays (float* out, int chunkStart, const double* delays, int length) const
 {
     // Four reads at a time: positions, floors and fractions in pairs of doubles, the neighbours
-    // fetched one by one, the Catmull-Rom curves through them in one register.
-    const __m128d one = _mm_set1_pd (1.0);
+    // fetched one by one, the Catmull-Rom curves through them in four lanes.
     for (int i = 0; i < length; i += 4)
     {
-        const __m128d positions[2] { _mm_setr_pd ((double) ((chunkStart + i) & delayMask), (double) ((chunkStart + i + 1) & delayMask)),
-                                     _mm_setr_pd ((double) ((chunkStart + i + 2) & delayMask), (double) ((chunkStart + i + 3) & delayMask)) };
-        __m128 fractions[2];
+        Float4 fractions[2];
         int starts[4];
         for (int half = 0; half < 2; ++half)
         {
-            const __m128d p = _mm_sub_pd (positions[half], _mm_loadu_pd (delays + i + 2 * half));
+            const int first = chunkStart + i + 2 * half;
+            const Double2 written ((double) (first & delayMask), (double) ((first + 1) & delayMask));
+            const Double2 p = written - Double2::load (delays + i + 2 * half);
             // floor p for |p| well below 2^31: truncate, and step down where that went up.
-            const __m128d truncated = _mm_cvtepi32_pd (_mm_cvttpd_epi32 (p));
-            const __m128d floored = _mm_sub_pd (truncated, _mm_and_pd (_mm_cmplt_pd (p, truncated), one));
-            fractions[half] = _mm_cvtpd_ps (_mm_sub_pd (p, floored));
-            const __m128i index = _mm_cvttpd_epi32 (floored);
-            starts[2 * half] = _mm_cvtsi128_si32 (index);
-            starts[2 * half + 1] = _mm_cvtsi128_si32 (_mm_srli_si128 (index, 4));
+            const Double2 truncated = p.truncated();
+            const Double2 floored = truncated - keepWhere (p < truncated, 1.0);
+            fractions[half] = (p - floored).toFloats();
+            const Int4 index = floored.truncateToInt();
+            starts[2 * half] = index.lane (0);
+            starts[2 * half + 1] = index.lane (1);
         }
-        const __m128 t = _mm_movelh_ps (fractions[0], fractions[1]);
+        const Float4 t = Float4::lowHalves (fractions[0], fractions[1]);
 
         const auto neighbour = [this, &starts] (int offset)
         {
             const auto at = [this, &starts, offset] (int lane) { return delayLine[(size_t) ((starts[lane] + offset) & delayMask)]; };
-            return _mm_setr_ps (at (0), at (1), at (2), at (3));
+            return Float4 (at (0), at (1), at (2), at (3));
         };
-        const __m128 ym1 = neighbour (-1), y0 = neighbour (0), y1 = neighbour (1), y2 = neighbour (2);
+        const Float4 ym1 = neighbour (-1), y0 = neighbour (0), y1 = neighbour (1), y2 = neighbour (2);
 
-        const auto constant = [] (float x) { return _mm_set1_ps (x); };
-        const __m128 c1 = _mm_mul_ps (constant (0.5f), _mm_sub_ps (y1, ym1));
-        const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (ym1, _mm_mul_ps (constant (2.5f), y0)), _mm_mul_ps (constant (2.0f), y1)),
-                                      _mm_mul_ps (constant (0.5f), y2));
-        const __m128 c3 = _mm_add_ps (_mm_mul_ps (constant (1.5f), _mm_sub_ps (y0, y1)), _mm_mul_ps (constant (0.5f), _mm_sub_ps (y2, ym1)));
-        const __m128 curve = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (c3, t), c2), t), c1), t), y0);
-        _mm_storeu_ps (out + i, curve);
+        const Float4 c1 = 0.5f * (y1 - ym1);
+        const Float4 c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+        const Float4 c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - ym1);
+        (((c3 * t + c2) * t + c1) * t + y0).store (out + i);
     }
 }
 

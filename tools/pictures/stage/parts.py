@@ -162,7 +162,7 @@ def track():
         sleepers.append('<rect x="-38" y="-8" width="76" height="6" rx="3" transform="translate(%s,%s) rotate(%s)" '
                         'fill="#b07448"/>' % (f(cx), f(cy), f(angle)))
     sleepers.append("</g>")
-    bed = ('<g id="ballast"><path d="%s %s" fill="#e0b070" fill-rule="evenodd" stroke="%s" stroke-width="5" '
+    bed = ('<g id="ballast"><path d="%s %s" fill="#c9955a" fill-rule="evenodd" stroke="%s" stroke-width="5" '
            'stroke-opacity="0.35"/></g>' % (offset_path(50), offset_path(-50), "#8a5230"))
     rails = ['<g id="rails">']
     for grow in (-22, 22):

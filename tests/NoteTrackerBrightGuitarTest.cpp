@@ -1,0 +1,285 @@
+#include "engine/tracker/NoteTracker.h"
+#include "support/PluckedString.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+// Bright guitars: on a steel-string or clean electric guitar the fundamental of a low note lies
+// 20 to 30 dB under its strongest partial. The tones here are built from the partial levels
+// measured on such guitars (General MIDI soundfont renders), each partial ringing out on its own.
+
+namespace
+{
+using troxa::NoteTracker;
+using troxa::TrackedNoteEvent;
+
+constexpr double rate = 48000.0;
+constexpr float thresholdDb = -50.0f; // the processor's threshold at the default sensitivity
+constexpr double pi = 3.14159265358979323846;
+constexpr int numPartials = 10;
+constexpr double attackSeconds = 0.015;
+
+/** Partial levels in dB, fundamental first. */
+using Profile = std::vector<double>;
+const Profile steelProfile { -25, 0, -5, -14, -17, -21, -31, -20, -16, -17 };
+const Profile cleanProfile { -32, -10, 0, -3, -7, -23, -24, -20, -12, -20 };
+
+struct Tone
+{
+    double note = 40.0;
+    const Profile* profile = &steelProfile;
+    double start = 0.05;
+    double duration = 0.8;          // muted after this long
+    double decaySeconds = 2.5;      // of the second partial, to fall by 60 dB; the others scale from it
+    double fundamentalDecaySeconds = 0.0; // 0: as the profile's law gives
+};
+
+double hz (double note) { return 440.0 * std::pow (2.0, (note - 69.0) / 12.0); }
+
+/** Sums the tones' partials: a 15 ms rise (as the soundfont's guitars rise), an exponential decay
+    per partial (higher ones faster, as on a string), a 6 ms mute. Peak level about -12 dB. */
+std::vector<float> render (const std::vector<Tone>& tones, double seconds)
+{
+    std::vector<double> mix ((size_t) (seconds * rate), 0.0);
+    for (const auto& tone : tones)
+    {
+        const double f0 = hz (tone.note);
+        for (int k = 1; k <= numPartials && k * f0 < 0.45 * rate; ++k)
+        {
+            const double amplitude = 0.12 * std::pow (10.0, (*tone.profile)[(size_t) k - 1] / 20.0);
+            double t60 = tone.decaySeconds * 2.0 / (1.0 + 0.5 * k);
+            if (k == 1 && tone.fundamentalDecaySeconds > 0.0)
+                t60 = tone.fundamentalDecaySeconds;
+            const double decay = std::log (1000.0) / t60;
+            const double phase = 0.7 * k;
+            const auto first = (size_t) (tone.start * rate);
+            const auto length = (size_t) ((tone.duration + 0.006) * rate);
+            for (size_t i = 0; i < length && first + i < mix.size(); ++i)
+            {
+                const double t = (double) i / rate;
+                const double rise = std::min (1.0, t / attackSeconds);
+                const double mute = std::clamp ((tone.duration + 0.006 - t) / 0.006, 0.0, 1.0);
+                mix[first + i] += amplitude * rise * mute * std::exp (-decay * t) * std::sin (2.0 * pi * k * f0 * t + phase);
+            }
+        }
+    }
+    return std::vector<float> (mix.begin(), mix.end());
+}
+
+struct Stamped
+{
+    double seconds;
+    TrackedNoteEvent event;
+};
+
+std::vector<Stamped> track (const std::vector<float>& signal)
+{
+    juce::ScopedNoDenormals noDenormals; // as in the audio block
+    NoteTracker tracker;
+    tracker.prepare (rate);
+    tracker.thresholdDb = thresholdDb;
+    std::vector<Stamped> out;
+    std::vector<TrackedNoteEvent> events (256);
+    for (size_t start = 0; start < signal.size(); start += 256)
+    {
+        const int n = (int) std::min ((size_t) 256, signal.size() - start);
+        const int count = tracker.process (signal.data() + start, n, events.data(), (int) events.size());
+        for (int i = 0; i < count; ++i)
+            out.push_back ({ (double) (start + (size_t) events[(size_t) i].sampleOffset) / rate, events[(size_t) i] });
+    }
+    return out;
+}
+
+std::vector<int> noteOns (const std::vector<Stamped>& events)
+{
+    std::vector<int> notes;
+    for (const auto& e : events)
+        if (e.event.type == TrackedNoteEvent::noteOn)
+            notes.push_back (e.event.midiNote);
+    std::sort (notes.begin(), notes.end());
+    return notes;
+}
+
+/** The times of the note-offs, by MIDI note. */
+std::multimap<int, double> noteOffs (const std::vector<Stamped>& events)
+{
+    std::multimap<int, double> offs;
+    for (const auto& e : events)
+        if (e.event.type == TrackedNoteEvent::noteOff)
+            offs.emplace (e.event.midiNote, e.seconds);
+    return offs;
+}
+
+std::string describe (const std::vector<Stamped>& events)
+{
+    std::string text;
+    for (const auto& e : events)
+        if (e.event.type != TrackedNoteEvent::pitchBend)
+            text += (e.event.type == TrackedNoteEvent::noteOn ? " on " : e.event.type == TrackedNoteEvent::noteOff ? " off " : " re ")
+                    + std::to_string (e.event.midiNote) + "@" + std::to_string ((int) std::lround (e.seconds * 1000.0));
+    return text;
+}
+
+/** A mono WAV file of the test data, at the test rate. */
+std::vector<float> loadExcerpt (const char* name)
+{
+    juce::WavAudioFormat wav;
+    const auto file = juce::File (TROXA_TEST_DATA_DIR).getChildFile (name);
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
+    if (reader == nullptr || reader->sampleRate != rate || reader->numChannels != 1)
+        return {};
+    juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
+    return std::vector<float> (buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples());
+}
+
+struct SingleCase
+{
+    const char* name;
+    double note;
+    const Profile* profile;
+};
+
+//==============================================================================
+TEST (NoteTrackerBrightGuitar, LowNoteGivesOneNoteAtItsPitch)
+{
+    const SingleCase cases[] = { { "steel E2", 40, &steelProfile }, { "clean E2", 40, &cleanProfile },
+                                 { "steel F2", 41, &steelProfile }, { "clean G2", 43, &cleanProfile },
+                                 { "steel A2", 45, &steelProfile }, { "clean A2", 45, &cleanProfile },
+                                 { "steel D3", 50, &steelProfile }, { "clean D3", 50, &cleanProfile } };
+    for (const auto& c : cases)
+    {
+        Tone tone;
+        tone.note = c.note;
+        tone.profile = c.profile;
+        const auto events = track (render ({ tone }, 1.1));
+        SCOPED_TRACE (std::string (c.name) + ":" + describe (events));
+
+        EXPECT_EQ (noteOns (events), std::vector<int> { (int) c.note });
+        for (const auto& [note, seconds] : noteOffs (events))
+            EXPECT_GT (seconds, tone.start + tone.duration) << "note " << note << " ended while it rang";
+    }
+}
+
+struct ExcerptCase
+{
+    const char* file;
+    int note;
+};
+
+TEST (NoteTrackerBrightGuitar, SoundfontExcerptsGiveOneNote)
+{
+    // Steel-string renders of the General MIDI soundfont: an E2 picked alone (its fundamental
+    // 23 dB under the octave: the single pitch was doubled), and an F2 held for half a second
+    // after an E2 (the single pitch's short window heard the octave, a little off, late in it).
+    const ExcerptCase cases[] = { { "steel-e2.wav", 40 }, { "steel-f2-held.wav", 41 } };
+    for (const auto& c : cases)
+    {
+        const auto signal = loadExcerpt (c.file);
+        ASSERT_FALSE (signal.empty()) << c.file;
+        const auto events = track (signal);
+        SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
+
+        EXPECT_EQ (noteOns (events), std::vector<int> { c.note });
+        const auto offs = noteOffs (events);
+        ASSERT_EQ (offs.size(), 1u);
+        EXPECT_GT (offs.begin()->second, (double) signal.size() / rate - 0.15);
+    }
+}
+
+TEST (NoteTrackerBrightGuitar, SoundfontFifthStartsBothNotes)
+{
+    // A steel-string G3 and D4 picked together: the single pitch hears their common period G2,
+    // which no complete odd series backs, so it may not hold the G3's candidate as its octave.
+    const auto signal = loadExcerpt ("steel-g3-d4.wav");
+    ASSERT_FALSE (signal.empty());
+    const auto events = track (signal);
+    SCOPED_TRACE (describe (events));
+
+    const auto ons = noteOns (events);
+    for (const int note : { 55, 62 })
+    {
+        EXPECT_EQ (std::count (ons.begin(), ons.end(), note), 1) << note;
+        for (const auto& [offNote, seconds] : noteOffs (events))
+            if (offNote == note)
+                EXPECT_GT (seconds, (double) signal.size() / rate - 0.15) << note;
+    }
+}
+
+TEST (NoteTrackerBrightGuitar, LowNoteWhoseFundamentalFadesFirstStaysOneNote)
+{
+    // The fundamental dies within a third of a second while the octave rings on: the note is
+    // still the one picked, and it ends at the mute.
+    const SingleCase cases[] = { { "steel F2", 41, &steelProfile }, { "steel B2", 47, &steelProfile },
+                                 { "steel A2", 45, &steelProfile }, { "steel D3", 50, &steelProfile } };
+    for (const auto& c : cases)
+    {
+        Tone tone;
+        tone.note = c.note;
+        tone.profile = c.profile;
+        tone.duration = 1.4;
+        tone.decaySeconds = 4.0;
+        tone.fundamentalDecaySeconds = 0.35;
+        const auto events = track (render ({ tone }, 1.7));
+        SCOPED_TRACE (std::string (c.name) + ":" + describe (events));
+
+        EXPECT_EQ (noteOns (events), std::vector<int> { (int) c.note });
+        const auto offs = noteOffs (events);
+        ASSERT_EQ (offs.size(), 1u);
+        EXPECT_GT (offs.begin()->second, tone.start + tone.duration);
+    }
+}
+
+struct DyadCase
+{
+    double low, high;
+    const Profile* profile;
+};
+
+TEST (NoteTrackerBrightGuitar, FifthsOfLowStringsStartBothNotes)
+{
+    // Two low strings a fifth apart share every second partial of the lower one; their common
+    // period lies an octave under the lower note, which the single pitch hears.
+    const DyadCase cases[] = { { 43, 50, &steelProfile }, { 45, 52, &steelProfile } };
+    for (const auto& c : cases)
+    {
+        Tone low, high;
+        low.note = c.low;
+        high.note = c.high;
+        low.profile = high.profile = c.profile;
+        const auto events = track (render ({ low, high }, 1.1));
+        SCOPED_TRACE ((c.profile == &steelProfile ? "steel " : "clean ") + std::to_string ((int) c.low) + " + "
+                      + std::to_string ((int) c.high) + ":" + describe (events));
+
+        EXPECT_EQ (noteOns (events), (std::vector<int> { (int) c.low, (int) c.high }));
+        for (const auto& [note, seconds] : noteOffs (events))
+            EXPECT_GT (seconds, low.start + low.duration) << "note " << note << " ended while it rang";
+    }
+}
+
+TEST (NoteTrackerBrightGuitar, StrummedChordNotesAreNotRestartedWhileTheySound)
+{
+    // Chord notes share partials and the search gives each shared one to a single note per hop:
+    // a note may miss its own candidate for a while although it still sounds.
+    const std::vector<std::vector<double>> chords = { { 45, 52, 57, 61, 64 }, { 43, 47, 50, 55, 59, 67 } };
+    for (const auto& chord : chords)
+    {
+        const auto signal = troxa::test::renderPlucks (rate, 1.6, troxa::test::asGuitar (troxa::test::strum (0.05, chord, 0.015, 1.2)));
+        const auto events = track (signal);
+        SCOPED_TRACE ("chord on " + std::to_string ((int) chord[0]) + ":" + describe (events));
+
+        std::map<int, int> starts;
+        for (const auto& e : events)
+            if (e.event.type == TrackedNoteEvent::noteOn && e.seconds < 1.2)
+                ++starts[e.event.midiNote];
+        for (const double note : chord)
+            EXPECT_LE (starts[(int) note], 1) << "note " << note << " restarted";
+    }
+}
+} // namespace
