@@ -69,8 +69,7 @@ private:
     void advanceConfetti (float dt);
 
     /** A card's picture, kept while the card rests (not chosen, hovered or highlighted) and
-        copied on every paint: its shadow, ticket and texts, and its cabinet when that does not
-        move by itself. */
+        copied on every paint: its shadow, ticket and texts and the still part of its cabinet. */
     struct CardPicture
     {
         juce::Image image;
