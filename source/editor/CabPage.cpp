@@ -236,17 +236,15 @@ void TroxaAudioProcessorEditor::CabPage::paint (juce::Graphics& g)
     // would resample them, so there everything is drawn.
     if (unscaledTarget (g))
     {
-        if (! stage.isValid() || stage.getBounds() != wanted || stageCab != selectedCab)
-            renderStage();
-        g.drawImageAt (stage, 0, 0);
+        paintKeptPictures (g, wanted, s);
     }
     else
     {
         g.drawImageAt (backdrop, 0, 0);
         paintTitles (g, s);
         paintGlow (g);
+        paintRays (g);
     }
-    paintRays (g);
 
     for (int i = 0; i < numCards; ++i)
         if (i != selectedCab)
@@ -254,6 +252,70 @@ void TroxaAudioProcessorEditor::CabPage::paint (juce::Graphics& g)
     paintCard (g, selectedCab, s);
 
     paintConfetti (g, s);
+}
+
+void TroxaAudioProcessorEditor::CabPage::paintKeptPictures (juce::Graphics& g, juce::Rectangle<int> wanted, float s)
+{
+    if (! stage.isValid() || stage.getBounds() != wanted || stageCab != selectedCab)
+    {
+        renderStage();
+        restingCards = -1;
+    }
+
+    int resting = 0;
+    for (int i = 0; i < numCards; ++i)
+    {
+        if (! isResting (i))
+            continue;
+        resting |= 1 << i;
+        auto& picture = cardPictures[(size_t) i];
+        const auto transform = cardTransform (i, s);
+        if (! picture.image.isValid() || picture.transform != transform || picture.pageWidth != getWidth())
+        {
+            renderCardPicture (picture, i, transform, s);
+            restingCards = -1;
+        }
+    }
+
+    // Outside the turning rays the resting cards lie on the stage: one copy of the whole.
+    if (restingCards != resting)
+    {
+        restingStage = stage.createCopy();
+        juce::Graphics layer (restingStage);
+        for (int i = 0; i < numCards; ++i)
+            if ((resting & (1 << i)) != 0)
+                layer.drawImageAt (cardPictures[(size_t) i].image, cardPictures[(size_t) i].origin.x,
+                                   cardPictures[(size_t) i].origin.y);
+        restingCards = resting;
+    }
+
+    const auto rays = rayArea();
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (rays);
+        g.drawImageAt (restingStage, 0, 0);
+    }
+    // Within them the cards lie over the rays.
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (rays);
+    g.drawImageAt (stage, 0, 0);
+    paintRays (g);
+    for (int i = 0; i < numCards; ++i)
+        if ((resting & (1 << i)) != 0)
+            g.drawImageAt (cardPictures[(size_t) i].image, cardPictures[(size_t) i].origin.x, cardPictures[(size_t) i].origin.y);
+}
+
+bool TroxaAudioProcessorEditor::CabPage::isResting (int index) const
+{
+    return index != selectedCab && index != hoveredCard && cardHighlight[(size_t) index] <= 0.0f;
+}
+
+juce::Rectangle<int> TroxaAudioProcessorEditor::CabPage::rayArea() const
+{
+    const auto card = cardBounds (selectedCab);
+    const auto w = card.getWidth(), h = card.getHeight();
+    return { (int) std::lround (card.getX() - 0.18f * w), (int) std::lround (card.getY() - 0.2f * h),
+             (int) std::lround (1.36f * w), (int) std::lround (1.4f * h) };
 }
 
 void TroxaAudioProcessorEditor::CabPage::renderStage()
@@ -321,7 +383,7 @@ void TroxaAudioProcessorEditor::CabPage::paintRays (juce::Graphics& g) const
 {
     const auto card = cardBounds (selectedCab);
     const auto centre = card.getCentre();
-    const auto w = card.getWidth(), h = card.getHeight();
+    const auto w = card.getWidth();
 
     juce::Path rays;
     for (int k = 0; k < spotlightRays; ++k)
@@ -332,8 +394,7 @@ void TroxaAudioProcessorEditor::CabPage::paintRays (juce::Graphics& g) const
                           { centre.x + w * std::cos (b), centre.y + w * std::sin (b) });
     }
     juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion ((int) std::lround (card.getX() - 0.18f * w), (int) std::lround (card.getY() - 0.2f * h),
-                        (int) std::lround (1.36f * w), (int) std::lround (1.4f * h));
+    g.reduceClipRegion (rayArea());
     g.setColour (Palette::cream.withAlpha ((juce::uint8) 0x2e));
     g.fillPath (rays);
 }
@@ -357,7 +418,7 @@ juce::AffineTransform TroxaAudioProcessorEditor::CabPage::cardTransform (int ind
 void TroxaAudioProcessorEditor::CabPage::paintCard (juce::Graphics& g, int index, float s)
 {
     const auto transform = cardTransform (index, s);
-    const auto resting = index != selectedCab && index != hoveredCard && cardHighlight[(size_t) index] <= 0.0f;
+    const auto resting = isResting (index);
 
     // Nothing of a card reaches past its shadows and badge. The clip keeps every path's
     // rasterising to the card's rows instead of the whole repainted area.
@@ -366,12 +427,7 @@ void TroxaAudioProcessorEditor::CabPage::paintCard (juce::Graphics& g, int index
 
     if (resting && unscaledTarget (g))
     {
-        // A resting card keeps its place: copy its picture, then draw only what moves on it.
-        auto& picture = cardPictures[(size_t) index];
-        if (! picture.image.isValid() || picture.transform != transform || picture.pageWidth != getWidth())
-            renderCardPicture (picture, index, transform, s);
-        g.drawImageAt (picture.image, picture.origin.x, picture.origin.y);
-
+        // Its kept picture is already on the page: only what moves on it is drawn.
         if (! troxa::ui::cabinetIgnoresTime (index, 0.0f))
         {
             g.addTransform (transform);

@@ -80,6 +80,9 @@ private:
 
     void renderBackdrop();
     void renderStage();
+    void paintKeptPictures (juce::Graphics& g, juce::Rectangle<int> wanted, float s);
+    bool isResting (int index) const;
+    juce::Rectangle<int> rayArea() const;
     void paintTitles (juce::Graphics& g, float s) const;
     void paintGlow (juce::Graphics& g) const;
     void paintRays (juce::Graphics& g) const;
@@ -103,6 +106,9 @@ private:
     juce::Image stage;
     int stageCab = -1;
     std::array<CardPicture, numCards> cardPictures;
+    // The stage with the resting cards' pictures on it, and which cards those are (a bit each).
+    juce::Image restingStage;
+    int restingCards = -1;
     std::vector<Confetti> confetti;
     std::array<float, numCards> cardTilt {};
     std::array<float, numCards> cardHighlight {};
