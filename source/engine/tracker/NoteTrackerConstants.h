@@ -96,6 +96,7 @@ constexpr float cancelExcessRatio = 1.3f;
 constexpr float oddSeriesShare = 0.02f;        // of the largest of the first six partials
 constexpr float oddSeriesNeighbourShare = 0.25f; // of the larger of an odd partial's two neighbours
 constexpr int oddSeriesMinHarmonics = 5;
+constexpr float heldNoteSemitones = 0.5f;      // a frequency this near a note held past its learning is that note
 
 // Single-pitch estimate
 constexpr float yinThreshold = 0.15f;
