@@ -220,6 +220,24 @@ TEST (NoteTrackerBrightGuitar, SoundfontLowNotesRingingOutAfterTheKeyGiveOneNote
     expectOneNoteEach (cases);
 }
 
+TEST (NoteTrackerBrightGuitar, SoundfontStringsRingingOutStartNoUpperPartials)
+{
+    // Steel-string F2 picked at 50 ms, F#2 at 850 ms, each let go after half a second, both left
+    // to ring: as they fade the single pitch hears the F#2's octave or twelfth, up to a semitone
+    // off, while the note's own candidate still stands. No partial above the octave of either
+    // string may become a note. (The released F2's own octave may still come through.)
+    const auto signal = loadExcerpt ("steel-f2-fs2-release.wav");
+    ASSERT_FALSE (signal.empty());
+    const auto events = track (signal);
+    SCOPED_TRACE (describe (events));
+
+    const auto ons = noteOns (events);
+    EXPECT_EQ (std::count (ons.begin(), ons.end(), 41), 1);
+    EXPECT_EQ (std::count (ons.begin(), ons.end(), 42), 1);
+    for (const int note : ons)
+        EXPECT_LE (note, 42 + 12) << "a partial above the octave became a note";
+}
+
 TEST (NoteTrackerBrightGuitar, SoundfontFifthStartsBothNotes)
 {
     // A steel-string G3 and D4 picked together: the single pitch hears their common period G2,
