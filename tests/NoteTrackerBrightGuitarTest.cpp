@@ -38,6 +38,7 @@ struct Tone
     double duration = 0.8;          // muted after this long
     double decaySeconds = 2.5;      // of the second partial, to fall by 60 dB; the others scale from it
     double fundamentalDecaySeconds = 0.0; // 0: as the profile's law gives
+    double thirdDecaySeconds = 0.0;       // the same for the third partial
 };
 
 double hz (double note) { return 440.0 * std::pow (2.0, (note - 69.0) / 12.0); }
@@ -56,6 +57,8 @@ std::vector<float> render (const std::vector<Tone>& tones, double seconds)
             double t60 = tone.decaySeconds * 2.0 / (1.0 + 0.5 * k);
             if (k == 1 && tone.fundamentalDecaySeconds > 0.0)
                 t60 = tone.fundamentalDecaySeconds;
+            if (k == 3 && tone.thirdDecaySeconds > 0.0)
+                t60 = tone.thirdDecaySeconds;
             const double decay = std::log (1000.0) / t60;
             const double phase = 0.7 * k;
             const auto first = (size_t) (tone.start * rate);
@@ -171,14 +174,14 @@ struct ExcerptCase
 {
     const char* file;
     int note;
+    double heldUntil = 0.0;
 };
 
-TEST (NoteTrackerBrightGuitar, SoundfontExcerptsGiveOneNote)
+/** Each excerpt gives one note-on, at its note, and no note-off while the note still sounds:
+    before heldUntil seconds, or 0.15 s before the excerpt's end when that is 0. */
+template <size_t n>
+void expectOneNoteEach (const ExcerptCase (&cases)[n])
 {
-    // Steel-string renders of the General MIDI soundfont: an E2 picked alone (its fundamental
-    // 23 dB under the octave: the single pitch was doubled), and an F2 held for half a second
-    // after an E2 (the single pitch's short window heard the octave, a little off, late in it).
-    const ExcerptCase cases[] = { { "steel-e2.wav", 40 }, { "steel-f2-held.wav", 41 } };
     for (const auto& c : cases)
     {
         const auto signal = loadExcerpt (c.file);
@@ -188,9 +191,51 @@ TEST (NoteTrackerBrightGuitar, SoundfontExcerptsGiveOneNote)
 
         EXPECT_EQ (noteOns (events), std::vector<int> { c.note });
         const auto offs = noteOffs (events);
+        if (c.heldUntil > 0.0)
+        {
+            for (const auto& [note, seconds] : offs)
+                EXPECT_GT (seconds, c.heldUntil) << "note " << note << " ended while it rang";
+            continue;
+        }
         ASSERT_EQ (offs.size(), 1u);
         EXPECT_GT (offs.begin()->second, (double) signal.size() / rate - 0.15);
     }
+}
+
+TEST (NoteTrackerBrightGuitar, SoundfontExcerptsGiveOneNote)
+{
+    // Steel-string renders of the General MIDI soundfont: an E2 picked alone (its fundamental
+    // 23 dB under the octave: the single pitch was doubled), and an F2 held for half a second
+    // after an E2 (the single pitch's short window heard the octave, a little off, late in it).
+    const ExcerptCase cases[] = { { "steel-e2.wav", 40 }, { "steel-f2-held.wav", 41 } };
+    expectOneNoteEach (cases);
+}
+
+TEST (NoteTrackerBrightGuitar, SoundfontLowNotesRingingOutAfterTheKeyGiveOneNote)
+{
+    // Steel-string F2 and G2 picked at 50 ms and let go at 550 ms, ringing on to the end: the
+    // single pitch hears the octave, up to a semitone off, with high confidence, while the
+    // partials fade each at its own rate.
+    const ExcerptCase cases[] = { { "steel-f2-release.wav", 41, 0.6 }, { "steel-g2-release.wav", 43, 0.6 } };
+    expectOneNoteEach (cases);
+}
+
+TEST (NoteTrackerBrightGuitar, SoundfontStringsRingingOutStartNoUpperPartials)
+{
+    // Steel-string F2 picked at 50 ms, F#2 at 850 ms, each let go after half a second, both left
+    // to ring: as they fade the single pitch hears the F#2's octave or twelfth, up to a semitone
+    // off, while the note's own candidate still stands. No partial above the octave of either
+    // string may become a note. (The released F2's own octave may still come through.)
+    const auto signal = loadExcerpt ("steel-f2-fs2-release.wav");
+    ASSERT_FALSE (signal.empty());
+    const auto events = track (signal);
+    SCOPED_TRACE (describe (events));
+
+    const auto ons = noteOns (events);
+    EXPECT_EQ (std::count (ons.begin(), ons.end(), 41), 1);
+    EXPECT_EQ (std::count (ons.begin(), ons.end(), 42), 1);
+    for (const int note : ons)
+        EXPECT_LE (note, 42 + 12) << "a partial above the octave became a note";
 }
 
 TEST (NoteTrackerBrightGuitar, SoundfontFifthStartsBothNotes)
@@ -226,6 +271,30 @@ TEST (NoteTrackerBrightGuitar, LowNoteWhoseFundamentalFadesFirstStaysOneNote)
         tone.duration = 1.4;
         tone.decaySeconds = 4.0;
         tone.fundamentalDecaySeconds = 0.35;
+        const auto events = track (render ({ tone }, 1.7));
+        SCOPED_TRACE (std::string (c.name) + ":" + describe (events));
+
+        EXPECT_EQ (noteOns (events), std::vector<int> { (int) c.note });
+        const auto offs = noteOffs (events);
+        ASSERT_EQ (offs.size(), 1u);
+        EXPECT_GT (offs.begin()->second, tone.start + tone.duration);
+    }
+}
+
+TEST (NoteTrackerBrightGuitar, LowNoteWhoseThirdPartialFadesFirstStaysOneNote)
+{
+    // The third partial dies twice as fast as the octave, to 20 dB under it and below: the held
+    // note keeps its odd series, neither its octave nor its twelfth becomes a note.
+    const SingleCase cases[] = { { "steel E2", 40, &steelProfile }, { "steel F2", 41, &steelProfile },
+                                 { "steel G2", 43, &steelProfile } };
+    for (const auto& c : cases)
+    {
+        Tone tone;
+        tone.note = c.note;
+        tone.profile = c.profile;
+        tone.duration = 1.4;
+        tone.decaySeconds = 4.0;
+        tone.thirdDecaySeconds = 2.0;
         const auto events = track (render ({ tone }, 1.7));
         SCOPED_TRACE (std::string (c.name) + ":" + describe (events));
 

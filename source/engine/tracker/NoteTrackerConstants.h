@@ -96,6 +96,8 @@ constexpr float cancelExcessRatio = 1.3f;
 constexpr float oddSeriesShare = 0.02f;        // of the largest of the first six partials
 constexpr float oddSeriesNeighbourShare = 0.25f; // of the larger of an odd partial's two neighbours
 constexpr int oddSeriesMinHarmonics = 5;
+constexpr float heldNoteSemitones = 0.5f;      // a frequency this near a note held past its learning is that note
+constexpr float heldPartialSemitones = 1.0f;   // how far off a partial the single pitch of a ringing low note may lie
 
 // Single-pitch estimate
 constexpr float yinThreshold = 0.15f;

@@ -666,6 +666,10 @@ bool NoteTracker::hasCompleteOddSeries (float frequency, bool withFundamental) c
         peaks[i] = findSpectralPeak (magnitude.data(), (float) i * frequency, tolerance, &peakFrequencies[i]);
         strongest = std::max (strongest, peaks[i]);
     }
+    // The third partial of a bright low string may fade far faster than its neighbours: a note
+    // already held keeps its series while that partial stands out at all. The fifth partial is
+    // the one a common period of a fifth or a fourth lacks: it is judged as ever.
+    const bool held = isHeldNote (frequency);
     for (const int i : { 1, 3, 5 })
     {
         if (i == 1 && ! withFundamental)
@@ -673,10 +677,16 @@ bool NoteTracker::hasCompleteOddSeries (float frequency, bool withFundamental) c
         if (peaks[i] < oddSeriesShare * strongest || ! standsOut (peakFrequencies[i], peaks[i], false))
             return false;
         // An odd partial that is only the skirt of its neighbours is no partial (a fifth's common period).
-        if (i > 1 && peaks[i] < oddSeriesNeighbourShare * std::max (peaks[i - 1], peaks[i + 1]))
+        if (i > 1 && ! (i == 3 && held) && peaks[i] < oddSeriesNeighbourShare * std::max (peaks[i - 1], peaks[i + 1]))
             return false;
     }
     return true;
+}
+
+bool NoteTracker::isHeldNote (float frequency) const noexcept
+{
+    return std::any_of (std::begin (slots), std::end (slots), [frequency] (const NoteSlot& slot)
+                        { return slot.active && slot.age > learningAge && isWithin (slot.frequency, frequency, heldNoteSemitones); });
 }
 
 float NoteTracker::refineFundamental (float frequency) const

@@ -40,6 +40,14 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     if (confidence <= monoConfidence || f < (float) lowestPitchHz)
         return numCandidates;
 
+    // As a low string rings out, the short window hears its octave or twelfth, up to a semitone
+    // off, with high confidence. While the held note's own candidate stands and no pick came,
+    // such an estimate is that note's partial: it confirms, silences and adds nothing.
+    const bool justAttacked = hopIndex - reattackHop < harmonicNewNoteHops;
+    if (! justAttacked && std::any_of (candidates, candidates + numCandidates, [this, f] (const PitchCandidate& c)
+                                       { return isHarmonicOf (f, c.frequency, heldPartialSemitones) && isHeldNote (c.frequency); }))
+        return numCandidates;
+
     // The estimate may have locked onto the octave below a weak fundamental. Its period then held
     // two cycles of the pitch, so something else sounds with it (a fifth above, typically): it
     // confirms the pitch but is no single pitch that may silence the other candidates. A weak
