@@ -12,6 +12,50 @@ namespace
 {
 using namespace troxa::test;
 
+// Plays a passage in a loop on a thread of its own, as the audio device would, until stopped.
+class AudioThread
+{
+public:
+    AudioThread (TroxaAudioProcessor& processor, std::vector<float> passage, int block,
+                 std::function<void (int blocksDone)> afterBlock)
+        : thread ([this, &processor, passage = std::move (passage), block, afterBlock]
+                  {
+                      juce::AudioBuffer<float> buffer (2, block);
+                      juce::MidiBuffer midi;
+                      midi.ensureSize (8192);
+                      size_t position = 0;
+                      while (running.load())
+                      {
+                          if (position + (size_t) block > passage.size())
+                              position = 0;
+                          buffer.copyFrom (0, 0, passage.data() + position, block);
+                          buffer.copyFrom (1, 0, passage.data() + position, block);
+                          midi.clear();
+                          processor.processBlock (buffer, midi);
+                          position += (size_t) block;
+                          afterBlock (blocksDone.fetch_add (1));
+                      }
+                  })
+    {
+    }
+
+    ~AudioThread() { stop(); }
+
+    // Stops the thread and returns how many blocks it played.
+    int stop()
+    {
+        running.store (false);
+        if (thread.joinable())
+            thread.join();
+        return blocksDone.load();
+    }
+
+private:
+    std::atomic<bool> running { true };
+    std::atomic<int> blocksDone { 0 };
+    std::thread thread;
+};
+
 // The audio thread runs blocks while this thread does what the editor does: clicks,
 // tuner, auto gain, presets and every meter. Built with the thread sanitizer, any data
 // race between the two shows up here.
@@ -26,29 +70,10 @@ TEST (Concurrency, EditorAndAudioThreadShareOnlyWhatIsMeantToBeShared)
     processor.setRateAndBufferSizeDetails (rate, block);
     processor.prepareToPlay (rate, block);
 
-    const auto guitar = busyGuitar (rate, 2.0);
-    std::atomic<bool> running { true };
-    std::atomic<int> blocksDone { 0 };
-
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
-        midi.ensureSize (8192);
-        size_t position = 0;
-        while (running.load())
-        {
-            if (position + block > guitar.size())
-                position = 0;
-            buffer.copyFrom (0, 0, guitar.data() + position, block);
-            buffer.copyFrom (1, 0, guitar.data() + position, block);
-            midi.clear();
-            processor.processBlock (buffer, midi);
-            position += block;
-            // Now and then the device restarts at another rate, as a driver may do mid-show.
-            if (blocksDone.fetch_add (1) % 150 == 149)
-                processor.prepareToPlay (processor.getCurrentSampleRate() == rate ? 44100.0 : rate, block);
-        }
+    // Now and then the device restarts at another rate, as a driver may do mid-show.
+    AudioThread audio (processor, busyGuitar (rate, 2.0), block, [&] (int blocksDone) {
+        if (blocksDone % 150 == 149)
+            processor.prepareToPlay (processor.getCurrentSampleRate() == rate ? 44100.0 : rate, block);
     });
 
     float sink = 0.0f;
@@ -80,9 +105,7 @@ TEST (Concurrency, EditorAndAudioThreadShareOnlyWhatIsMeantToBeShared)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
-    running.store (false);
-    audio.join();
-    EXPECT_GT (blocksDone.load(), 0);
+    EXPECT_GT (audio.stop(), 0);
     EXPECT_TRUE (std::isfinite (sink));
 }
 
@@ -96,27 +119,7 @@ TEST (Concurrency, EditorLivesAndDiesWhileTheAudioThreadRuns)
     processor.setRateAndBufferSizeDetails (rate, block);
     processor.prepareToPlay (rate, block);
 
-    const auto guitar = busyGuitar (rate, 1.0);
-    std::atomic<bool> running { true };
-    std::atomic<int> blocksDone { 0 };
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
-        midi.ensureSize (8192);
-        size_t position = 0;
-        while (running.load())
-        {
-            if (position + block > guitar.size())
-                position = 0;
-            buffer.copyFrom (0, 0, guitar.data() + position, block);
-            buffer.copyFrom (1, 0, guitar.data() + position, block);
-            midi.clear();
-            processor.processBlock (buffer, midi);
-            position += block;
-            blocksDone.fetch_add (1);
-        }
-    });
+    AudioThread audio (processor, busyGuitar (rate, 1.0), block, [] (int) {});
 
     for (int round = 0; round < 3; ++round)
     {
@@ -135,8 +138,6 @@ TEST (Concurrency, EditorLivesAndDiesWhileTheAudioThreadRuns)
         EXPECT_FALSE (processor.tunerEnabled.load());
     }
 
-    running.store (false);
-    audio.join();
-    EXPECT_GT (blocksDone.load(), 0);
+    EXPECT_GT (audio.stop(), 0);
 }
 } // namespace
