@@ -168,6 +168,8 @@ TroxaAudioProcessorEditor::PostPage::PostPage (TroxaAudioProcessor& processorToU
       rocketImage (juce::ImageCache::getFromMemory (BinaryData::rocket_png, BinaryData::rocket_pngSize)),
       rocketGoneImage (juce::ImageCache::getFromMemory (BinaryData::rocket_gone_jpg, BinaryData::rocket_gone_jpgSize))
 {
+    // The page fills its whole area first: nothing behind it needs painting.
+    setOpaque (true);
     setUpDial (voltageDial, &PostPage::voltageText);
     setUpDial (pitchDial, &PostPage::pitchText);
     voltageAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.apvts,

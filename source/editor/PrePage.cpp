@@ -90,6 +90,8 @@ TroxaAudioProcessorEditor::PrePage::PrePage (TroxaAudioProcessor& processor)
       fartSwitch (*processor.apvts.getParameter ("fartOn"), true),
       hornSwitch (*processor.apvts.getParameter ("hornOn"), true)
 {
+    // The page fills its whole area first: nothing behind it needs painting.
+    setOpaque (true);
     pageImage = juce::ImageCache::getFromMemory (BinaryData::page_pre_jpg, BinaryData::page_pre_jpgSize);
     for (int pedal = 0; pedal < numPedals; ++pedal)
         for (int knob = 0; knob < knobsPerPedal; ++knob)
