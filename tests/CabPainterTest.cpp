@@ -1,5 +1,6 @@
 #include "support/ImageProbe.h"
 #include "ui/CabPainter.h"
+#include "ui/Look.h"
 #include "ui/Palette.h"
 #include "ui/SketchPaths.h"
 

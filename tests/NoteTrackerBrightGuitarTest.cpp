@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <map>
 #include <vector>
@@ -257,12 +259,9 @@ TEST (NoteTrackerBrightGuitar, SoundfontFifthStartsBothNotes)
     }
 }
 
-TEST (NoteTrackerBrightGuitar, LowNoteWhoseFundamentalFadesFirstStaysOneNote)
+// Each held low note, shaped by the case, gives one note-on at its note and one note-off, at the mute.
+void expectOneHeldNoteEach (std::initializer_list<SingleCase> cases, const std::function<void (Tone&)>& shape)
 {
-    // The fundamental dies within a third of a second while the octave rings on: the note is
-    // still the one picked, and it ends at the mute.
-    const SingleCase cases[] = { { "steel F2", 41, &steelProfile }, { "steel B2", 47, &steelProfile },
-                                 { "steel A2", 45, &steelProfile }, { "steel D3", 50, &steelProfile } };
     for (const auto& c : cases)
     {
         Tone tone;
@@ -270,7 +269,7 @@ TEST (NoteTrackerBrightGuitar, LowNoteWhoseFundamentalFadesFirstStaysOneNote)
         tone.profile = c.profile;
         tone.duration = 1.4;
         tone.decaySeconds = 4.0;
-        tone.fundamentalDecaySeconds = 0.35;
+        shape (tone);
         const auto events = track (render ({ tone }, 1.7));
         SCOPED_TRACE (std::string (c.name) + ":" + describe (events));
 
@@ -281,28 +280,22 @@ TEST (NoteTrackerBrightGuitar, LowNoteWhoseFundamentalFadesFirstStaysOneNote)
     }
 }
 
+TEST (NoteTrackerBrightGuitar, LowNoteWhoseFundamentalFadesFirstStaysOneNote)
+{
+    // The fundamental dies within a third of a second while the octave rings on: the note is
+    // still the one picked, and it ends at the mute.
+    expectOneHeldNoteEach ({ { "steel F2", 41, &steelProfile }, { "steel B2", 47, &steelProfile },
+                             { "steel A2", 45, &steelProfile }, { "steel D3", 50, &steelProfile } },
+                           [] (Tone& tone) { tone.fundamentalDecaySeconds = 0.35; });
+}
+
 TEST (NoteTrackerBrightGuitar, LowNoteWhoseThirdPartialFadesFirstStaysOneNote)
 {
     // The third partial dies twice as fast as the octave, to 20 dB under it and below: the held
     // note keeps its odd series, neither its octave nor its twelfth becomes a note.
-    const SingleCase cases[] = { { "steel E2", 40, &steelProfile }, { "steel F2", 41, &steelProfile },
-                                 { "steel G2", 43, &steelProfile } };
-    for (const auto& c : cases)
-    {
-        Tone tone;
-        tone.note = c.note;
-        tone.profile = c.profile;
-        tone.duration = 1.4;
-        tone.decaySeconds = 4.0;
-        tone.thirdDecaySeconds = 2.0;
-        const auto events = track (render ({ tone }, 1.7));
-        SCOPED_TRACE (std::string (c.name) + ":" + describe (events));
-
-        EXPECT_EQ (noteOns (events), std::vector<int> { (int) c.note });
-        const auto offs = noteOffs (events);
-        ASSERT_EQ (offs.size(), 1u);
-        EXPECT_GT (offs.begin()->second, tone.start + tone.duration);
-    }
+    expectOneHeldNoteEach ({ { "steel E2", 40, &steelProfile }, { "steel F2", 41, &steelProfile },
+                             { "steel G2", 43, &steelProfile } },
+                           [] (Tone& tone) { tone.thirdDecaySeconds = 2.0; });
 }
 
 struct DyadCase

@@ -5,6 +5,7 @@
 #include "editor/AmpPageParticle.h"
 #include "editor/EditorHelpers.h"
 #include "engine/parameters/ParameterLayout.h"
+#include "ui/Look.h"
 #include "ui/Palette.h"
 
 #include <BinaryData.h>
@@ -147,16 +148,9 @@ TroxaAudioProcessorEditor::AmpPage::AmpPage (TroxaAudioProcessor& processorToUse
 
 TroxaAudioProcessorEditor::AmpPage::~AmpPage() = default;
 
-juce::uint8 TroxaAudioProcessorEditor::AmpPage::alphaByte (float opacity)
-{
-    if (opacity <= 0.0f)
-        return 0;
-    return opacity >= 1.0f ? 255 : (juce::uint8) std::lround (255.0f * opacity);
-}
-
 juce::Colour TroxaAudioProcessorEditor::AmpPage::withOpacity (juce::uint32 rgb, float opacity)
 {
-    return juce::Colour (rgb | 0xff000000u).withAlpha (alphaByte (opacity));
+    return juce::Colour (rgb | 0xff000000u).withAlpha (troxa::ui::alphaByte (opacity));
 }
 
 void TroxaAudioProcessorEditor::AmpPage::loadPictures()

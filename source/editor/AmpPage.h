@@ -59,8 +59,6 @@ public:
     int balloonAt (juce::Point<float> pagePoint) const;
     void drawParticles (juce::Graphics& g, bool smoke);
 
-    /** An opacity as an alpha byte: 0 at or below 0, 255 at or above 1, else rounded. */
-    static juce::uint8 alphaByte (float opacity);
     /** An opaque RGB colour given that opacity. */
     static juce::Colour withOpacity (juce::uint32 rgb, float opacity);
 

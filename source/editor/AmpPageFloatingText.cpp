@@ -64,7 +64,7 @@ void TroxaAudioProcessorEditor::AmpPage::FloatingText::drawWord (juce::Graphics&
         const auto fill = kaboom ? troxa::ui::Palette::gold : troxa::ui::Palette::cream;
         troxa::ui::drawOutlinedText (g, kaboom ? "KABOOM!" : "POP!",
                                      juce::Rectangle<float> (width, boxHeight * size).withCentre ({ cx, cy }),
-                                     troxa::ui::titleFont (size, kerning), fill.withAlpha (AmpPage::alphaByte (alpha)),
+                                     troxa::ui::titleFont (size, kerning), fill.withAlpha (troxa::ui::alphaByte (alpha)),
                                      juce::Justification::centred, popStroke * size);
         return;
     }
@@ -72,6 +72,6 @@ void TroxaAudioProcessorEditor::AmpPage::FloatingText::drawWord (juce::Graphics&
                                  juce::Rectangle<float> (ownWordBox * width, boxHeight * size)
                                      .withCentre ({ cx, cy - ownWordRise * scale * t }),
                                  troxa::ui::titleFont (ownWordFont * size, kerning),
-                                 troxa::ui::Palette::red.withAlpha (AmpPage::alphaByte (alpha)), juce::Justification::centred,
+                                 troxa::ui::Palette::red.withAlpha (troxa::ui::alphaByte (alpha)), juce::Justification::centred,
                                  ownStroke * size);
 }

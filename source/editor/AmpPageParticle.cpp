@@ -1,5 +1,7 @@
 #include "editor/AmpPageParticle.h"
 
+#include "ui/Look.h"
+
 namespace
 {
 // Per-step factors at the timer's 30 steps per second.
@@ -30,7 +32,7 @@ void TroxaAudioProcessorEditor::AmpPage::Particle::draw (juce::Graphics& g, floa
 {
     const juce::Colour base (colour);
     const auto life = age / lifetime;
-    g.setColour (base.withAlpha (AmpPage::alphaByte (base.getFloatAlpha() * juce::jlimit (0.0f, 1.0f, 1.0f - life))));
+    g.setColour (base.withAlpha (troxa::ui::alphaByte (base.getFloatAlpha() * juce::jlimit (0.0f, 1.0f, 1.0f - life))));
     const juce::Point<float> centre (x * scale, y * scale);
     if (smoke)
     {

@@ -57,14 +57,7 @@ constexpr int spotlightRays = 16;
 constexpr float spotlightRayHalfWidth = 0.07f;
 constexpr float badgeTilt = 0.32f;
 
-juce::uint8 alphaByte (float opacity)
-{
-    if (opacity <= 0.0f)
-        return 0;
-    if (opacity >= 1.0f)
-        return 255;
-    return (juce::uint8) std::lround (255.0f * opacity);
-}
+using troxa::ui::alphaByte;
 
 juce::Rectangle<float> badgeBox (juce::Rectangle<float> card, float s)
 {

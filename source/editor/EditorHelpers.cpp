@@ -39,6 +39,12 @@ juce::String sizeText (double value)
     return v < bigSizeFrom ? "NORMAL" : "BIG (-1 OCT)";
 }
 
+juce::Rectangle<int> scaledBounds (juce::Rectangle<float> design, float scale)
+{
+    return { juce::roundToInt (design.getX() * scale), juce::roundToInt (design.getY() * scale),
+             juce::roundToInt (design.getWidth() * scale), juce::roundToInt (design.getHeight() * scale) };
+}
+
 juce::Image rescaleImage (const juce::Image& source, int width, int height)
 {
     // A target of 0 x 0 would never stop the halving: the smallest picture is 1 x 1.

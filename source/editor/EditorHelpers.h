@@ -12,6 +12,9 @@ juce::String volumeText (double value);
 /** The value text of a pedal's size knob. */
 juce::String sizeText (double value);
 
+/** A child's bounds from design units: each of x, y, width and height scaled and rounded on its own. */
+juce::Rectangle<int> scaledBounds (juce::Rectangle<float> design, float scale);
+
 /** A picture scaled to the given size in halving steps first, so a large picture keeps its detail. */
 juce::Image rescaleImage (const juce::Image& source, int width, int height);
 

@@ -31,11 +31,6 @@ constexpr float stateFontHeight = 12.0f, stateKerning = 0.04f;
 
 constexpr double gateDefault = -70.0, compDefault = 50.0;
 
-juce::Rectangle<int> scaled (juce::Rectangle<float> r, float s)
-{
-    return { juce::roundToInt (r.getX() * s), juce::roundToInt (r.getY() * s), juce::roundToInt (r.getWidth() * s),
-             juce::roundToInt (r.getHeight() * s) };
-}
 
 juce::Rectangle<float> onCard (float cardX, float x, float y, float w, float h)
 {
@@ -91,12 +86,12 @@ void TroxaAudioProcessorEditor::Footer::resized()
 {
     scale = (float) getHeight() / canvasHeight;
     const auto s = scale;
-    gateLamp.setBounds (scaled (onCard (gateCardX, lampX, lampY, lampSize, lampSize), s));
-    compLamp.setBounds (scaled (onCard (compCardX, lampX, lampY, lampSize, lampSize), s));
-    gateDial.setBounds (scaled (onCard (gateCardX, dialX, dialY, dialSize, dialSize), s));
-    compDial.setBounds (scaled (onCard (compCardX, dialX, dialY, dialSize, dialSize), s));
-    tunerBox.setBounds (scaled (tunerBounds, s));
-    autoGainBox.setBounds (scaled (autoGainBounds, s));
+    gateLamp.setBounds (scaledBounds (onCard (gateCardX, lampX, lampY, lampSize, lampSize), s));
+    compLamp.setBounds (scaledBounds (onCard (compCardX, lampX, lampY, lampSize, lampSize), s));
+    gateDial.setBounds (scaledBounds (onCard (gateCardX, dialX, dialY, dialSize, dialSize), s));
+    compDial.setBounds (scaledBounds (onCard (compCardX, dialX, dialY, dialSize, dialSize), s));
+    tunerBox.setBounds (scaledBounds (tunerBounds, s));
+    autoGainBox.setBounds (scaledBounds (autoGainBounds, s));
 }
 
 bool TroxaAudioProcessorEditor::Footer::gateShownOpen() const

@@ -104,14 +104,7 @@ const juce::Colour cloudOutline { 0xff3d5a1a }, cloudFill { 0xff9bd34a }, cloudH
 constexpr int soundboardTriggerCount = 17;
 
 //==============================================================================
-juce::uint8 alphaByte (float opacity)
-{
-    if (opacity <= 0.0f)
-        return 0;
-    if (opacity >= 1.0f)
-        return 255;
-    return (juce::uint8) std::lround (255.0f * opacity);
-}
+using troxa::ui::alphaByte;
 
 juce::Colour withOpacity (juce::Colour colour, float opacity)
 {

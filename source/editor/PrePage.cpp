@@ -70,14 +70,7 @@ constexpr float wordRise = 120.0f;
 constexpr float wordTiltRange = 0.5f;
 const juce::Colour fartWordColour { 0xff9bd34a };
 
-juce::uint8 alphaByte (float opacity)
-{
-    if (opacity <= 0.0f)
-        return 0;
-    if (opacity >= 1.0f)
-        return 255;
-    return (juce::uint8) std::lround (255.0f * opacity);
-}
+using troxa::ui::alphaByte;
 
 juce::String toneText (double value)
 {

@@ -2,6 +2,7 @@
 
 #include "editor/AmpPage.h"
 #include "editor/CabPage.h"
+#include "editor/EditorHelpers.h"
 #include "editor/Footer.h"
 #include "editor/HelpButton.h"
 #include "editor/HelpOverlay.h"
@@ -62,12 +63,6 @@ constexpr float railShadowWidth = 26.0f, railShadowAlpha = 0.45f;
 // The timer's steps.
 constexpr float tabFlashStep = 0.12f;
 constexpr double autoGainSeconds = 5.0;
-
-juce::Rectangle<int> scaledBounds (juce::Rectangle<float> design, float scale)
-{
-    return { juce::roundToInt (design.getX() * scale), juce::roundToInt (design.getY() * scale),
-             juce::roundToInt (design.getWidth() * scale), juce::roundToInt (design.getHeight() * scale) };
-}
 
 juce::Rectangle<float> scaledArea (juce::Rectangle<float> design, float scale)
 {

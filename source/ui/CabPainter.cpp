@@ -56,15 +56,6 @@ namespace
     }
 } // namespace
 
-juce::uint8 alphaByte (float opacity)
-{
-    if (opacity <= 0.0f)
-        return 0;
-    if (opacity >= 1.0f)
-        return 255;
-    return static_cast<juce::uint8> (std::lround (opacity * 255.0f));
-}
-
 CabPainter CabPainter::derived (const juce::AffineTransform& local, int startSeed) const
 {
     auto copy = *this;

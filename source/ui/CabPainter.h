@@ -47,7 +47,4 @@ struct CabPainter
     void drawMegaphone (float level, float timeSeconds);
 };
 
-/** An alpha byte from an opacity: 0 at or below 0, 255 at or above 1, else rounded. */
-juce::uint8 alphaByte (float opacity);
-
 } // namespace troxa::ui

@@ -1,5 +1,6 @@
 // The drawing operations of cabinets 1 to 5; the painter's primitives and cabinet 0 are in CabPainter.cpp.
 #include "ui/CabPainter.h"
+#include "ui/Look.h"
 
 #include "ui/CabinetColours.h"
 #include "ui/SketchPaths.h"

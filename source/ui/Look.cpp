@@ -103,6 +103,15 @@ void drawTicketPanel (juce::Graphics& g, juce::Rectangle<float> area, float scal
     g.fillPath (dashed);
 }
 
+juce::uint8 alphaByte (float opacity)
+{
+    if (opacity <= 0.0f)
+        return 0;
+    if (opacity >= 1.0f)
+        return 255;
+    return static_cast<juce::uint8> (std::lround (opacity * 255.0f));
+}
+
 void fillStar (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour, float angle)
 {
     juce::Path star;
