@@ -117,7 +117,7 @@ void TroxaAudioProcessorEditor::CabPage::onCabParameterChange (float value)
     if (index != selectedCab)
     {
         selectedCab = index;
-        repaint();
+        repaintWhole();
     }
 }
 
@@ -135,7 +135,7 @@ void TroxaAudioProcessorEditor::CabPage::selectCab (int index, bool fromUser)
         cardHighlight[(size_t) index] = 1.0f;
         throwConfetti (index);
     }
-    repaint();
+    repaintWhole();
 }
 
 void TroxaAudioProcessorEditor::CabPage::throwConfetti (int cardIndex)
@@ -163,7 +163,7 @@ void TroxaAudioProcessorEditor::CabPage::mouseMove (const juce::MouseEvent& e)
     if (card != hoveredCard)
     {
         hoveredCard = card;
-        repaint();
+        repaintWhole();
     }
     setMouseCursor (card >= 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
 }
@@ -173,7 +173,7 @@ void TroxaAudioProcessorEditor::CabPage::mouseExit (const juce::MouseEvent&)
     if (hoveredCard >= 0)
     {
         hoveredCard = -1;
-        repaint();
+        repaintWhole();
     }
 }
 
@@ -200,7 +200,85 @@ void TroxaAudioProcessorEditor::CabPage::timerStep (float cabLevel, bool pageSho
     advanceConfetti (tickSeconds);
 
     if (pageShown)
-        repaint();
+        repaintMotion();
+}
+
+void TroxaAudioProcessorEditor::CabPage::repaintWhole()
+{
+    repaint();
+    rememberShown();
+}
+
+void TroxaAudioProcessorEditor::CabPage::rememberShown()
+{
+    const auto s = designScale();
+    shown.areas = motionAreas();
+    for (int i = 0; i < numCards; ++i)
+        shown.placements[(size_t) i] = cardTransform (i, s);
+    shown.bounds = getLocalBounds();
+    shown.valid = true;
+}
+
+void TroxaAudioProcessorEditor::CabPage::repaintMotion()
+{
+    // Until the page has been marked whole at its size, what it shows is unknown.
+    if (! shown.valid || shown.bounds != getLocalBounds())
+    {
+        repaintWhole();
+        return;
+    }
+
+    auto marked = shown.areas;
+    const auto s = designScale();
+    for (int i = 0; i < numCards; ++i)
+    {
+        const auto placement = cardTransform (i, s);
+        const auto& before = shown.placements[(size_t) i];
+        if (placement != before)
+        {
+            marked.add (cardReach (i, before, s));
+            marked.add (cardReach (i, placement, s));
+        }
+    }
+    rememberShown();
+    marked.add (shown.areas);
+    marked.consolidate();
+    for (const auto& area : marked)
+        repaint (area);
+}
+
+juce::RectangleList<int> TroxaAudioProcessorEditor::CabPage::motionAreas() const
+{
+    const auto s = designScale();
+    // The spotlight's rays turn, and the chosen card sways over them.
+    juce::RectangleList<int> areas (rayArea());
+    for (int i = 0; i < numCards; ++i)
+    {
+        const auto placement = cardTransform (i, s);
+        if (isResting (i))
+            areas.add (quietMotionArea (i, placement, s));
+        else
+            areas.add (cardReach (i, placement, s));
+    }
+    for (const auto& piece : confetti)
+    {
+        // The strip turned any way, with its anti-aliased edge.
+        const auto reach = std::hypot (4.0f, 2.0f) * s + 2.0f;
+        areas.add (juce::Rectangle<float> (piece.x * s - reach, piece.y * s - reach, 2.0f * reach, 2.0f * reach)
+                       .getSmallestIntegerContainer());
+    }
+    return areas;
+}
+
+juce::Rectangle<int> TroxaAudioProcessorEditor::CabPage::quietMotionArea (int index, const juce::AffineTransform& transform,
+                                                                         float s) const
+{
+    const auto bounds = troxa::ui::quietMotionBounds (index);
+    if (bounds.isEmpty())
+        return {};
+    const auto onPage = troxa::ui::cabinetCanvasTransform (cabinetArea (index, s)).followedBy (transform);
+    return bounds.transformedBy (onPage).getSmallestIntegerContainer().expanded (2).getIntersection (
+        cardReach (index, transform, s));
 }
 
 void TroxaAudioProcessorEditor::CabPage::advanceConfetti (float dt)
@@ -414,9 +492,11 @@ void TroxaAudioProcessorEditor::CabPage::paintCard (juce::Graphics& g, int index
     const auto resting = isResting (index);
 
     // Nothing of a card reaches past its shadows and badge. The clip keeps every path's
-    // rasterising to the card's rows instead of the whole repainted area.
+    // rasterising to the card's rows instead of the whole repainted area, and a card outside
+    // the repainted area is not drawn at all.
     juce::Graphics::ScopedSaveState clip (g);
-    g.reduceClipRegion (cardReach (index, transform, s));
+    if (! g.reduceClipRegion (cardReach (index, transform, s)))
+        return;
 
     if (resting && unscaledTarget (g))
     {
@@ -474,16 +554,19 @@ void TroxaAudioProcessorEditor::CabPage::renderCardPicture (CardPicture& picture
     paintCardLayers (g, index, s, transform, troxa::ui::CabinetLayer::still);
 }
 
+juce::Rectangle<float> TroxaAudioProcessorEditor::CabPage::cabinetArea (int index, float s) const
+{
+    const auto card = cardBounds (index);
+    return { card.getX() + 16.0f * s, card.getY() + 16.0f * s, juce::jmax (0.0f, card.getWidth() - 32.0f * s),
+             juce::jmax (0.0f, card.getHeight() - 86.0f * s) };
+}
+
 void TroxaAudioProcessorEditor::CabPage::paintCabinet (juce::Graphics& g, int index, float s,
                                                        troxa::ui::CabinetLayer layer) const
 {
-    const auto card = cardBounds (index);
     const auto chosen = index == selectedCab;
     // Each card's animation runs a second apart; only the chosen cabinet hears the sound.
-    const juce::Rectangle<float> cabinetArea (card.getX() + 16.0f * s, card.getY() + 16.0f * s,
-                                              juce::jmax (0.0f, card.getWidth() - 32.0f * s),
-                                              juce::jmax (0.0f, card.getHeight() - 86.0f * s));
-    troxa::ui::drawCabinet (g, index, cabinetArea, chosen ? smoothedLevel : 0.0f, (float) index + pageTime, layer);
+    troxa::ui::drawCabinet (g, index, cabinetArea (index, s), chosen ? smoothedLevel : 0.0f, (float) index + pageTime, layer);
 }
 
 void TroxaAudioProcessorEditor::CabPage::paintCardBack (juce::Graphics& g, int index, float s) const

@@ -78,6 +78,16 @@ private:
         int pageWidth = 0;
     };
 
+    /** Marks the whole page for repainting and remembers what it will show. */
+    void repaintWhole();
+    /** A shown tick: marks where the picture can have changed since it was last shown. */
+    void repaintMotion();
+    void rememberShown();
+    /** Where the current picture holds something that changes from tick to tick. */
+    juce::RectangleList<int> motionAreas() const;
+    juce::Rectangle<int> quietMotionArea (int index, const juce::AffineTransform& transform, float s) const;
+    juce::Rectangle<float> cabinetArea (int index, float s) const;
+
     void renderBackdrop();
     void renderStage();
     void paintKeptPictures (juce::Graphics& g, juce::Rectangle<int> wanted, float s);
@@ -109,6 +119,16 @@ private:
     // The stage with the resting cards' pictures on it, and which cards those are (a bit each).
     juce::Image restingStage;
     int restingCards = -1;
+    // The page as last marked for repainting: where things moved on it, each card's placement
+    // and the page size; a tick repaints these areas and its own.
+    struct ShownMotion
+    {
+        juce::RectangleList<int> areas;
+        std::array<juce::AffineTransform, numCards> placements;
+        juce::Rectangle<int> bounds;
+        bool valid = false;
+    };
+    ShownMotion shown;
     std::vector<Confetti> confetti;
     std::array<float, numCards> cardTilt {};
     std::array<float, numCards> cardHighlight {};

@@ -28,6 +28,13 @@ void drawCabinet (juce::Graphics& g, int cabIndex, juce::Rectangle<float> area, 
     drawing it again. */
 bool cabinetIgnoresTime (int cabIndex, float level);
 
+/** The mapping drawCabinet uses from the 300 x 220 canvas into an area: scaled to fit, centred. */
+juce::AffineTransform cabinetCanvasTransform (juce::Rectangle<float> area);
+
+/** Where on the canvas a silent cabinet (level 0) draws anything that changes with the time,
+    at any time; empty when it stands still. A page repaints only there on each tick. */
+juce::Rectangle<float> quietMotionBounds (int cabIndex);
+
 /** The CAB tab's picture: the tilted red cabinet above the fanned word "CAB", 360 x 309 ARGB. */
 juce::Image renderCabTabIcon();
 
