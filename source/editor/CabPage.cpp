@@ -192,6 +192,7 @@ void TroxaAudioProcessorEditor::CabPage::timerStep (float cabLevel, bool pageSho
     pageTime += tickSeconds;
 
     const auto target = juce::jmin (1.0f, cabLevelGain * cabLevel);
+    previousLevel = smoothedLevel;
     smoothedLevel += (target - smoothedLevel) * (target > smoothedLevel ? levelRise : levelFall);
 
     for (auto& highlight : cardHighlight)
@@ -470,14 +471,14 @@ void TroxaAudioProcessorEditor::CabPage::paintRays (juce::Graphics& g) const
     g.fillPath (rays);
 }
 
-juce::AffineTransform TroxaAudioProcessorEditor::CabPage::cardTransform (int index, float s) const
+juce::AffineTransform TroxaAudioProcessorEditor::CabPage::cardTransform (int index, float s, bool swaying) const
 {
     const auto chosen = index == selectedCab, hovered = index == hoveredCard;
     const auto highlight = cardHighlight[(size_t) index];
 
     const auto lift = highlightLift * highlight + (chosen ? chosenLift : 0.0f) + (hovered ? hoverLift : 0.0f);
     const auto wiggle = hovered ? hoverWiggle * std::sin (hoverWiggleRate * pageTime) : 0.0f;
-    const auto angle = cardTilt[(size_t) index] + wiggle + (chosen ? chosenSway * std::sin (chosenSwayRate * pageTime) : 0.0f);
+    const auto angle = cardTilt[(size_t) index] + wiggle + (chosen && swaying ? chosenSway * std::sin (chosenSwayRate * pageTime) : 0.0f);
     const auto zoom = 1.0f + highlightZoom * highlight + (chosen ? chosenZoom : 0.0f);
 
     const auto centre = cardBounds (index).getCentre();
@@ -503,23 +504,41 @@ void TroxaAudioProcessorEditor::CabPage::paintCard (juce::Graphics& g, int index
         // Its kept picture is already on the page: only what moves on it is drawn.
         if (! troxa::ui::cabinetIgnoresTime (index, 0.0f))
         {
+            auto* parts = rigidPartsFor (index, s, g);
             g.addTransform (transform);
-            paintCabinet (g, index, s, troxa::ui::CabinetLayer::moving);
+            paintCabinet (g, index, s, troxa::ui::CabinetLayer::moving, parts);
         }
         return;
     }
 
-    paintCardLayers (g, index, s, transform, troxa::ui::CabinetLayer::whole);
+    paintCardLayers (g, index, s, transform, troxa::ui::CabinetLayer::whole, rigidPartsFor (index, s, g));
+}
+
+troxa::ui::RigidPartPictures* TroxaAudioProcessorEditor::CabPage::rigidPartsFor (int index, float s, juce::Graphics& g)
+{
+    // Kept pictures are copied pixel for pixel, which a scaled target would resample. A card at
+    // rest keeps them where it lies; the chosen card where it would lie without its sway, which
+    // then moves them, while its level holds. A hovered or settling card changes its size and
+    // place, and a level that moves on every tick would render them on every tick: strokes there.
+    const auto chosen = index == selectedCab;
+    const auto steady = index != hoveredCard && cardHighlight[(size_t) index] <= 0.0f
+                     && (! chosen || smoothedLevel == previousLevel);
+    if (! unscaledTarget (g) || ! steady)
+        return nullptr;
+    auto& parts = rigidParts[(size_t) index];
+    parts.setPlacement (cardTransform (index, s, ! chosen), cardTransform (index, s));
+    return &parts;
 }
 
 void TroxaAudioProcessorEditor::CabPage::paintCardLayers (juce::Graphics& g, int index, float s,
                                                           const juce::AffineTransform& transform,
-                                                          troxa::ui::CabinetLayer layer) const
+                                                          troxa::ui::CabinetLayer layer,
+                                                          troxa::ui::RigidPartPictures* parts) const
 {
     juce::Graphics::ScopedSaveState state (g);
     g.addTransform (transform);
     paintCardBack (g, index, s);
-    paintCabinet (g, index, s, layer);
+    paintCabinet (g, index, s, layer, parts);
     paintCardFront (g, index, s);
 }
 
@@ -562,11 +581,13 @@ juce::Rectangle<float> TroxaAudioProcessorEditor::CabPage::cabinetArea (int inde
 }
 
 void TroxaAudioProcessorEditor::CabPage::paintCabinet (juce::Graphics& g, int index, float s,
-                                                       troxa::ui::CabinetLayer layer) const
+                                                       troxa::ui::CabinetLayer layer,
+                                                       troxa::ui::RigidPartPictures* parts) const
 {
     const auto chosen = index == selectedCab;
     // Each card's animation runs a second apart; only the chosen cabinet hears the sound.
-    troxa::ui::drawCabinet (g, index, cabinetArea (index, s), chosen ? smoothedLevel : 0.0f, (float) index + pageTime, layer);
+    troxa::ui::drawCabinet (g, index, cabinetArea (index, s), chosen ? smoothedLevel : 0.0f, (float) index + pageTime,
+                            layer, parts);
 }
 
 void TroxaAudioProcessorEditor::CabPage::paintCardBack (juce::Graphics& g, int index, float s) const

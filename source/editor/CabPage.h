@@ -2,6 +2,7 @@
 
 #include "editor/TroxaAudioProcessorEditor.h"
 #include "ui/Cabinets.h"
+#include "ui/RigidPartPictures.h"
 
 #include <array>
 #include <vector>
@@ -96,15 +97,18 @@ private:
     void paintTitles (juce::Graphics& g, float s) const;
     void paintGlow (juce::Graphics& g) const;
     void paintRays (juce::Graphics& g) const;
-    juce::AffineTransform cardTransform (int index, float s) const;
+    juce::AffineTransform cardTransform (int index, float s, bool swaying = true) const;
+    /** Whether the card's cabinet may draw its parts that move as a whole from kept pictures. */
+    troxa::ui::RigidPartPictures* rigidPartsFor (int index, float s, juce::Graphics& g);
     void paintCard (juce::Graphics& g, int index, float s);
     juce::Rectangle<int> cardReach (int index, const juce::AffineTransform& transform, float s) const;
     void renderCardPicture (CardPicture& picture, int index, const juce::AffineTransform& transform, float s) const;
     void paintCardLayers (juce::Graphics& g, int index, float s, const juce::AffineTransform& transform,
-                          troxa::ui::CabinetLayer layer) const;
+                          troxa::ui::CabinetLayer layer, troxa::ui::RigidPartPictures* rigidParts = nullptr) const;
     void paintCardBack (juce::Graphics& g, int index, float s) const;
     void paintCardFront (juce::Graphics& g, int index, float s) const;
-    void paintCabinet (juce::Graphics& g, int index, float s, troxa::ui::CabinetLayer layer) const;
+    void paintCabinet (juce::Graphics& g, int index, float s, troxa::ui::CabinetLayer layer,
+                       troxa::ui::RigidPartPictures* rigidParts = nullptr) const;
     void paintBadge (juce::Graphics& g, juce::Rectangle<float> card, float s) const;
     void paintConfetti (juce::Graphics& g, float s) const;
 
@@ -116,6 +120,7 @@ private:
     juce::Image stage;
     int stageCab = -1;
     std::array<CardPicture, numCards> cardPictures;
+    std::array<troxa::ui::RigidPartPictures, numCards> rigidParts;
     // The stage with the resting cards' pictures on it, and which cards those are (a bit each).
     juce::Image restingStage;
     int restingCards = -1;
@@ -136,6 +141,8 @@ private:
     int hoveredCard = -1;
     float pageTime = 0.0f;
     float smoothedLevel = 0.0f;
+    // The level before the last tick: a chosen cabinet whose level moved draws stroke by stroke.
+    float previousLevel = 0.0f;
     juce::Random random;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CabPage)

@@ -86,7 +86,7 @@ namespace
 } // namespace
 
 void drawCabinet (juce::Graphics& g, int cabIndex, juce::Rectangle<float> area, float level, float timeSeconds,
-                  CabinetLayer layer)
+                  CabinetLayer layer, RigidPartPictures* rigidParts)
 {
     // A cabinet that ignores the time is still as a whole. Only the beans have a still part
     // under a moving one; the others move as a whole.
@@ -97,6 +97,7 @@ void drawCabinet (juce::Graphics& g, int cabIndex, juce::Rectangle<float> area, 
 
     auto painter = painterFor (g, cabIndex, area);
     painter.layer = split ? layer : CabinetLayer::whole;
+    painter.rigidParts = rigidParts;
     painter.beginStillPart();
     painter.fillPath (ellipsePath (150.0f, 202.0f, 120.0f, 10.0f), black.withAlpha (shadowAlpha));
 
