@@ -56,6 +56,12 @@ constexpr float spotlightTurnRate = 0.4f;
 constexpr int spotlightRays = 16;
 constexpr float spotlightRayHalfWidth = 0.07f;
 constexpr float badgeTilt = 0.32f;
+// The chosen card's sway is drawn in steps that move no corner by more than this many pixels,
+// and in no more steps than this over its whole swing.
+constexpr float swayStepPixels = 0.4f;
+constexpr float maxSwaySteps = 16.0f;
+// Above this many pixels a card (a very large window) is not kept as pictures.
+constexpr int maxKeptCardPixels = 300000;
 
 using troxa::ui::alphaByte;
 
@@ -229,44 +235,50 @@ void TroxaAudioProcessorEditor::CabPage::repaintMotion()
         return;
     }
 
-    auto marked = shown.areas;
     const auto s = designScale();
+    const auto before = shown;
+    rememberShown();
+    const auto& now = shown.areas;
+
+    repaint (before.areas.spotlight.getUnion (now.spotlight));
     for (int i = 0; i < numCards; ++i)
     {
-        const auto placement = cardTransform (i, s);
-        const auto& before = shown.placements[(size_t) i];
-        if (placement != before)
-        {
-            marked.add (cardReach (i, before, s));
-            marked.add (cardReach (i, placement, s));
-        }
+        auto area = before.areas.cards[(size_t) i].getUnion (now.cards[(size_t) i]);
+        const auto& placedBefore = before.placements[(size_t) i];
+        const auto& placedNow = shown.placements[(size_t) i];
+        if (placedNow != placedBefore)
+            area = area.getUnion (cardReach (i, placedBefore, s)).getUnion (cardReach (i, placedNow, s));
+        if (! area.isEmpty())
+            repaint (area);
     }
-    rememberShown();
-    marked.add (shown.areas);
-    marked.consolidate();
-    for (const auto& area : marked)
-        repaint (area);
+    for (const auto* pieces : { &before.areas.confetti, &now.confetti })
+        for (const auto& piece : *pieces)
+            repaint (piece);
 }
 
-juce::RectangleList<int> TroxaAudioProcessorEditor::CabPage::motionAreas() const
+TroxaAudioProcessorEditor::CabPage::MotionAreas TroxaAudioProcessorEditor::CabPage::motionAreas() const
 {
     const auto s = designScale();
-    // The spotlight's rays turn, and the chosen card sways over them.
-    juce::RectangleList<int> areas (rayArea());
+    MotionAreas areas;
     for (int i = 0; i < numCards; ++i)
     {
         const auto placement = cardTransform (i, s);
         if (isResting (i))
-            areas.add (quietMotionArea (i, placement, s));
+            areas.cards[(size_t) i] = quietMotionArea (i, placement, s);
         else
-            areas.add (cardReach (i, placement, s));
+            areas.cards[(size_t) i] = cardReach (i, placement, s);
     }
+    // The spotlight's rays turn, and the chosen card sways over them.
+    areas.spotlight = rayArea().getUnion (areas.cards[(size_t) selectedCab]);
+    areas.cards[(size_t) selectedCab] = {};
+
+    areas.confetti.reserve (confetti.size());
     for (const auto& piece : confetti)
     {
         // The strip turned any way, with its anti-aliased edge.
         const auto reach = std::hypot (4.0f, 2.0f) * s + 2.0f;
-        areas.add (juce::Rectangle<float> (piece.x * s - reach, piece.y * s - reach, 2.0f * reach, 2.0f * reach)
-                       .getSmallestIntegerContainer());
+        areas.confetti.push_back (juce::Rectangle<float> (piece.x * s - reach, piece.y * s - reach, 2.0f * reach, 2.0f * reach)
+                                      .getSmallestIntegerContainer());
     }
     return areas;
 }
@@ -362,6 +374,10 @@ void TroxaAudioProcessorEditor::CabPage::paintKeptPictures (juce::Graphics& g, j
     }
 
     const auto rays = rayArea();
+    // Nothing under the chosen card's ticket shows: it is drawn over all of it.
+    const auto covered = chosenSolidArea (s);
+    juce::Graphics::ScopedSaveState outside (g);
+    g.excludeClipRegion (covered);
     {
         juce::Graphics::ScopedSaveState state (g);
         g.excludeClipRegion (rays);
@@ -380,6 +396,35 @@ void TroxaAudioProcessorEditor::CabPage::paintKeptPictures (juce::Graphics& g, j
 bool TroxaAudioProcessorEditor::CabPage::isResting (int index) const
 {
     return index != selectedCab && index != hoveredCard && cardHighlight[(size_t) index] <= 0.0f;
+}
+
+float TroxaAudioProcessorEditor::CabPage::ticketScale (juce::Rectangle<float> card, float s) const
+{
+    // The ticket's own scale goes with the card's pixel height times s, as the cards were tuned.
+    return 0.3f * card.getHeight() * s / 76.0f;
+}
+
+juce::Rectangle<int> TroxaAudioProcessorEditor::CabPage::chosenSolidArea (float s) const
+{
+    const auto card = cardBounds (selectedCab);
+    // The drawn sway may be a step of well under a pixel away from the exact one.
+    constexpr float margin = 2.0f;
+    const auto solid = troxa::ui::ticketSolidArea (card, ticketScale (card, s)).reduced (margin);
+    if (solid.isEmpty())
+        return {};
+
+    // The largest upright rectangle within the turned one.
+    const auto placement = cardTransform (selectedCab, s);
+    const auto topLeft = solid.getTopLeft().transformedBy (placement), topRight = solid.getTopRight().transformedBy (placement);
+    const auto bottomLeft = solid.getBottomLeft().transformedBy (placement);
+    const auto bottomRight = solid.getBottomRight().transformedBy (placement);
+    const auto left = juce::jmax (topLeft.x, bottomLeft.x), right = juce::jmin (topRight.x, bottomRight.x);
+    const auto top = juce::jmax (topLeft.y, topRight.y), bottom = juce::jmin (bottomLeft.y, bottomRight.y);
+    if (right <= left || bottom <= top)
+        return {};
+    const auto inside = [] (float edge, bool up) { return (int) (up ? std::ceil (edge) : std::floor (edge)); };
+    return juce::Rectangle<int>::leftTopRightBottom (inside (left, true), inside (top, true), inside (right, false),
+                                                     inside (bottom, false));
 }
 
 juce::Rectangle<int> TroxaAudioProcessorEditor::CabPage::rayArea() const
@@ -496,6 +541,8 @@ void TroxaAudioProcessorEditor::CabPage::paintCard (juce::Graphics& g, int index
     // rasterising to the card's rows instead of the whole repainted area, and a card outside
     // the repainted area is not drawn at all.
     juce::Graphics::ScopedSaveState clip (g);
+    if (index == selectedCab && paintChosenFromPictures (g, s))
+        return;
     if (! g.reduceClipRegion (cardReach (index, transform, s)))
         return;
 
@@ -540,6 +587,114 @@ void TroxaAudioProcessorEditor::CabPage::paintCardLayers (juce::Graphics& g, int
     paintCardBack (g, index, s);
     paintCabinet (g, index, s, layer, parts);
     paintCardFront (g, index, s);
+}
+
+juce::AffineTransform TroxaAudioProcessorEditor::CabPage::chosenCardTransform (float sway, float s) const
+{
+    const auto centre = cardBounds (selectedCab).getCentre();
+    const auto zoom = 1.0f + chosenZoom;
+    return juce::AffineTransform::rotation (cardTilt[(size_t) selectedCab] + sway, centre.x, centre.y)
+        .scaled (zoom, zoom, centre.x, centre.y)
+        .translated (0.0f, -chosenLift * s);
+}
+
+float TroxaAudioProcessorEditor::CabPage::swayStep (float s) const
+{
+    const auto reach = cardReach (selectedCab, chosenCardTransform (0.0f, s), s).toFloat();
+    const auto centre = cardBounds (selectedCab).getCentre();
+    auto radius = 1.0f;
+    for (auto corner : { reach.getTopLeft(), reach.getTopRight(), reach.getBottomLeft(), reach.getBottomRight() })
+        radius = juce::jmax (radius, corner.getDistanceFrom (centre));
+    return juce::jmax (swayStepPixels / radius, 2.0f * chosenSway / maxSwaySteps);
+}
+
+bool TroxaAudioProcessorEditor::CabPage::paintChosenFromPictures (juce::Graphics& g, float s)
+{
+    // Kept pictures are copied pixel for pixel, which a scaled target would resample. A hovered
+    // or settling card changes its size and place on every tick.
+    const auto index = selectedCab;
+    if (! unscaledTarget (g) || index == hoveredCard || cardHighlight[(size_t) index] > 0.0f)
+        return false;
+
+    const auto step = swayStep (s);
+    const auto stepIndex = (int) std::lround (chosenSway * std::sin (chosenSwayRate * pageTime) / step);
+    const auto placement = chosenCardTransform ((float) stepIndex * step, s);
+    const auto reach = cardReach (index, placement, s);
+    if (reach.getWidth() * reach.getHeight() > maxKeptCardPixels)
+        return false;
+    if (! g.reduceClipRegion (reach))
+        return true;
+
+    if (swayPicturesCab != index || swayPicturesWidth != getWidth())
+    {
+        swayPictures.clear();
+        swayPicturesCab = index;
+        swayPicturesWidth = getWidth();
+    }
+    auto& pictures = swayPictures[stepIndex];
+    const auto drawPlaced = [&g] (const PlacedPicture& picture)
+    {
+        if (picture.image.isValid())
+            g.drawImageAt (picture.image, picture.origin.x, picture.origin.y);
+    };
+
+    // A level that moves on every tick would render the pictures of the cabinet on every tick.
+    const auto levelHeld = smoothedLevel == previousLevel;
+    if (levelHeld && troxa::ui::cabinetIgnoresTime (index, smoothedLevel))
+    {
+        if (pictures.whole.level != smoothedLevel)
+        {
+            pictures.whole = renderPlaced (index, s, placement, [this, index, s] (juce::Graphics& card)
+            {
+                paintCardBack (card, index, s);
+                paintCabinet (card, index, s, troxa::ui::CabinetLayer::whole);
+                paintCardFront (card, index, s);
+            });
+            pictures.whole.level = smoothedLevel;
+        }
+        drawPlaced (pictures.whole);
+        return true;
+    }
+
+    if (! pictures.back.image.isValid())
+        pictures.back = renderPlaced (index, s, placement, [this, index, s] (juce::Graphics& card) { paintCardBack (card, index, s); });
+    if (! pictures.front.image.isValid())
+        pictures.front = renderPlaced (index, s, placement, [this, index, s] (juce::Graphics& card) { paintCardFront (card, index, s); });
+
+    drawPlaced (pictures.back);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        auto* parts = levelHeld ? &rigidParts[(size_t) index] : nullptr;
+        if (parts != nullptr)
+            parts->setPlacement (placement, placement);
+        g.addTransform (placement);
+        paintCabinet (g, index, s, troxa::ui::CabinetLayer::whole, parts);
+    }
+    drawPlaced (pictures.front);
+    return true;
+}
+
+TroxaAudioProcessorEditor::CabPage::PlacedPicture
+    TroxaAudioProcessorEditor::CabPage::renderPlaced (int index, float s, const juce::AffineTransform& transform,
+                                                      const std::function<void (juce::Graphics&)>& draw) const
+{
+    const auto area = cardReach (index, transform, s);
+    juce::Image image (juce::Image::ARGB, juce::jmax (area.getWidth(), 1), juce::jmax (area.getHeight(), 1), true);
+    {
+        juce::Graphics g (image);
+        g.setOrigin (-area.getPosition());
+        g.addTransform (transform);
+        draw (g);
+    }
+    // Copying a picture costs by its size: keep only what it covers.
+    const auto used = troxa::ui::RigidPartPictures::opaqueBounds (image);
+    PlacedPicture picture;
+    if (! used.isEmpty())
+    {
+        picture.image = image.getClippedImage (used).createCopy();
+        picture.origin = area.getPosition() + used.getPosition();
+    }
+    return picture;
 }
 
 juce::Rectangle<int> TroxaAudioProcessorEditor::CabPage::cardReach (int index, const juce::AffineTransform& transform,
@@ -597,8 +752,7 @@ void TroxaAudioProcessorEditor::CabPage::paintCardBack (juce::Graphics& g, int i
     g.setColour (troxa::ui::black.withAlpha ((juce::uint8) 0x59));
     g.fillRoundedRectangle (card.translated (5.0f * s, 7.0f * s), 18.0f * s);
 
-    // The ticket's own scale goes with the card's pixel height times s, as the cards were tuned.
-    troxa::ui::drawTicketPanel (g, card, 0.3f * card.getHeight() * s / 76.0f);
+    troxa::ui::drawTicketPanel (g, card, ticketScale (card, s));
 
     if (index == selectedCab)
     {

@@ -5,6 +5,8 @@
 #include "ui/RigidPartPictures.h"
 
 #include <array>
+#include <functional>
+#include <map>
 #include <vector>
 
 /**
@@ -84,8 +86,16 @@ private:
     /** A shown tick: marks where the picture can have changed since it was last shown. */
     void repaintMotion();
     void rememberShown();
-    /** Where the current picture holds something that changes from tick to tick. */
-    juce::RectangleList<int> motionAreas() const;
+    /** Where the current picture holds something that changes from tick to tick: the spotlight
+        with the chosen card, each card's moving part (or all of it while it moves), each piece
+        of confetti. Kept as few rectangles, since every one of them costs each drawing. */
+    struct MotionAreas
+    {
+        juce::Rectangle<int> spotlight;
+        std::array<juce::Rectangle<int>, numCards> cards;
+        std::vector<juce::Rectangle<int>> confetti;
+    };
+    MotionAreas motionAreas() const;
     juce::Rectangle<int> quietMotionArea (int index, const juce::AffineTransform& transform, float s) const;
     juce::Rectangle<float> cabinetArea (int index, float s) const;
 
@@ -94,10 +104,15 @@ private:
     void paintKeptPictures (juce::Graphics& g, juce::Rectangle<int> wanted, float s);
     bool isResting (int index) const;
     juce::Rectangle<int> rayArea() const;
+    /** Pixels that the chosen card covers with its solid ticket, where nothing under it shows. */
+    juce::Rectangle<int> chosenSolidArea (float s) const;
+    float ticketScale (juce::Rectangle<float> card, float s) const;
     void paintTitles (juce::Graphics& g, float s) const;
     void paintGlow (juce::Graphics& g) const;
     void paintRays (juce::Graphics& g) const;
     juce::AffineTransform cardTransform (int index, float s, bool swaying = true) const;
+    juce::AffineTransform chosenCardTransform (float sway, float s) const;
+    float swayStep (float s) const;
     /** Whether the card's cabinet may draw its parts that move as a whole from kept pictures. */
     troxa::ui::RigidPartPictures* rigidPartsFor (int index, float s, juce::Graphics& g);
     void paintCard (juce::Graphics& g, int index, float s);
@@ -105,6 +120,16 @@ private:
     void renderCardPicture (CardPicture& picture, int index, const juce::AffineTransform& transform, float s) const;
     void paintCardLayers (juce::Graphics& g, int index, float s, const juce::AffineTransform& transform,
                           troxa::ui::CabinetLayer layer, troxa::ui::RigidPartPictures* rigidParts = nullptr) const;
+    /** A picture of part of a card placed on the page, cropped to what it covers. */
+    struct PlacedPicture
+    {
+        juce::Image image;
+        juce::Point<int> origin;
+        float level = -1.0f;
+    };
+    bool paintChosenFromPictures (juce::Graphics& g, float s);
+    PlacedPicture renderPlaced (int index, float s, const juce::AffineTransform& transform,
+                                const std::function<void (juce::Graphics&)>& draw) const;
     void paintCardBack (juce::Graphics& g, int index, float s) const;
     void paintCardFront (juce::Graphics& g, int index, float s) const;
     void paintCabinet (juce::Graphics& g, int index, float s, troxa::ui::CabinetLayer layer,
@@ -121,6 +146,15 @@ private:
     int stageCab = -1;
     std::array<CardPicture, numCards> cardPictures;
     std::array<troxa::ui::RigidPartPictures, numCards> rigidParts;
+    // The chosen card at rest, for each step of its sway: its back (shadow, ticket, outline), its
+    // front (name, description, badge) and, while its cabinet stands still at a level that
+    // holds, the whole card. The sway moves it by whole steps of well under a pixel.
+    struct SwayStepPictures
+    {
+        PlacedPicture back, front, whole;
+    };
+    std::map<int, SwayStepPictures> swayPictures;
+    int swayPicturesCab = -1, swayPicturesWidth = 0;
     // The stage with the resting cards' pictures on it, and which cards those are (a bit each).
     juce::Image restingStage;
     int restingCards = -1;
@@ -128,7 +162,7 @@ private:
     // and the page size; a tick repaints these areas and its own.
     struct ShownMotion
     {
-        juce::RectangleList<int> areas;
+        MotionAreas areas;
         std::array<juce::AffineTransform, numCards> placements;
         juce::Rectangle<int> bounds;
         bool valid = false;

@@ -15,26 +15,6 @@ namespace
     constexpr float copyNudge = 0.01f;
     constexpr int floorShift = 1024;
 
-    // The smallest area holding every pixel of the image that is not transparent.
-    juce::Rectangle<int> opaqueBounds (const juce::Image& image)
-    {
-        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-        int left = data.width, right = -1, top = data.height, bottom = -1;
-        for (int y = 0; y < data.height; ++y)
-        {
-            const auto* row = reinterpret_cast<const juce::uint32*> (data.getLinePointer (y));
-            for (int x = 0; x < data.width; ++x)
-                if (row[x] != 0)
-                {
-                    left = juce::jmin (left, x);
-                    right = juce::jmax (right, x);
-                    top = juce::jmin (top, y);
-                    bottom = y;
-                }
-        }
-        return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (left, top, right - left + 1, bottom - top + 1);
-    }
-
     // One premultiplied pixel between four, the weights in 256ths summing to 256.
     juce::uint32 blend (juce::uint32 p00, juce::uint32 p10, juce::uint32 p01, juce::uint32 p11, juce::uint32 fx, juce::uint32 fy)
     {
@@ -98,6 +78,25 @@ void RigidPartPictures::setPlacement (const juce::AffineTransform& resting, cons
 {
     placementResting = resting;
     placementNow = now;
+}
+
+juce::Rectangle<int> RigidPartPictures::opaqueBounds (const juce::Image& image)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    int left = data.width, right = -1, top = data.height, bottom = -1;
+    for (int y = 0; y < data.height; ++y)
+    {
+        const auto* row = reinterpret_cast<const juce::uint32*> (data.getLinePointer (y));
+        for (int x = 0; x < data.width; ++x)
+            if (row[x] != 0)
+            {
+                left = juce::jmin (left, x);
+                right = juce::jmax (right, x);
+                top = juce::jmin (top, y);
+                bottom = y;
+            }
+    }
+    return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (left, top, right - left + 1, bottom - top + 1);
 }
 
 void RigidPartPictures::clear()

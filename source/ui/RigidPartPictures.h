@@ -34,6 +34,9 @@ public:
     /** Drops every picture. */
     void clear();
 
+    /** The smallest area holding every pixel of the image that is not transparent. */
+    static juce::Rectangle<int> opaqueBounds (const juce::Image& image);
+
 private:
     struct Picture
     {
