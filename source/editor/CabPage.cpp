@@ -60,6 +60,8 @@ constexpr float badgeTilt = 0.32f;
 // and in no more steps than this over its whole swing.
 constexpr float swayStepPixels = 0.4f;
 constexpr float maxSwaySteps = 16.0f;
+// Page pictures are copied in square tiles of this many pixels a side.
+constexpr int copyTileSize = 96;
 // Above this many pixels a card (a very large window) is not kept as pictures.
 constexpr int maxKeptCardPixels = 300000;
 
@@ -381,16 +383,34 @@ void TroxaAudioProcessorEditor::CabPage::paintKeptPictures (juce::Graphics& g, j
     {
         juce::Graphics::ScopedSaveState state (g);
         g.excludeClipRegion (rays);
-        g.drawImageAt (restingStage, 0, 0);
+        copyInTiles (g, restingStage);
     }
     // Within them the cards lie over the rays.
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (rays);
-    g.drawImageAt (stage, 0, 0);
+    copyInTiles (g, stage);
     paintRays (g);
     for (int i = 0; i < numCards; ++i)
         if ((resting & (1 << i)) != 0)
             g.drawImageAt (cardPictures[(size_t) i].image, cardPictures[(size_t) i].origin.x, cardPictures[(size_t) i].origin.y);
+}
+
+void TroxaAudioProcessorEditor::CabPage::copyInTiles (juce::Graphics& g, const juce::Image& image)
+{
+    // The renderer fits an image to the clip over the image's whole area, which for a page-sized
+    // picture under a few scattered repainted areas costs more than the copy: copy it tile by
+    // tile, only the tiles that are repainted.
+    const auto wanted = g.getClipBounds().getIntersection (image.getBounds());
+    for (int y = wanted.getY(); y < wanted.getBottom(); y += copyTileSize)
+        for (int x = wanted.getX(); x < wanted.getRight(); x += copyTileSize)
+        {
+            const auto tile = juce::Rectangle<int> (x, y, copyTileSize, copyTileSize).getIntersection (wanted);
+            if (! g.clipRegionIntersects (tile))
+                continue;
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (tile);
+            g.drawImageAt (image.getClippedImage (tile), tile.getX(), tile.getY());
+        }
 }
 
 bool TroxaAudioProcessorEditor::CabPage::isResting (int index) const

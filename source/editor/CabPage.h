@@ -102,6 +102,7 @@ private:
     void renderBackdrop();
     void renderStage();
     void paintKeptPictures (juce::Graphics& g, juce::Rectangle<int> wanted, float s);
+    static void copyInTiles (juce::Graphics& g, const juce::Image& image);
     bool isResting (int index) const;
     juce::Rectangle<int> rayArea() const;
     /** Pixels that the chosen card covers with its solid ticket, where nothing under it shows. */

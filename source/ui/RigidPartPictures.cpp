@@ -2,6 +2,11 @@
 
 #include "ui/CabPainter.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define TROXA_RESAMPLE_SSE2 1
+#endif
+
 namespace troxa::ui
 {
 namespace
@@ -26,6 +31,29 @@ namespace
         const auto highPair = ((p00 >> 8) & 0xff00ffu) * w00 + ((p10 >> 8) & 0xff00ffu) * w10
                             + ((p01 >> 8) & 0xff00ffu) * w01 + ((p11 >> 8) & 0xff00ffu) * w11;
         return (lowPair & 0xff00ffu) | (highPair & 0xff00ff00u);
+    }
+
+    // The same as blend, for two pairs of neighbouring pixels in memory.
+    juce::uint32 blendPairs (const juce::uint32* top, const juce::uint32* below, juce::uint32 fx, juce::uint32 fy)
+    {
+#if TROXA_RESAMPLE_SSE2
+        // Each channel in a 16-bit lane: across first, then down, each weighted in 256ths.
+        const auto zero = _mm_setzero_si128();
+        const auto across = _mm_set_epi16 ((short) fx, (short) fx, (short) fx, (short) fx, (short) (256 - fx),
+                                           (short) (256 - fx), (short) (256 - fx), (short) (256 - fx));
+        const auto mix = [&] (const juce::uint32* pair)
+        {
+            const auto lanes = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (pair)), zero);
+            const auto weighted = _mm_mullo_epi16 (lanes, across);
+            return _mm_srli_epi16 (_mm_add_epi16 (weighted, _mm_srli_si128 (weighted, 8)), 8);
+        };
+        const auto upper = _mm_mullo_epi16 (mix (top), _mm_set1_epi16 ((short) (256 - fy)));
+        const auto lower = _mm_mullo_epi16 (mix (below), _mm_set1_epi16 ((short) fy));
+        const auto result = _mm_srli_epi16 (_mm_add_epi16 (upper, lower), 8);
+        return (juce::uint32) _mm_cvtsi128_si32 (_mm_packus_epi16 (result, zero));
+#else
+        return blend (top[0], top[1], below[0], below[1], fx, fy);
+#endif
     }
 
     // Fills the destination (cleared, ARGB) with the source seen through sourceFromDest, which maps
@@ -63,7 +91,7 @@ namespace
                     const auto* top = reinterpret_cast<const juce::uint32*> (from.getLinePointer (iy)) + ix;
                     const auto* below = reinterpret_cast<const juce::uint32*> (from.getLinePointer (iy + 1)) + ix;
                     if ((top[0] | top[1] | below[0] | below[1]) != 0)
-                        row[x] = blend (top[0], top[1], below[0], below[1], fx, fy);
+                        row[x] = blendPairs (top, below, fx, fy);
                 }
                 else if (ix >= -1 && iy >= -1 && ix <= lastX && iy <= lastY)
                 {
