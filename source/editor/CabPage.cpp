@@ -59,11 +59,11 @@ constexpr float badgeTilt = 0.32f;
 // The chosen card's sway is drawn in steps that move no corner by more than this many pixels,
 // and in no more steps than this over its whole swing.
 constexpr float swayStepPixels = 0.4f;
-constexpr float maxSwaySteps = 16.0f;
+constexpr float maxSwaySteps = 12.0f;
 // Page pictures are copied in square tiles of this many pixels a side.
 constexpr int copyTileSize = 96;
 // Above this many pixels a card (a very large window) is not kept as pictures.
-constexpr int maxKeptCardPixels = 300000;
+constexpr int maxKeptCardPixels = 220000;
 
 using troxa::ui::alphaByte;
 
