@@ -248,7 +248,8 @@ void TroxaAudioProcessorEditor::CabPage::repaintMotion()
         auto area = before.areas.cards[(size_t) i].getUnion (now.cards[(size_t) i]);
         const auto& placedBefore = before.placements[(size_t) i];
         const auto& placedNow = shown.placements[(size_t) i];
-        if (placedNow != placedBefore)
+        // The chosen card lies within the spotlight's area as it was and as it is.
+        if (i != selectedCab && placedNow != placedBefore)
             area = area.getUnion (cardReach (i, placedBefore, s)).getUnion (cardReach (i, placedNow, s));
         if (! area.isEmpty())
             repaint (area);
