@@ -240,6 +240,31 @@ TEST (NoteTrackerBrightGuitar, SoundfontStringsRingingOutStartNoUpperPartials)
         EXPECT_LE (note, 42 + 12) << "a partial above the octave became a note";
 }
 
+struct PassageCase
+{
+    const char* file;
+    std::vector<int> notes; // the picked notes, low to high
+};
+
+TEST (NoteTrackerBrightGuitar, SoundfontPassagesGiveThePickedNotesOnly)
+{
+    // Steel-string renders, each note held half a second and then let go to ring on.
+    const PassageCase cases[] = {
+        // A G#2 picked while the G2 rings out: the steel preset carries weak components far above
+        // the string (about 3.8 times its frequency and at half-integer partials 8.5 and 9.5),
+        // which stand as candidates through the dips of the single pitch.
+        { "steel-g2-gs2.wav", { 43, 44 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto signal = loadExcerpt (c.file);
+        ASSERT_FALSE (signal.empty()) << c.file;
+        const auto events = track (signal);
+        SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
+        EXPECT_EQ (noteOns (events), c.notes);
+    }
+}
+
 TEST (NoteTrackerBrightGuitar, SoundfontFifthStartsBothNotes)
 {
     // A steel-string G3 and D4 picked together: the single pitch hears their common period G2,

@@ -235,6 +235,7 @@ private:
     void startNewNotes (PitchCandidate* candidates, int numCandidates, bool* fresh, EventSink& sink);
     void considerCandidate (const PitchCandidate& candidate, bool levelDropped, bool* fresh, EventSink& sink);
     bool isKnownNote (const PitchCandidate& candidate) const;
+    bool isPartialOfRingingNote (const PitchCandidate& candidate) const;
     bool isResolvedSinceOnset (float frequency) const noexcept;
     PendingNote* pendingEntryFor (const PitchCandidate& candidate);
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;
@@ -345,6 +346,7 @@ private:
     int32_t reattackHop = -1000;
     int32_t lastNoteOnHop = -1000;
     int32_t onsetHop = -1000;              // hop that took the last detected pick attack over
+    float heardPitch = 0.0f;               // the single-pitch estimate of the current hop, 0 when not sure
     int32_t lastReleaseHop[128] = {};
 };
 } // namespace troxa

@@ -98,6 +98,8 @@ constexpr float oddSeriesNeighbourShare = 0.25f; // of the larger of an odd part
 constexpr int oddSeriesMinHarmonics = 5;
 constexpr float heldNoteSemitones = 0.5f;      // a frequency this near a note held past its learning is that note
 constexpr float heldPartialSemitones = 1.0f;   // how far off a partial the single pitch of a ringing low note may lie
+constexpr float upperPartialSemitones = 11.5f; // a candidate this far above a ringing note may be its partial
+constexpr float weakPartialShare = 0.5f;       // of the ringing note's strength, under which it is
 
 // Single-pitch estimate
 constexpr float yinThreshold = 0.15f;

@@ -20,6 +20,7 @@ void NoteTracker::analyseFrame (int sampleOffset, TrackedNoteEvent* events, int 
     int numCandidates = findCandidates (candidates, std::min (maxCandidates, maxVoices + 2));
     float confidence = 0.0f;
     const float monoPitch = estimateMonoPitch (confidence);
+    heardPitch = confidence > monoConfidence && monoPitch >= (float) lowestPitchHz ? monoPitch : 0.0f;
     numCandidates = reconcileWithMonoPitch (candidates, numCandidates, monoPitch, confidence);
     rejectHarmonicCandidates (candidates, numCandidates);
     confirmAttack();
@@ -281,7 +282,7 @@ void NoteTracker::startNewNotes (PitchCandidate* candidates, int numCandidates, 
 
 void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool levelDropped, bool* fresh, EventSink& sink)
 {
-    if (isKnownNote (candidate))
+    if (isKnownNote (candidate) || isPartialOfRingingNote (candidate))
         return;
     auto* entry = pendingEntryFor (candidate);
     if (entry == nullptr)
@@ -383,6 +384,27 @@ bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
             return true;
     }
     return false;
+}
+
+bool NoteTracker::isPartialOfRingingNote (const PitchCandidate& candidate) const
+{
+    // A ringing low note's upper partials (integer and half-integer on a steel string) and the
+    // resonances it carries along stand as candidates more than an octave above it, beyond the
+    // ratios the harmonic tests know. Unless a pick came, such a candidate is that note's sound
+    // when it is far weaker, or, while the single pitch still hears the note, weaker at all: in
+    // the hops in which the estimate is not sure enough to silence every other candidate such
+    // partials would otherwise gather hops and become notes.
+    if (candidate.confirmed || hopIndex - reattackHop < harmonicNewNoteHops)
+        return false;
+    return std::any_of (std::begin (slots), std::end (slots), [this, &candidate] (const NoteSlot& slot)
+                        {
+                            if (! slot.active || slot.misses != 0 || slot.age <= learningAge
+                                || candidate.frequency < slot.frequency
+                                || isWithin (candidate.frequency, slot.frequency, upperPartialSemitones))
+                                return false;
+                            const bool heard = heardPitch > 0.0f && isWithin (heardPitch, slot.frequency, monoMatchSemitones);
+                            return candidate.strength < (heard ? 1.0f : weakPartialShare) * slot.strength;
+                        });
 }
 
 NoteTracker::PendingNote* NoteTracker::pendingEntryFor (const PitchCandidate& candidate)
