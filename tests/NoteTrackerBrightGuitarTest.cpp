@@ -265,6 +265,23 @@ TEST (NoteTrackerBrightGuitar, SoundfontPassagesGiveThePickedNotesOnly)
     }
 }
 
+TEST (NoteTrackerBrightGuitar, SoundfontStringRingingOutStartsNoOctaveOfItself)
+{
+    // A steel-string F2 and then an F#2, each held half a second and let go: as the F#2 rings out
+    // the single pitch hears its period half a semitone flat, over a fundamental far under the
+    // octave. That reading is the held string's own, not the octave error of a note an octave up.
+    // (The F2, released long before, may still bring its own octave through.)
+    const auto signal = loadExcerpt ("steel-f2-fs2-close.wav");
+    ASSERT_FALSE (signal.empty());
+    const auto events = track (signal);
+    SCOPED_TRACE (describe (events));
+
+    const auto ons = noteOns (events);
+    EXPECT_EQ (std::count (ons.begin(), ons.end(), 41), 1);
+    EXPECT_EQ (std::count (ons.begin(), ons.end(), 42), 1);
+    EXPECT_EQ (std::count (ons.begin(), ons.end(), 42 + 12), 0) << "the held string's octave became a note";
+}
+
 TEST (NoteTrackerBrightGuitar, SoundfontFifthStartsBothNotes)
 {
     // A steel-string G3 and D4 picked together: the single pitch hears their common period G2,

@@ -62,6 +62,13 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
                          && isResolvedSinceOnset (f);
     if (doubled)
         f *= 2.0f;
+    // A released bright string rings on with its fundamental far under its octave, and the short
+    // window may hear its period up to a semitone off. Doubled, that reading is the octave of the
+    // string still held: no new note, unless a pick came.
+    if (doubled && ! justAttacked && std::any_of (std::begin (slots), std::end (slots), [f] (const NoteSlot& slot)
+                                                  { return slot.active && slot.misses == 0 && slot.age > learningAge
+                                                           && isWithin (0.5f * f, slot.frequency, heldPartialSemitones); }))
+        return numCandidates;
 
     if (! isPlausibleFundamental (f, false) || levelDb <= thresholdDb)
         return numCandidates;
