@@ -254,6 +254,9 @@ TEST (NoteTrackerBrightGuitar, SoundfontPassagesGiveThePickedNotesOnly)
         // the string (about 3.8 times its frequency and at half-integer partials 8.5 and 9.5),
         // which stand as candidates through the dips of the single pitch.
         { "steel-g2-gs2.wav", { 43, 44 } },
+        // An F4 and then an F#4: the attack of the F4 thumps at a third of its frequency, and the
+        // single pitch, not quite sure, reads that period while the frame shows the F4 itself.
+        { "steel-f4-fs4.wav", { 65, 66 } },
     };
     for (const auto& c : cases)
     {

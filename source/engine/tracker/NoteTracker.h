@@ -223,6 +223,9 @@ private:
 
     void analyseFrame (int sampleOffset, TrackedNoteEvent* events, int capacity, int& count);
     int reconcileWithMonoPitch (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence);
+    bool isSubharmonicOfAttack (const PitchCandidate* candidates, int numCandidates, float frequency,
+                                float confidence) const;
+    bool hasOwnPartials (float frequency, int multiple) const;
     bool isCommonPeriod (const PitchCandidate* candidates, int numCandidates, float frequency) const;
     static void rejectHarmonicCandidates (PitchCandidate* candidates, int numCandidates);
     void confirmAttack();

@@ -99,6 +99,9 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     if (merged)
         return numCandidates;
 
+    if (isSubharmonicOfAttack (candidates, numCandidates, f, confidence))
+        return numCandidates;
+
     for (int i = 0; i < numCandidates; ++i)
         if (isHarmonicOf (candidates[i].frequency, f, monoHarmonicSemitones))
             candidates[i].used = true;
@@ -110,6 +113,46 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     std::copy_backward (candidates, candidates + numCandidates, candidates + numCandidates + 1);
     candidates[0] = { f, strength, false, true };
     return numCandidates + 1;
+}
+
+bool NoteTracker::isSubharmonicOfAttack (const PitchCandidate* candidates, int numCandidates, float f,
+                                         float confidence) const
+{
+    // The attack of some high steel notes thumps at a third of their frequency, and right after
+    // the pick a single pitch that is not quite sure may read that period. The frame cannot show
+    // so low a pitch yet, but it does show the picked note, a whole multiple above. Unless the
+    // reading has partials of its own besides that note's, it neither starts a note nor silences
+    // the picked one as its partial.
+    if (confidence > monoSureConfidence || isResolvedSinceOnset (f))
+        return false;
+    for (int i = 0; i < numCandidates; ++i)
+    {
+        const float frequency = candidates[i].frequency;
+        const auto multiple = (int) std::lround (frequency / f);
+        if (multiple >= subharmonicMultiple && isHarmonicOf (frequency, f, monoHarmonicSemitones)
+            && isResolvedSinceOnset (frequency) && ! hasOwnPartials (f, multiple))
+            return true;
+    }
+    return false;
+}
+
+bool NoteTracker::hasOwnPartials (float f, int multiple) const
+{
+    // Partials 2 to 5 of f that are not also partials of its multiple must each stand out.
+    const int count = harmonicCount (f, plausibilityHarmonics);
+    float peaks[plausibilityHarmonics + 1] = {};
+    float peakFrequencies[plausibilityHarmonics + 1] = {};
+    float strongest = 0.0f;
+    for (int i = 1; i <= count; ++i)
+    {
+        const float tolerance = i == 1 ? fundamentalPeakTolerance : harmonicPeakTolerance;
+        peaks[i] = findSpectralPeak (magnitude.data(), (float) i * f, tolerance, &peakFrequencies[i]);
+        strongest = std::max (strongest, peaks[i]);
+    }
+    for (int i = 2; i <= std::min (ownPartials, count); ++i)
+        if (i % multiple != 0 && (peaks[i] < oddSeriesShare * strongest || ! standsOut (peakFrequencies[i], peaks[i], false)))
+            return false;
+    return true;
 }
 
 bool NoteTracker::isCommonPeriod (const PitchCandidate* candidates, int numCandidates, float f) const
