@@ -250,12 +250,13 @@ TEST (NoteTrackerBrightGuitar, SoundfontPassagesGiveThePickedNotesOnly)
 {
     // Steel-string renders, each note held half a second and then let go to ring on.
     const PassageCase cases[] = {
-        // A G#2 picked while the G2 rings out: the steel preset carries weak components far above
-        // the string (about 3.8 times its frequency and at half-integer partials 8.5 and 9.5),
-        // which stand as candidates through the dips of the single pitch.
+        // A G2, and a G#2 picked while the G2 rings out after its key: the steel preset carries
+        // weak components far above the string (here about 3.8 times its frequency; half-integer
+        // partials on other notes), which stand as candidates through the dips of the single pitch.
         { "steel-g2-gs2.wav", { 43, 44 } },
-        // An F4 and then an F#4: the attack of the F4 thumps at a third of its frequency, and the
-        // single pitch, not quite sure, reads that period while the frame shows the F4 itself.
+        // An F4 picked from silence, and an F#4 0.35 s later: the attack of the F4 thumps at a
+        // third of its frequency, and the single pitch, not quite sure, reads that period while
+        // the frame already shows the F4 itself.
         { "steel-f4-fs4.wav", { 65, 66 } },
     };
     for (const auto& c : cases)
