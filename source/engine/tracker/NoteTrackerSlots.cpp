@@ -120,20 +120,19 @@ bool NoteTracker::isSubharmonicOfAttack (const PitchCandidate* candidates, int n
 {
     // The attack of some high steel notes thumps at a third of their frequency, and right after
     // the pick a single pitch that is not quite sure may read that period. The frame cannot show
-    // so low a pitch yet, but it does show the picked note, a whole multiple above. Unless the
-    // reading has partials of its own besides that note's, it neither starts a note nor silences
-    // the picked one as its partial.
+    // so low a pitch yet, but it does show the picked note, a whole multiple above, as its
+    // strongest new candidate. Unless the reading has partials of its own besides that note's,
+    // it neither starts a note nor silences the picked one as its partial.
     if (confidence > monoSureConfidence || isResolvedSinceOnset (f))
         return false;
-    for (int i = 0; i < numCandidates; ++i)
-    {
-        const float frequency = candidates[i].frequency;
-        const auto multiple = (int) std::lround (frequency / f);
-        if (multiple >= subharmonicMultiple && isHarmonicOf (frequency, f, monoHarmonicSemitones)
-            && isResolvedSinceOnset (frequency) && ! hasOwnPartials (f, multiple))
-            return true;
-    }
-    return false;
+    const auto* newest = std::find_if (candidates, candidates + numCandidates, [this] (const PitchCandidate& c)
+                                       { return ! isHeldNote (c.frequency); });
+    if (newest == candidates + numCandidates)
+        return false;
+    const float picked = newest->frequency;
+    const auto multiple = (int) std::lround (picked / f);
+    return multiple >= subharmonicMultiple && isHarmonicOf (picked, f, monoHarmonicSemitones)
+           && isResolvedSinceOnset (picked) && ! hasOwnPartials (f, multiple);
 }
 
 bool NoteTracker::hasOwnPartials (float f, int multiple) const
