@@ -258,6 +258,10 @@ TEST (NoteTrackerBrightGuitar, SoundfontPassagesGiveThePickedNotesOnly)
         // third of its frequency, and the single pitch, not quite sure, reads that period while
         // the frame already shows the F4 itself.
         { "steel-f4-fs4.wav", { 65, 66 } },
+        // Cut from a run of single notes: the G#2 rings out from the start, an A2 is picked at
+        // 50 ms and let go at 550 ms, an A#2 picked at 850 ms. As the A2 rings out a far weaker
+        // component ten semitones above it stands as a candidate.
+        { "steel-gs2-a2-as2.wav", { 44, 45, 46 } },
     };
     for (const auto& c : cases)
     {

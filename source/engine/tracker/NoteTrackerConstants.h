@@ -100,6 +100,7 @@ constexpr float heldNoteSemitones = 0.5f;      // a frequency this near a note h
 constexpr float heldPartialSemitones = 1.0f;   // how far off a partial the single pitch of a ringing low note may lie
 constexpr float upperPartialSemitones = 11.5f; // a candidate this far above a ringing note may be its partial
 constexpr float weakPartialShare = 0.5f;       // of the ringing note's strength, under which it is
+constexpr float resonanceShare = 0.4f;         // the same for a candidate within the octave, off the note's string
 
 // Single-pitch estimate
 constexpr float yinThreshold = 0.15f;

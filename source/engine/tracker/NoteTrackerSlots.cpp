@@ -438,19 +438,22 @@ bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
 bool NoteTracker::isPartialOfRingingNote (const PitchCandidate& candidate) const
 {
     // A ringing low note's upper partials (integer and half-integer on a steel string) and the
-    // resonances it carries along stand as candidates more than an octave above it, beyond the
-    // ratios the harmonic tests know. Unless a pick came, such a candidate is that note's sound
+    // resonances it carries along stand as candidates above it, beyond the ratios the harmonic
+    // tests know. Unless a pick came, a candidate more than an octave above is that note's sound
     // when it is far weaker, or, while the single pitch still hears the note, weaker at all: in
     // the hops in which the estimate is not sure enough to silence every other candidate such
-    // partials would otherwise gather hops and become notes.
+    // partials would otherwise gather hops and become notes. Within the octave, off the note's
+    // own string, where another string is likelier, only a resonance far weaker still is.
     if (candidate.confirmed || hopIndex - reattackHop < harmonicNewNoteHops)
         return false;
     return std::any_of (std::begin (slots), std::end (slots), [this, &candidate] (const NoteSlot& slot)
                         {
                             if (! slot.active || slot.misses != 0 || slot.age <= learningAge
                                 || candidate.frequency < slot.frequency
-                                || isWithin (candidate.frequency, slot.frequency, upperPartialSemitones))
+                                || isWithin (candidate.frequency, slot.frequency, sameStringSemitones))
                                 return false;
+                            if (isWithin (candidate.frequency, slot.frequency, upperPartialSemitones))
+                                return candidate.strength < resonanceShare * slot.strength;
                             const bool heard = heardPitch > 0.0f && isWithin (heardPitch, slot.frequency, monoMatchSemitones);
                             return candidate.strength < (heard ? 1.0f : weakPartialShare) * slot.strength;
                         });
