@@ -344,7 +344,11 @@ private:
     float peakLevelDb = -120.0f;
     int32_t reattackHop = -1000;
     int32_t lastNoteOnHop = -1000;
-    int32_t onsetHop = -1000;              // hop that took the last detected pick attack over
+    int32_t onsetHop = -1000;              // hop that took over the last pick that raised the level
+    int32_t detectedOnsetHop = -1000;      // hop that took the last detection over
+    int32_t pickWindow = 0;                // hops left for that detection to raise the level
+    float levelBeforeOnsetDb = -120.0f;    // level of the hop before that detection
+    float previousLevelDb = -120.0f;       // level of the previous hop
     int32_t lastReleaseHop[128] = {};
 };
 } // namespace troxa

@@ -143,8 +143,10 @@ void NoteTracker::confirmAttack()
     {
         onsetDetected = false;
         onsetLevelDb = levelDb;
-        onsetHop = hopIndex;
         onsetWindow = onsetConfirmHops;
+        detectedOnsetHop = hopIndex;
+        levelBeforeOnsetDb = previousLevelDb;
+        pickWindow = pickRiseHops;
     }
     if (onsetWindow > 0)
     {
@@ -156,6 +158,19 @@ void NoteTracker::confirmAttack()
             onsetWindow = 0;
         }
     }
+    // The clock of the pick-attack guard restarts only for a pick that lifts the level above
+    // where it stood before the detection. A ringing chord's beating can fire the detector in
+    // a dip and rise back by more than the attack's margin; that is no new sound in the frame.
+    if (pickWindow > 0)
+    {
+        --pickWindow;
+        if (levelDb > levelBeforeOnsetDb + attackRiseDb)
+        {
+            onsetHop = detectedOnsetHop;
+            pickWindow = 0;
+        }
+    }
+    previousLevelDb = levelDb;
 }
 
 void NoteTracker::followSlots (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence,
@@ -362,7 +377,9 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
 
 bool NoteTracker::isResolvedSinceOnset (float frequency) const noexcept
 {
-    const float heldSamples = (float) ((hopIndex - onsetHop) * hopSize);
+    // A detection still waiting for its rise may be a pick: it holds the clock until it is judged.
+    const int32_t pickHop = pickWindow > 0 ? detectedOnsetHop : onsetHop;
+    const float heldSamples = (float) ((hopIndex - pickHop) * hopSize);
     return heldSamples * frequency >= resolvingPeriods * (float) analysisRate;
 }
 
