@@ -421,4 +421,20 @@ TEST (NoteTrackerBrightGuitar, SoundfontLowStringPickedWhileAnotherRingsStartsOn
             started.push_back (e.event.midiNote);
     EXPECT_EQ (started, std::vector<int> { 44 });
 }
+
+TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
+{
+    // The jazz guitar's A chord (A2 E3 A3 C#4 E4) strummed at 100 ms and ringing to the end. The
+    // search finds the C#4 only now and then while the others take its shared partials; its
+    // fundamental stands in the spectrum all along, so it is one note, not two.
+    const auto signal = loadExcerpt ("jazz-a-chord.wav");
+    ASSERT_FALSE (signal.empty());
+    const auto events = track (signal);
+    SCOPED_TRACE (describe (events));
+
+    const auto ons = noteOns (events);
+    for (const int note : { 45, 52, 57, 61, 64 })
+        EXPECT_LE (std::count (ons.begin(), ons.end(), note), 1) << "note " << note << " restarted";
+    EXPECT_EQ (std::count (ons.begin(), ons.end(), 61), 1);
+}
 } // namespace

@@ -476,14 +476,30 @@ void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCan
             continue;
         // In a chord the notes share partials, and the search gives a shared partial to one note
         // at a time: a note may miss its candidate for a while although its octave or its root
-        // still sounds. It is held longer while a candidate stands in a harmonic ratio to it.
+        // still sounds. It is held longer while a candidate stands in a harmonic ratio to it, and
+        // for as long as its own fundamental still stands in the spectrum: when every partial of
+        // a chord's root is another note's, the search may not give it a candidate for seconds.
         const bool sharesPartials = std::any_of (candidates, candidates + numCandidates, [&slot] (const PitchCandidate& c)
                                                  { return isHarmonicOf (c.frequency, slot.frequency, noteHarmonicSemitones)
                                                           || isHarmonicOf (slot.frequency, c.frequency, noteHarmonicSemitones); });
         const int missesAllowed = sharesPartials ? missesToEndInChord : missesToEnd;
-        if (slot.misses >= missesAllowed || (quiet && slot.misses >= missesToEndWhenQuiet))
+        if (quiet && slot.misses >= missesToEndWhenQuiet)
+            emitNoteOff (slot, sink);
+        else if (slot.misses >= missesAllowed && ! (sharesPartials && isFundamentalSounding (slot)))
             emitNoteOff (slot, sink);
     }
+}
+
+bool NoteTracker::isFundamentalSounding (const NoteSlot& slot) const
+{
+    // Its fundamental stands out of the spectrum on both sides; a partial of a lower note that
+    // is sounding too is no evidence of this one.
+    for (const auto& other : slots)
+        if (other.active && &other != &slot && isHarmonicOf (slot.frequency, other.frequency, noteHarmonicSemitones))
+            return false;
+    float refined = slot.frequency;
+    const float peak = findSpectralPeak (magnitude.data(), slot.frequency, fundamentalPeakTolerance, &refined);
+    return peak > 0.0f && standsOut (refined, peak, true);
 }
 
 //==============================================================================
