@@ -437,4 +437,31 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         EXPECT_LE (std::count (ons.begin(), ons.end(), note), 1) << "note " << note << " restarted";
     EXPECT_EQ (std::count (ons.begin(), ons.end(), 61), 1);
 }
+
+TEST (NoteTrackerBrightGuitar, FifthsStartTheirLowerNoteAtOnce)
+{
+    // The single pitch hears a fifth's common period, an octave under its lower note, from the
+    // first hops on. Its fifth partial is no note's, so it is known for a common period long
+    // before the frame holds six of its periods: the lower note starts as fast as a single one.
+    constexpr double allowedLatency = 0.045;
+    for (const auto* profile : { &steelProfile, &jazzProfile })
+    {
+        for (const double root : { 47.0, 48.0, 49.0, 50.0 })
+        {
+            Tone low, high;
+            low.note = root;
+            high.note = root + 7.0;
+            low.profile = high.profile = profile;
+            const auto events = track (render ({ low, high }, 0.5));
+            SCOPED_TRACE ((profile == &steelProfile ? "steel " : "jazz ") + std::to_string ((int) root) + ":" + describe (events));
+
+            const auto lowOn = std::find_if (events.begin(), events.end(), [root] (const Stamped& e)
+                                             { return e.event.type == TrackedNoteEvent::noteOn && e.event.midiNote == (int) root; });
+            ASSERT_NE (lowOn, events.end());
+            EXPECT_LE (lowOn->seconds, low.start + allowedLatency);
+            for (const auto& e : events)
+                EXPECT_FALSE (e.event.type == TrackedNoteEvent::noteOn && e.event.midiNote == (int) root - 12) << "the common period started";
+        }
+    }
+}
 } // namespace

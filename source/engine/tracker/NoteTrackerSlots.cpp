@@ -56,9 +56,11 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     const bool oddSeries = hasCompleteOddSeries (f);
     const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, nullptr);
     const float atOctave = findSpectralPeak (magnitude.data(), 2.0f * f, harmonicPeakTolerance, nullptr);
-    // Right after a pick the frame cannot show a low fundamental yet: no octave is decided on it.
+    // Right after a pick the frame cannot show a low fundamental yet: no octave is decided on it,
+    // unless the estimate is the common period of a fifth. Its fifth partial is no note's, and
+    // the frame shows that gap long before it could show the period itself.
     const bool doubled = ! oddSeries && atPitch < monoOctaveCheckRatio * atOctave && 2.0f * f <= (float) highestPitchHz
-                         && isResolvedSinceOnset (f);
+                         && (isResolvedSinceOnset (f) || lacksFifthPartial (f));
     if (doubled)
         f *= 2.0f;
 
@@ -373,6 +375,17 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
             emitNoteOff (slots[other], sink);
 
     *entry = {};
+}
+
+bool NoteTracker::lacksFifthPartial (float frequency) const
+{
+    // The fifth partial stands under a quarter of the larger of its neighbours (a string's own
+    // fifth partial is rarely 12 dB under both; two notes a fifth apart leave it empty).
+    if (6.0f * frequency > (float) maxBin * binWidth)
+        return false;
+    const auto partial = [this, frequency] (int k)
+    { return findSpectralPeak (magnitude.data(), (float) k * frequency, harmonicPeakTolerance, nullptr); };
+    return partial (5) < oddSeriesNeighbourShare * std::max (partial (4), partial (6));
 }
 
 bool NoteTracker::isResolvedSinceOnset (float frequency) const noexcept
