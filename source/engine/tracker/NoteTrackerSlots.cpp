@@ -490,8 +490,8 @@ void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCan
         // In a chord the notes share partials, and the search gives a shared partial to one note
         // at a time: a note may miss its candidate for a while although its octave or its root
         // still sounds. It is held longer while a candidate stands in a harmonic ratio to it, and
-        // for as long as its own fundamental still stands in the spectrum: when every partial of
-        // a chord's root is another note's, the search may not give it a candidate for seconds.
+        // meanwhile for as long as its own fundamental still stands in the spectrum: when every
+        // other partial of a chord note is another note's, the search may pass it over for seconds.
         const bool sharesPartials = std::any_of (candidates, candidates + numCandidates, [&slot] (const PitchCandidate& c)
                                                  { return isHarmonicOf (c.frequency, slot.frequency, noteHarmonicSemitones)
                                                           || isHarmonicOf (slot.frequency, c.frequency, noteHarmonicSemitones); });
@@ -505,8 +505,8 @@ void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCan
 
 bool NoteTracker::isFundamentalSounding (const NoteSlot& slot) const
 {
-    // Its fundamental stands out of the spectrum on both sides; a partial of a lower note that
-    // is sounding too is no evidence of this one.
+    // Its fundamental stands out of the spectrum on both sides; a partial of a lower tracked
+    // note is no evidence of this one.
     for (const auto& other : slots)
         if (other.active && &other != &slot && isHarmonicOf (slot.frequency, other.frequency, noteHarmonicSemitones))
             return false;
