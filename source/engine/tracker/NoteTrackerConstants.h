@@ -146,6 +146,7 @@ constexpr int lowHopsNeeded = 3;
 constexpr int highHopsNeeded = 6;
 constexpr float lowPitchLimit = 69.5f;
 constexpr float resolvingPeriods = 6.0f; // periods of a pitch the frame must hold after an attack to show it
+constexpr int pickRiseHops = 5;          // a pick lifts the level within this many hops of its detection
 constexpr int restartGuardHops = 25;
 constexpr int harmonicWaitHops = 8;
 constexpr float sameStringSemitones = 5.5f;

@@ -57,9 +57,11 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     const bool oddSeries = hasCompleteOddSeries (f);
     const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, nullptr);
     const float atOctave = findSpectralPeak (magnitude.data(), 2.0f * f, harmonicPeakTolerance, nullptr);
-    // Right after a pick the frame cannot show a low fundamental yet: no octave is decided on it.
+    // Right after a pick the frame cannot show a low fundamental yet: no octave is decided on it,
+    // unless the estimate is the common period of a fifth. Its fifth partial is no note's, and
+    // the frame shows that gap long before it could show the period itself.
     const bool doubled = ! oddSeries && atPitch < monoOctaveCheckRatio * atOctave && 2.0f * f <= (float) highestPitchHz
-                         && isResolvedSinceOnset (f);
+                         && (isResolvedSinceOnset (f) || lacksFifthPartial (f));
     if (doubled)
         f *= 2.0f;
     // A released bright string rings on with its fundamental far under its octave, and the short
@@ -193,8 +195,10 @@ void NoteTracker::confirmAttack()
     {
         onsetDetected = false;
         onsetLevelDb = levelDb;
-        onsetHop = hopIndex;
         onsetWindow = onsetConfirmHops;
+        detectedOnsetHop = hopIndex;
+        levelBeforeOnsetDb = previousLevelDb;
+        pickWindow = pickRiseHops;
     }
     if (onsetWindow > 0)
     {
@@ -206,6 +210,19 @@ void NoteTracker::confirmAttack()
             onsetWindow = 0;
         }
     }
+    // The clock of the pick-attack guard restarts only for a pick that lifts the level above
+    // where it stood before the detection. A ringing chord's beating can fire the detector in
+    // a dip and rise back by more than the attack's margin; that is no new sound in the frame.
+    if (pickWindow > 0)
+    {
+        --pickWindow;
+        if (levelDb > levelBeforeOnsetDb + attackRiseDb)
+        {
+            onsetHop = detectedOnsetHop;
+            pickWindow = 0;
+        }
+    }
+    previousLevelDb = levelDb;
 }
 
 void NoteTracker::followSlots (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence,
@@ -410,9 +427,25 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     *entry = {};
 }
 
+bool NoteTracker::lacksFifthPartial (float frequency) const
+{
+    // The fifth and seventh partials each stand under a quarter of the larger of their
+    // neighbours (a string's own are rarely 12 dB under both; two notes a fifth apart leave
+    // both empty).
+    if (8.0f * frequency > (float) maxBin * binWidth)
+        return false;
+    const auto partial = [this, frequency] (int k)
+    { return findSpectralPeak (magnitude.data(), (float) k * frequency, harmonicPeakTolerance, nullptr); };
+    const auto gap = [&partial] (int k)
+    { return partial (k) < oddSeriesNeighbourShare * std::max (partial (k - 1), partial (k + 1)); };
+    return gap (5) && gap (7);
+}
+
 bool NoteTracker::isResolvedSinceOnset (float frequency) const noexcept
 {
-    const float heldSamples = (float) ((hopIndex - onsetHop) * hopSize);
+    // A detection still waiting for its rise may be a pick: it holds the clock until it is judged.
+    const int32_t pickHop = pickWindow > 0 ? detectedOnsetHop : onsetHop;
+    const float heldSamples = (float) ((hopIndex - pickHop) * hopSize);
     return heldSamples * frequency >= resolvingPeriods * (float) analysisRate;
 }
 
@@ -533,14 +566,30 @@ void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCan
             continue;
         // In a chord the notes share partials, and the search gives a shared partial to one note
         // at a time: a note may miss its candidate for a while although its octave or its root
-        // still sounds. It is held longer while a candidate stands in a harmonic ratio to it.
+        // still sounds. It is held longer while a candidate stands in a harmonic ratio to it, and
+        // meanwhile for as long as its own fundamental still stands in the spectrum: when every
+        // other partial of a chord note is another note's, the search may pass it over for seconds.
         const bool sharesPartials = std::any_of (candidates, candidates + numCandidates, [&slot] (const PitchCandidate& c)
                                                  { return isHarmonicOf (c.frequency, slot.frequency, noteHarmonicSemitones)
                                                           || isHarmonicOf (slot.frequency, c.frequency, noteHarmonicSemitones); });
         const int missesAllowed = sharesPartials ? missesToEndInChord : missesToEnd;
-        if (slot.misses >= missesAllowed || (quiet && slot.misses >= missesToEndWhenQuiet))
+        if (quiet && slot.misses >= missesToEndWhenQuiet)
+            emitNoteOff (slot, sink);
+        else if (slot.misses >= missesAllowed && ! (sharesPartials && isFundamentalSounding (slot)))
             emitNoteOff (slot, sink);
     }
+}
+
+bool NoteTracker::isFundamentalSounding (const NoteSlot& slot) const
+{
+    // Its fundamental stands out of the spectrum on both sides; a partial of a lower tracked
+    // note is no evidence of this one.
+    for (const auto& other : slots)
+        if (other.active && &other != &slot && isHarmonicOf (slot.frequency, other.frequency, noteHarmonicSemitones))
+            return false;
+    float refined = slot.frequency;
+    const float peak = findSpectralPeak (magnitude.data(), slot.frequency, fundamentalPeakTolerance, &refined);
+    return peak > 0.0f && standsOut (refined, peak, true);
 }
 
 //==============================================================================
