@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <cmath>
@@ -31,6 +32,7 @@ constexpr double attackSeconds = 0.015;
 using Profile = std::vector<double>;
 const Profile steelProfile { -25, 0, -5, -14, -17, -21, -31, -20, -16, -17 };
 const Profile cleanProfile { -32, -10, 0, -3, -7, -23, -24, -20, -12, -20 };
+const Profile jazzProfile { -1, 0, -9, -21, -11, -6, -11, -25, -12, -14 }; // a warm guitar, for contrast
 
 struct Tone
 {
@@ -75,6 +77,19 @@ std::vector<float> render (const std::vector<Tone>& tones, double seconds)
         }
     }
     return std::vector<float> (mix.begin(), mix.end());
+}
+
+/** Adds a click: a 1 ms burst at 4 kHz, as the pick's scrape or a fret buzz gives. */
+void addClick (std::vector<float>& signal, double seconds, double amplitude)
+{
+    const auto first = (size_t) (seconds * rate);
+    const auto length = (size_t) (0.001 * rate);
+    for (size_t i = 0; i < length && first + i < signal.size(); ++i)
+    {
+        const double t = (double) i / rate;
+        const double envelope = std::sin (pi * (double) i / (double) length);
+        signal[first + i] += (float) (amplitude * envelope * envelope * std::sin (2.0 * pi * 4000.0 * t));
+    }
 }
 
 struct Stamped
@@ -240,6 +255,56 @@ TEST (NoteTrackerBrightGuitar, SoundfontStringsRingingOutStartNoUpperPartials)
         EXPECT_LE (note, 42 + 12) << "a partial above the octave became a note";
 }
 
+struct PassageCase
+{
+    const char* file;
+    std::vector<int> notes; // the picked notes, low to high
+};
+
+TEST (NoteTrackerBrightGuitar, SoundfontPassagesGiveThePickedNotesOnly)
+{
+    // Steel-string renders, each note held half a second and then let go to ring on.
+    const PassageCase cases[] = {
+        // A G2, and a G#2 picked while the G2 rings out after its key: the steel preset carries
+        // weak components far above the string (here about 3.8 times its frequency; half-integer
+        // partials on other notes), which stand as candidates through the dips of the single pitch.
+        { "steel-g2-gs2.wav", { 43, 44 } },
+        // An F4 picked from silence, and an F#4 0.35 s later: the attack of the F4 thumps at a
+        // third of its frequency, and the single pitch, not quite sure, reads that period while
+        // the frame already shows the F4 itself.
+        { "steel-f4-fs4.wav", { 65, 66 } },
+        // Cut from a run of single notes: the G#2 rings out from the start, an A2 is picked at
+        // 50 ms and let go at 550 ms, an A#2 picked at 850 ms. As the A2 rings out a far weaker
+        // component ten semitones above it stands as a candidate.
+        { "steel-gs2-a2-as2.wav", { 44, 45, 46 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto signal = loadExcerpt (c.file);
+        ASSERT_FALSE (signal.empty()) << c.file;
+        const auto events = track (signal);
+        SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
+        EXPECT_EQ (noteOns (events), c.notes);
+    }
+}
+
+TEST (NoteTrackerBrightGuitar, SoundfontStringRingingOutStartsNoOctaveOfItself)
+{
+    // A steel-string F2 and then an F#2, each held half a second and let go: as the F#2 rings out
+    // the single pitch hears its period half a semitone flat, over a fundamental far under the
+    // octave. That reading is the held string's own, not the octave error of a note an octave up.
+    // (The F2, released long before, may still bring its own octave through.)
+    const auto signal = loadExcerpt ("steel-f2-fs2-close.wav");
+    ASSERT_FALSE (signal.empty());
+    const auto events = track (signal);
+    SCOPED_TRACE (describe (events));
+
+    const auto ons = noteOns (events);
+    EXPECT_EQ (std::count (ons.begin(), ons.end(), 41), 1);
+    EXPECT_EQ (std::count (ons.begin(), ons.end(), 42), 1);
+    EXPECT_EQ (std::count (ons.begin(), ons.end(), 42 + 12), 0) << "the held string's octave became a note";
+}
+
 TEST (NoteTrackerBrightGuitar, SoundfontFifthStartsBothNotes)
 {
     // A steel-string G3 and D4 picked together: the single pitch hears their common period G2,
@@ -342,6 +407,111 @@ TEST (NoteTrackerBrightGuitar, StrummedChordNotesAreNotRestartedWhileTheySound)
                 ++starts[e.event.midiNote];
         for (const double note : chord)
             EXPECT_LE (starts[(int) note], 1) << "note " << note << " restarted";
+    }
+}
+
+struct ClickCase
+{
+    const char* name;
+    double low, high;
+    const Profile* profile;
+};
+
+TEST (NoteTrackerBrightGuitar, ClickAfterThePickDelaysNoNote)
+{
+    // A fifth of low strings, each note found only by the spectrum (the single pitch hears their
+    // common period), so each waits until the frame holds six of its periods since the pick. A
+    // click 60 ms on (a fret buzz, the pick's scrape) fires the attack detector but lifts the
+    // level by nothing: it is no new pick and may not hold the notes back once more.
+    const ClickCase cases[] = { { "jazz E2 + B2", 40, 47, &jazzProfile }, { "steel A2 + E3", 45, 52, &steelProfile } };
+    constexpr double clickDelay = 0.06;
+    constexpr double allowedDelay = 0.02; // what the detection may hold a note until it is judged
+    for (const auto& c : cases)
+    {
+        Tone low, high;
+        low.note = c.low;
+        high.note = c.high;
+        low.profile = high.profile = c.profile;
+        auto signal = render ({ low, high }, 1.0);
+        addClick (signal, low.start, 0.3);
+        const auto plain = track (signal);
+        addClick (signal, low.start + clickDelay, 0.1);
+        const auto clicked = track (signal);
+        SCOPED_TRACE (std::string (c.name) + ":" + describe (plain) + " / with the click:" + describe (clicked));
+
+        const auto ons = noteOns (clicked);
+        for (const double note : { c.low, c.high })
+            EXPECT_EQ (std::count (ons.begin(), ons.end(), (int) note), 1) << note;
+        for (const auto& on : clicked)
+        {
+            if (on.event.type != TrackedNoteEvent::noteOn || (on.event.midiNote != c.low && on.event.midiNote != c.high))
+                continue;
+            const auto plainOn = std::find_if (plain.begin(), plain.end(), [&on] (const Stamped& e)
+                                               { return e.event.type == TrackedNoteEvent::noteOn && e.event.midiNote == on.event.midiNote; });
+            ASSERT_NE (plainOn, plain.end()) << on.event.midiNote;
+            EXPECT_LE (on.seconds, plainOn->seconds + allowedDelay) << "note " << on.event.midiNote << " held back by the click";
+        }
+    }
+}
+
+TEST (NoteTrackerBrightGuitar, SoundfontLowStringPickedWhileAnotherRingsStartsOnlyItself)
+{
+    // A steel-string G#2 picked at 200 ms while a released G3 rings on. The pick is detected a
+    // few hops before its level rises: meanwhile the frame still holds the old sound, and the
+    // single pitch's octave below the G3 may not be decided on it.
+    const auto signal = loadExcerpt ("steel-gs2-after-g3.wav");
+    ASSERT_FALSE (signal.empty());
+    const auto events = track (signal);
+    SCOPED_TRACE (describe (events));
+
+    constexpr double pick = 0.2;
+    std::vector<int> started;
+    for (const auto& e : events)
+        if (e.event.type == TrackedNoteEvent::noteOn && e.seconds > pick && e.seconds < pick + 0.1)
+            started.push_back (e.event.midiNote);
+    EXPECT_EQ (started, std::vector<int> { 44 });
+}
+
+TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
+{
+    // The jazz guitar's A chord (A2 E3 A3 C#4 E4) strummed at 100 ms and ringing to the end. The
+    // search finds the C#4 only now and then while the others take its shared partials; its
+    // fundamental stands in the spectrum all along, so it is one note, not two.
+    const auto signal = loadExcerpt ("jazz-a-chord.wav");
+    ASSERT_FALSE (signal.empty());
+    const auto events = track (signal);
+    SCOPED_TRACE (describe (events));
+
+    const auto ons = noteOns (events);
+    for (const int note : { 45, 52, 57, 61, 64 })
+        EXPECT_LE (std::count (ons.begin(), ons.end(), note), 1) << "note " << note << " restarted";
+    EXPECT_EQ (std::count (ons.begin(), ons.end(), 61), 1);
+}
+
+TEST (NoteTrackerBrightGuitar, FifthsStartTheirLowerNoteAtOnce)
+{
+    // The single pitch hears a fifth's common period, an octave under its lower note, from the
+    // first hops on. Its fifth partial is no note's, so it is known for a common period long
+    // before the frame holds six of its periods: the lower note starts as fast as a single one.
+    constexpr double allowedLatency = 0.045;
+    for (const auto* profile : { &steelProfile, &jazzProfile })
+    {
+        for (const double root : { 47.0, 48.0, 49.0, 50.0 })
+        {
+            Tone low, high;
+            low.note = root;
+            high.note = root + 7.0;
+            low.profile = high.profile = profile;
+            const auto events = track (render ({ low, high }, 0.5));
+            SCOPED_TRACE ((profile == &steelProfile ? "steel " : "jazz ") + std::to_string ((int) root) + ":" + describe (events));
+
+            const auto lowOn = std::find_if (events.begin(), events.end(), [root] (const Stamped& e)
+                                             { return e.event.type == TrackedNoteEvent::noteOn && e.event.midiNote == (int) root; });
+            ASSERT_NE (lowOn, events.end());
+            EXPECT_LE (lowOn->seconds, low.start + allowedLatency);
+            for (const auto& e : events)
+                EXPECT_FALSE (e.event.type == TrackedNoteEvent::noteOn && e.event.midiNote == (int) root - 12) << "the common period started";
+        }
     }
 }
 } // namespace

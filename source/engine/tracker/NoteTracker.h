@@ -223,6 +223,9 @@ private:
 
     void analyseFrame (int sampleOffset, TrackedNoteEvent* events, int capacity, int& count);
     int reconcileWithMonoPitch (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence);
+    bool isSubharmonicOfAttack (const PitchCandidate* candidates, int numCandidates, float frequency,
+                                float confidence) const;
+    bool hasOwnPartials (float frequency, int multiple) const;
     bool isCommonPeriod (const PitchCandidate* candidates, int numCandidates, float frequency) const;
     static void rejectHarmonicCandidates (PitchCandidate* candidates, int numCandidates);
     void confirmAttack();
@@ -235,13 +238,16 @@ private:
     void startNewNotes (PitchCandidate* candidates, int numCandidates, bool* fresh, EventSink& sink);
     void considerCandidate (const PitchCandidate& candidate, bool levelDropped, bool* fresh, EventSink& sink);
     bool isKnownNote (const PitchCandidate& candidate) const;
+    bool isPartialOfRingingNote (const PitchCandidate& candidate) const;
     bool isResolvedSinceOnset (float frequency) const noexcept;
+    bool lacksFifthPartial (float frequency) const;
     PendingNote* pendingEntryFor (const PitchCandidate& candidate);
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;
     bool makeRoom (const bool* fresh, EventSink& sink);
     void clearUnseenPendingNotes();
     void sendReattacks (const bool* fresh, EventSink& sink);
     void endVanishedNotes (const PitchCandidate* candidates, int numCandidates, EventSink& sink);
+    bool isFundamentalSounding (const NoteSlot& slot) const;
 
     void fillSlot (NoteSlot& slot, int note, float frequency, float strength, float pitch, int age, float tuning);
     int32_t takeVoiceId() noexcept;
@@ -344,7 +350,12 @@ private:
     float peakLevelDb = -120.0f;
     int32_t reattackHop = -1000;
     int32_t lastNoteOnHop = -1000;
-    int32_t onsetHop = -1000;              // hop that took the last detected pick attack over
+    int32_t onsetHop = -1000;              // hop that took over the last pick that raised the level
+    int32_t detectedOnsetHop = -1000;      // hop that took the last detection over
+    int32_t pickWindow = 0;                // hops left for that detection to raise the level
+    float levelBeforeOnsetDb = -120.0f;    // level of the hop before that detection
+    float previousLevelDb = -120.0f;       // level of the previous hop
+    float heardPitch = 0.0f;               // the single-pitch estimate of the current hop, 0 when not sure
     int32_t lastReleaseHop[128] = {};
 };
 } // namespace troxa

@@ -98,6 +98,9 @@ constexpr float oddSeriesNeighbourShare = 0.25f; // of the larger of an odd part
 constexpr int oddSeriesMinHarmonics = 5;
 constexpr float heldNoteSemitones = 0.5f;      // a frequency this near a note held past its learning is that note
 constexpr float heldPartialSemitones = 1.0f;   // how far off a partial the single pitch of a ringing low note may lie
+constexpr float upperPartialSemitones = 11.5f; // a candidate this far above a ringing note may be its partial
+constexpr float weakPartialShare = 0.5f;       // of the ringing note's strength, under which it is
+constexpr float resonanceShare = 0.4f;         // the same for a candidate within the octave, off the note's string
 
 // Single-pitch estimate
 constexpr float yinThreshold = 0.15f;
@@ -114,6 +117,8 @@ constexpr float monoConfidence = 0.85f;
 constexpr float monoMatchSemitones = 0.6f;
 constexpr float monoHarmonicSemitones = 0.4f;
 constexpr float octaveHoldSemitones = 0.35f;    // a held note's candidate at twice its frequency
+constexpr int subharmonicMultiple = 3;          // the least multiple of an attack's thump that is its picked note
+constexpr int ownPartials = 5;                  // a pitch's partials that must stand out besides those of its multiple
 constexpr float insertedStrengthRatio = 1.05f;
 constexpr float noteHarmonicSemitones = 0.35f;
 constexpr float harmonicDominance = 1.6f;
@@ -141,6 +146,7 @@ constexpr int lowHopsNeeded = 3;
 constexpr int highHopsNeeded = 6;
 constexpr float lowPitchLimit = 69.5f;
 constexpr float resolvingPeriods = 6.0f; // periods of a pitch the frame must hold after an attack to show it
+constexpr int pickRiseHops = 5;          // a pick lifts the level within this many hops of its detection
 constexpr int restartGuardHops = 25;
 constexpr int harmonicWaitHops = 8;
 constexpr float sameStringSemitones = 5.5f;

@@ -20,6 +20,7 @@ void NoteTracker::analyseFrame (int sampleOffset, TrackedNoteEvent* events, int 
     int numCandidates = findCandidates (candidates, std::min (maxCandidates, maxVoices + 2));
     float confidence = 0.0f;
     const float monoPitch = estimateMonoPitch (confidence);
+    heardPitch = confidence > monoConfidence && monoPitch >= (float) lowestPitchHz ? monoPitch : 0.0f;
     numCandidates = reconcileWithMonoPitch (candidates, numCandidates, monoPitch, confidence);
     rejectHarmonicCandidates (candidates, numCandidates);
     confirmAttack();
@@ -56,11 +57,20 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     const bool oddSeries = hasCompleteOddSeries (f);
     const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, nullptr);
     const float atOctave = findSpectralPeak (magnitude.data(), 2.0f * f, harmonicPeakTolerance, nullptr);
-    // Right after a pick the frame cannot show a low fundamental yet: no octave is decided on it.
+    // Right after a pick the frame cannot show a low fundamental yet: no octave is decided on it,
+    // unless the estimate is the common period of a fifth. Its fifth partial is no note's, and
+    // the frame shows that gap long before it could show the period itself.
     const bool doubled = ! oddSeries && atPitch < monoOctaveCheckRatio * atOctave && 2.0f * f <= (float) highestPitchHz
-                         && isResolvedSinceOnset (f);
+                         && (isResolvedSinceOnset (f) || lacksFifthPartial (f));
     if (doubled)
         f *= 2.0f;
+    // A released bright string rings on with its fundamental far under its octave, and the short
+    // window may hear its period up to a semitone off. Doubled, that reading is the octave of the
+    // string still held: no new note, unless a pick came.
+    if (doubled && ! justAttacked && std::any_of (std::begin (slots), std::end (slots), [f] (const NoteSlot& slot)
+                                                  { return slot.active && slot.misses == 0 && slot.age > learningAge
+                                                           && isWithin (0.5f * f, slot.frequency, heldPartialSemitones); }))
+        return numCandidates;
 
     if (! isPlausibleFundamental (f, false) || levelDb <= thresholdDb)
         return numCandidates;
@@ -91,6 +101,9 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     if (merged)
         return numCandidates;
 
+    if (isSubharmonicOfAttack (candidates, numCandidates, f, confidence))
+        return numCandidates;
+
     for (int i = 0; i < numCandidates; ++i)
         if (isHarmonicOf (candidates[i].frequency, f, monoHarmonicSemitones))
             candidates[i].used = true;
@@ -102,6 +115,45 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     std::copy_backward (candidates, candidates + numCandidates, candidates + numCandidates + 1);
     candidates[0] = { f, strength, false, true };
     return numCandidates + 1;
+}
+
+bool NoteTracker::isSubharmonicOfAttack (const PitchCandidate* candidates, int numCandidates, float f,
+                                         float confidence) const
+{
+    // The attack of some high steel notes thumps at a third of their frequency, and right after
+    // the pick a single pitch that is not quite sure may read that period. The frame cannot show
+    // so low a pitch yet, but it does show the picked note, a whole multiple above, as its
+    // strongest new candidate. Unless the reading has partials of its own besides that note's,
+    // it neither starts a note nor silences the picked one as its partial.
+    if (confidence > monoSureConfidence || isResolvedSinceOnset (f))
+        return false;
+    const auto* newest = std::find_if (candidates, candidates + numCandidates, [this] (const PitchCandidate& c)
+                                       { return ! isHeldNote (c.frequency); });
+    if (newest == candidates + numCandidates)
+        return false;
+    const float picked = newest->frequency;
+    const auto multiple = (int) std::lround (picked / f);
+    return multiple >= subharmonicMultiple && isHarmonicOf (picked, f, monoHarmonicSemitones)
+           && isResolvedSinceOnset (picked) && ! hasOwnPartials (f, multiple);
+}
+
+bool NoteTracker::hasOwnPartials (float f, int multiple) const
+{
+    // Partials 2 to 5 of f that are not also partials of its multiple must each stand out.
+    const int count = harmonicCount (f, plausibilityHarmonics);
+    float peaks[plausibilityHarmonics + 1] = {};
+    float peakFrequencies[plausibilityHarmonics + 1] = {};
+    float strongest = 0.0f;
+    for (int i = 1; i <= count; ++i)
+    {
+        const float tolerance = i == 1 ? fundamentalPeakTolerance : harmonicPeakTolerance;
+        peaks[i] = findSpectralPeak (magnitude.data(), (float) i * f, tolerance, &peakFrequencies[i]);
+        strongest = std::max (strongest, peaks[i]);
+    }
+    for (int i = 2; i <= std::min (ownPartials, count); ++i)
+        if (i % multiple != 0 && (peaks[i] < oddSeriesShare * strongest || ! standsOut (peakFrequencies[i], peaks[i], false)))
+            return false;
+    return true;
 }
 
 bool NoteTracker::isCommonPeriod (const PitchCandidate* candidates, int numCandidates, float f) const
@@ -143,8 +195,10 @@ void NoteTracker::confirmAttack()
     {
         onsetDetected = false;
         onsetLevelDb = levelDb;
-        onsetHop = hopIndex;
         onsetWindow = onsetConfirmHops;
+        detectedOnsetHop = hopIndex;
+        levelBeforeOnsetDb = previousLevelDb;
+        pickWindow = pickRiseHops;
     }
     if (onsetWindow > 0)
     {
@@ -156,6 +210,19 @@ void NoteTracker::confirmAttack()
             onsetWindow = 0;
         }
     }
+    // The clock of the pick-attack guard restarts only for a pick that lifts the level above
+    // where it stood before the detection. A ringing chord's beating can fire the detector in
+    // a dip and rise back by more than the attack's margin; that is no new sound in the frame.
+    if (pickWindow > 0)
+    {
+        --pickWindow;
+        if (levelDb > levelBeforeOnsetDb + attackRiseDb)
+        {
+            onsetHop = detectedOnsetHop;
+            pickWindow = 0;
+        }
+    }
+    previousLevelDb = levelDb;
 }
 
 void NoteTracker::followSlots (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence,
@@ -281,7 +348,7 @@ void NoteTracker::startNewNotes (PitchCandidate* candidates, int numCandidates, 
 
 void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool levelDropped, bool* fresh, EventSink& sink)
 {
-    if (isKnownNote (candidate))
+    if (isKnownNote (candidate) || isPartialOfRingingNote (candidate))
         return;
     auto* entry = pendingEntryFor (candidate);
     if (entry == nullptr)
@@ -360,9 +427,25 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     *entry = {};
 }
 
+bool NoteTracker::lacksFifthPartial (float frequency) const
+{
+    // The fifth and seventh partials each stand under a quarter of the larger of their
+    // neighbours (a string's own are rarely 12 dB under both; two notes a fifth apart leave
+    // both empty).
+    if (8.0f * frequency > (float) maxBin * binWidth)
+        return false;
+    const auto partial = [this, frequency] (int k)
+    { return findSpectralPeak (magnitude.data(), (float) k * frequency, harmonicPeakTolerance, nullptr); };
+    const auto gap = [&partial] (int k)
+    { return partial (k) < oddSeriesNeighbourShare * std::max (partial (k - 1), partial (k + 1)); };
+    return gap (5) && gap (7);
+}
+
 bool NoteTracker::isResolvedSinceOnset (float frequency) const noexcept
 {
-    const float heldSamples = (float) ((hopIndex - onsetHop) * hopSize);
+    // A detection still waiting for its rise may be a pick: it holds the clock until it is judged.
+    const int32_t pickHop = pickWindow > 0 ? detectedOnsetHop : onsetHop;
+    const float heldSamples = (float) ((hopIndex - pickHop) * hopSize);
     return heldSamples * frequency >= resolvingPeriods * (float) analysisRate;
 }
 
@@ -383,6 +466,30 @@ bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
             return true;
     }
     return false;
+}
+
+bool NoteTracker::isPartialOfRingingNote (const PitchCandidate& candidate) const
+{
+    // A ringing low note's upper partials (integer and half-integer on a steel string) and the
+    // resonances it carries along stand as candidates above it, beyond the ratios the harmonic
+    // tests know. Unless a pick came, a candidate more than an octave above is that note's sound
+    // when it is far weaker, or, while the single pitch still hears the note, weaker at all: in
+    // the hops in which the estimate is not sure enough to silence every other candidate such
+    // partials would otherwise gather hops and become notes. Within the octave, off the note's
+    // own string, where another string is likelier, only a resonance far weaker still is.
+    if (candidate.confirmed || hopIndex - reattackHop < harmonicNewNoteHops)
+        return false;
+    return std::any_of (std::begin (slots), std::end (slots), [this, &candidate] (const NoteSlot& slot)
+                        {
+                            if (! slot.active || slot.misses != 0 || slot.age <= learningAge
+                                || candidate.frequency < slot.frequency
+                                || isWithin (candidate.frequency, slot.frequency, sameStringSemitones))
+                                return false;
+                            if (isWithin (candidate.frequency, slot.frequency, upperPartialSemitones))
+                                return candidate.strength < resonanceShare * slot.strength;
+                            const bool heard = heardPitch > 0.0f && isWithin (heardPitch, slot.frequency, monoMatchSemitones);
+                            return candidate.strength < (heard ? 1.0f : weakPartialShare) * slot.strength;
+                        });
 }
 
 NoteTracker::PendingNote* NoteTracker::pendingEntryFor (const PitchCandidate& candidate)
@@ -459,14 +566,30 @@ void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCan
             continue;
         // In a chord the notes share partials, and the search gives a shared partial to one note
         // at a time: a note may miss its candidate for a while although its octave or its root
-        // still sounds. It is held longer while a candidate stands in a harmonic ratio to it.
+        // still sounds. It is held longer while a candidate stands in a harmonic ratio to it, and
+        // meanwhile for as long as its own fundamental still stands in the spectrum: when every
+        // other partial of a chord note is another note's, the search may pass it over for seconds.
         const bool sharesPartials = std::any_of (candidates, candidates + numCandidates, [&slot] (const PitchCandidate& c)
                                                  { return isHarmonicOf (c.frequency, slot.frequency, noteHarmonicSemitones)
                                                           || isHarmonicOf (slot.frequency, c.frequency, noteHarmonicSemitones); });
         const int missesAllowed = sharesPartials ? missesToEndInChord : missesToEnd;
-        if (slot.misses >= missesAllowed || (quiet && slot.misses >= missesToEndWhenQuiet))
+        if (quiet && slot.misses >= missesToEndWhenQuiet)
+            emitNoteOff (slot, sink);
+        else if (slot.misses >= missesAllowed && ! (sharesPartials && isFundamentalSounding (slot)))
             emitNoteOff (slot, sink);
     }
+}
+
+bool NoteTracker::isFundamentalSounding (const NoteSlot& slot) const
+{
+    // Its fundamental stands out of the spectrum on both sides; a partial of a lower tracked
+    // note is no evidence of this one.
+    for (const auto& other : slots)
+        if (other.active && &other != &slot && isHarmonicOf (slot.frequency, other.frequency, noteHarmonicSemitones))
+            return false;
+    float refined = slot.frequency;
+    const float peak = findSpectralPeak (magnitude.data(), slot.frequency, fundamentalPeakTolerance, &refined);
+    return peak > 0.0f && standsOut (refined, peak, true);
 }
 
 //==============================================================================
