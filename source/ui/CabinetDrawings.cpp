@@ -141,6 +141,8 @@ namespace
                                         { { 132.0f, 26.0f }, -0.15f },
                                         { { 184.0f, 22.0f }, 0.25f } };
     constexpr int seedsBetweenBoxes = 3;
+    const float wheelCentres[] = { 84.0f, 220.0f };
+    constexpr int seedsPerWheel = 3; // tyre, hub, spoke
 
     // Goat
     const juce::Colour goatWhite { 0xfff4eedf };
@@ -246,14 +248,25 @@ void CabPainter::drawTroxaCar (float level, float timeSeconds)
         car.fillAndSketch (ellipsePath (268.0f, 92.0f, 7.0f, 7.0f), colours::red, 2.0f);
     });
 
-    // The wheels stay on the ground while the car bounces.
-    const float spoke = spokeRate * timeSeconds;
-    for (float x : { 84.0f, 220.0f })
+    // The wheels stay on the ground while the car bounces; only their spokes turn. Each wheel's
+    // spoke takes the seed after its hub (the two wheels lie apart, so the spokes may come last).
+    const int wheelSeed = seed;
+    seed = drawRigidPart (1, {}, {}, wheelSeed, 0.0f, [] (CabPainter& wheels)
     {
-        fillAndSketch (ellipsePath (x, 170.0f, 26.0f, 26.0f), cabInk, 2.0f);
-        fillAndSketch (ellipsePath (x, 170.0f, 11.0f, 11.0f), colours::gold, 2.0f);
-        sketchStroke (linePath ({ x, 170.0f }, { x + 10.0f * std::cos (spoke), 170.0f + 10.0f * std::sin (spoke) }), 2.0f,
-                      colours::red);
+        for (float x : wheelCentres)
+        {
+            wheels.fillAndSketch (ellipsePath (x, 170.0f, 26.0f, 26.0f), cabInk, 2.0f);
+            wheels.fillAndSketch (ellipsePath (x, 170.0f, 11.0f, 11.0f), colours::gold, 2.0f);
+            ++wheels.seed;
+        }
+    });
+    const float spoke = spokeRate * timeSeconds;
+    for (int k = 0; k < 2; ++k)
+    {
+        const float x = wheelCentres[k];
+        derived ({}, wheelSeed + seedsPerWheel * k + seedsPerWheel - 1)
+            .sketchStroke (linePath ({ x, 170.0f }, { x + 10.0f * std::cos (spoke), 170.0f + 10.0f * std::sin (spoke) }), 2.0f,
+                           colours::red);
     }
 
     const float puff = std::fmod (puffRate * timeSeconds, 1.0f);
