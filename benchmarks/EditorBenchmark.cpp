@@ -1,5 +1,7 @@
 #include "support/RepaintRecorder.h"
 
+#include "editor/AmpPage.h"
+#include "editor/AmpPageBalloon.h"
 #include "editor/TroxaAudioProcessorEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -49,6 +51,41 @@ void timerTick (benchmark::State& state)
     double pixels = 0.0;
     for (auto _ : state)
     {
+        window.editor.timerCallback();
+        for (const auto& r : recorder.getArea())
+            pixels += (double) r.getWidth() * r.getHeight();
+        recorder.paintMarked (window.frame);
+    }
+    state.counters["repainted_share"] =
+        benchmark::Counter (pixels / (double) (window.frame.getWidth() * window.frame.getHeight()),
+                            benchmark::Counter::kAvgIterations);
+}
+
+// A tick of the AMP page while balloons float over it: three across the face and the sky, sent
+// again as they leave, and every two seconds one popped (its confetti, ring and word), with a
+// seeded generator so that each run sees the same flight. A crate's explosion shakes the whole
+// page for 0.6 s, so none is popped here.
+void timerTickBalloons (benchmark::State& state)
+{
+    using Balloon = TroxaAudioProcessorEditor::AmpPage::Balloon;
+    Window window (TroxaAudioProcessorEditor::ampPageIndex);
+    auto& page = window.editor.getAmpPage();
+    page.random.setSeed (11);
+    page.secondsToNextBalloon = 1.0e9f;  // only the balloons sent here
+    troxa::test::RepaintRecorder recorder (window.editor);
+    const auto send = [&page] {
+        page.spawnBalloon (Balloon::red, -80.0f, 130.0f, 52.0f);
+        page.spawnBalloon (Balloon::tnt, 1280.0f, 70.0f, -45.0f);
+        page.spawnBalloon (Balloon::green, 1280.0f, 350.0f, -60.0f);
+    };
+    double pixels = 0.0;
+    int tick = 0;
+    for (auto _ : state)
+    {
+        if (page.balloons.empty())
+            send();
+        if (++tick % 60 == 0 && page.balloons.size() > 1)
+            page.popBalloon (page.balloons.front().kind == Balloon::tnt ? 1 : 0);
         window.editor.timerCallback();
         for (const auto& r : recorder.getArea())
             pixels += (double) r.getWidth() * r.getHeight();
@@ -139,6 +176,7 @@ void resizedFrame (benchmark::State& state)
 
 BENCHMARK (fullFrame)->ArgName ("page")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 BENCHMARK (timerTick)->ArgName ("page")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
+BENCHMARK (timerTickBalloons)->Iterations (300)->Unit (benchmark::kMillisecond);
 BENCHMARK (playingTick)->ArgName ("page")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 BENCHMARK (loudCabTick)->Unit (benchmark::kMillisecond);
 BENCHMARK (titleStrip)->Unit (benchmark::kMillisecond);

@@ -34,6 +34,9 @@ constexpr float lampRepaintSide = 2.0f * 2.5f * lampSize;
 constexpr float eyePokeRadius = 128.0f;
 constexpr float closedEyeHalfWidth = 148.48f, closedEyeHeight = 2.1f * closedEyeHalfWidth;
 constexpr float ouchWordY = 652.0f;
+// Antialiased edges and resampled pictures reach a little past their outlines.
+constexpr float movingAreaMargin = 2.0f;
+constexpr int hiddenZoneInset = 3;
 
 // Balloon canvas (1200 x 800).
 const juce::Rectangle<float> faceZone { 60.0f, 168.0f, 1083.0f, 501.0f };
@@ -241,11 +244,27 @@ void TroxaAudioProcessorEditor::AmpPage::buildForegroundZone()
 
     for (const auto& bracket : bracketZones)
         foregroundZone.addRoundedRectangle (scaled (bracket, b), bracketCorner * b);
+
+    // A repainted area whose edge lies on the zone's own edge rasterises the zone's clip a
+    // little differently there, so the areas reach a few pixels into it.
+    const auto wholePixelsWithin = [] (juce::Rectangle<float> r) {
+        return juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (r.getX()), (int) std::ceil (r.getY()),
+                                                        (int) std::floor (r.getRight()), (int) std::floor (r.getBottom()))
+            .reduced (hiddenZoneInset);
+    };
+    hiddenBehindFace[0] = wholePixelsWithin (scaled (faceZone, b));
+    hiddenBehindFace[1] = wholePixelsWithin ({ 0.0f, knobStripTop * b, (float) getWidth(), (float) getHeight() });
 }
 
 juce::Rectangle<float> TroxaAudioProcessorEditor::AmpPage::mouthRectangle() const
 {
     return scaled (mouthBounds, canvasScale);
+}
+
+juce::Rectangle<float> TroxaAudioProcessorEditor::AmpPage::closedEyeEllipse (int index) const
+{
+    const auto s = canvasScale;
+    return juce::Rectangle<float> (2.0f * closedEyeHalfWidth * s, closedEyeHeight * s).withCentre ({ eyeX[index] * s, eyeY * s });
 }
 
 juce::Rectangle<int> TroxaAudioProcessorEditor::AmpPage::lampArea() const
@@ -306,15 +325,13 @@ void TroxaAudioProcessorEditor::AmpPage::drawClosedEyes (juce::Graphics& g)
     // Asleep, the sleeping head already shows both eyes closed.
     if (standbyAmount >= 1.0f)
         return;
-    const auto s = canvasScale;
     for (int i = 0; i < 2; ++i)
     {
         if (eyeSquint[i] <= 0.0f)
             continue;
         juce::Graphics::ScopedSaveState state (g);
         juce::Path eye;
-        eye.addEllipse (juce::Rectangle<float> (2.0f * closedEyeHalfWidth * s, closedEyeHeight * s)
-                            .withCentre ({ eyeX[i] * s, eyeY * s }));
+        eye.addEllipse (closedEyeEllipse (i));
         g.reduceClipRegion (eye);
         g.setOpacity (1.0f);
         g.drawImageAt (scaledHeadStandby, 0, 0);
@@ -530,6 +547,11 @@ void TroxaAudioProcessorEditor::AmpPage::timerStep (float outputLevel, juce::uin
 
     const auto moving = ! balloons.empty() || ! particles.empty() || ! texts.empty() || shakeTime > 0.0f
                         || eyeSquint[0] > 0.0f || eyeSquint[1] > 0.0f;
+    // Each moving thing is repainted where it was and where it is, unless it moves everything.
+    const auto wholePage = moving && wholePageMoves();
+    tickAreas.clear();
+    if (moving && ! wholePage)
+        addMovingAreas (tickAreas);
 
     for (auto& squint : eyeSquint)
         squint = juce::jmax (0.0f, squint - dt);
@@ -551,8 +573,46 @@ void TroxaAudioProcessorEditor::AmpPage::timerStep (float outputLevel, juce::uin
                  texts.end());
 
     stepShake();
-    if (moving)
+    if (wholePage)
+    {
         repaint();
+        return;
+    }
+    if (! moving)
+        return;
+    addMovingAreas (tickAreas);
+    tickAreas.consolidate();
+    for (const auto& area : tickAreas)
+        repaint (area);
+}
+
+bool TroxaAudioProcessorEditor::AmpPage::wholePageMoves() const
+{
+    return shakeTime > 0.0f || std::any_of (texts.begin(), texts.end(), [] (const FloatingText& t) { return t.flashing(); });
+}
+
+void TroxaAudioProcessorEditor::AmpPage::addMovingAreas (juce::RectangleList<int>& areas)
+{
+    const auto b = balloonScale;
+    const auto page = getLocalBounds();
+    const auto pixels = [page] (juce::Rectangle<float> r) {
+        return r.expanded (movingAreaMargin).getSmallestIntegerContainer().getIntersection (page);
+    };
+    for (const auto& balloon : balloons)
+    {
+        balloonArea.clear();
+        balloonArea.add (pixels (balloon.drawnBounds (scaledBalloonImages[(size_t) balloon.kind], b)));
+        for (const auto& hidden : hiddenBehindFace)
+            balloonArea.subtract (hidden);
+        areas.add (balloonArea);
+    }
+    for (const auto& particle : particles)
+        areas.add (pixels (particle.drawnBounds (b)));
+    for (const auto& text : texts)
+        areas.add (pixels (text.drawnBounds (b, (float) getWidth())));
+    for (int i = 0; i < 2; ++i)
+        if (eyeSquint[i] > 0.0f)
+            areas.add (closedEyeEllipse (i).expanded (movingAreaMargin).getSmallestIntegerContainer());
 }
 
 void TroxaAudioProcessorEditor::AmpPage::stepStandby()

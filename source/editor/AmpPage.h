@@ -69,6 +69,10 @@ public:
     std::vector<Particle> particles;
     std::vector<FloatingText> texts;
     juce::Path foregroundZone;  // page pixels: the face and knob strip, in front of the balloons
+    // Whole pixels within the zone's face and knob strip, where no balloon shows.
+    std::array<juce::Rectangle<int>, 2> hiddenBehindFace;
+    // A tick's areas to repaint, kept to reuse their storage.
+    juce::RectangleList<int> tickAreas, balloonArea;
     float balloonScale = 1.0f;
     float secondsToNextBalloon = 0.0f;
     float shakeTime = 0.0f, shakeStrength = 0.0f;
@@ -95,6 +99,12 @@ private:
 
     juce::Rectangle<float> mouthRectangle() const;
     juce::Rectangle<int> lampArea() const;
+    juce::Rectangle<float> closedEyeEllipse (int index) const;
+
+    /** True while the shake moves the whole page or an explosion's flash fills it. */
+    bool wholePageMoves() const;
+    /** Adds the areas where the balloons, particles, words and closed eyes are drawn now. */
+    void addMovingAreas (juce::RectangleList<int>& areas);
 
     void stepStandby();
     void stepMouthGlow (float outputLevel);

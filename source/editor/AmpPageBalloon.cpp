@@ -8,6 +8,7 @@ constexpr float tntWidth = 114.60207f, tntHeight = 92.0f;
 // The body's ellipse sits 0.2 of the picture height above the knot and is 0.3 of it tall.
 constexpr float bodyLift = 0.2f * pictureHeight, bodyHalfHeight = 0.3f * pictureHeight;
 constexpr float fuseX = 49.278893f, fuseY = -30.36f;
+constexpr float largestSparkRadius = 2.0f * (5.0f + 6.0f);
 
 constexpr float bobDepth = 9.0f, bobRate = 1.3f, riseSpeed = 4.0f;
 constexpr float tntSway = 0.25f, tntSwayRate = 0.7f, tntLean = 0.1f;
@@ -71,4 +72,16 @@ juce::Point<float> TroxaAudioProcessorEditor::AmpPage::Balloon::fuseEnd() const
 {
     const auto c = std::cos (angle), s = std::sin (angle);
     return { x + fuseX * c - fuseY * s, y + fuseX * s + fuseY * c };
+}
+
+juce::Rectangle<float> TroxaAudioProcessorEditor::AmpPage::Balloon::drawnBounds (const juce::Image& picture,
+                                                                                  float scale) const
+{
+    auto area = picture.getBounds().toFloat().transformedBy (pictureTransform (picture, scale));
+    if (kind == tnt)
+    {
+        const auto r = largestSparkRadius * scale;
+        area = area.getUnion (juce::Rectangle<float> (2.0f * r, 2.0f * r).withCentre (fuseEnd() * scale));
+    }
+    return area;
 }

@@ -35,6 +35,10 @@ struct TroxaAudioProcessorEditor::AmpPage::Balloon
     /** The burning end of a crate's fuse, in canvas units. */
     juce::Point<float> fuseEnd() const;
 
+    /** Page pixels that the balloon may cover, its picture placed by pictureTransform and, for a
+        crate, its fuse spark at the largest size it flickers to. */
+    juce::Rectangle<float> drawnBounds (const juce::Image& picture, float scale) const;
+
 private:
     juce::Point<float> hitCentre() const;
     juce::Point<float> hitHalfAxes() const;

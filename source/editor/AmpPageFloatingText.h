@@ -20,4 +20,19 @@ struct TroxaAudioProcessorEditor::AmpPage::FloatingText
 
     /** The word, fading and growing, kept inside the page. */
     void drawWord (juce::Graphics& g, float scale, float pageWidth) const;
+
+    /** True while an explosion's flash fills the whole page. */
+    bool flashing() const;
+
+    /** Page pixels that drawEffect and drawWord cover, apart from a flash. */
+    juce::Rectangle<float> drawnBounds (float scale, float pageWidth) const;
+
+private:
+    struct WordLayout
+    {
+        juce::Rectangle<float> box;
+        float size, stroke;
+    };
+    WordLayout layOutWord (float scale, float pageWidth) const;
+    float effectRadius (float scale) const;
 };

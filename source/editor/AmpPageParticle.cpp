@@ -28,6 +28,14 @@ void TroxaAudioProcessorEditor::AmpPage::Particle::move (float dt)
     }
 }
 
+juce::Rectangle<float> TroxaAudioProcessorEditor::AmpPage::Particle::drawnBounds (float scale) const
+{
+    const auto life = age / lifetime;
+    const auto radius = smoke ? size * scale * (1.0f + smokeGrowth * life)
+                              : 0.5f * size * scale * std::hypot (stripWidth, stripHeight);
+    return juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre ({ x * scale, y * scale });
+}
+
 void TroxaAudioProcessorEditor::AmpPage::Particle::draw (juce::Graphics& g, float scale) const
 {
     const juce::Colour base (colour);

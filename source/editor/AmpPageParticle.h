@@ -21,4 +21,7 @@ struct TroxaAudioProcessorEditor::AmpPage::Particle
 
     /** A growing puff or a turning strip, fading out over its life. */
     void draw (juce::Graphics& g, float scale) const;
+
+    /** Page pixels that draw covers, at any turn of a strip. */
+    juce::Rectangle<float> drawnBounds (float scale) const;
 };
