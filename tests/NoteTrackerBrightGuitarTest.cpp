@@ -374,11 +374,14 @@ struct DyadCase
     const Profile* profile;
 };
 
-TEST (NoteTrackerBrightGuitar, FifthsOfLowStringsStartBothNotes)
+TEST (NoteTrackerBrightGuitar, DyadsStartBothNotesAndNothingAtTheirCommonPeriod)
 {
-    // Two low strings a fifth apart share every second partial of the lower one; their common
-    // period lies an octave under the lower note, which the single pitch hears.
-    const DyadCase cases[] = { { 43, 50, &steelProfile }, { 45, 52, &steelProfile } };
+    // Two strings a fifth or a major third apart share partials; their common period lies an
+    // octave (a fifth) or two (a major third) under the lower note, and the single pitch may hear
+    // it. Both notes start, once each, nothing else does, and neither ends while they ring.
+    const DyadCase cases[] = { { 43, 50, &steelProfile }, { 44, 51, &steelProfile }, { 45, 52, &steelProfile },
+                               { 60, 64, &steelProfile }, { 57, 61, &cleanProfile }, { 58, 62, &cleanProfile },
+                               { 59, 63, &cleanProfile }, { 60, 64, &cleanProfile } };
     for (const auto& c : cases)
     {
         Tone low, high;
