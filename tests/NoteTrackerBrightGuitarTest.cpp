@@ -348,9 +348,14 @@ void expectOneHeldNoteEach (std::initializer_list<SingleCase> cases, const std::
 TEST (NoteTrackerBrightGuitar, LowNoteWhoseFundamentalFadesFirstStaysOneNote)
 {
     // The fundamental dies within a third of a second while the octave rings on: the note is
-    // still the one picked, and it ends at the mute.
+    // still the one picked, and it ends at the mute. On the clean guitar the fundamental starts
+    // 32 dB under the third partial and is never a tenth of it: the single pitch hears the string
+    // while the fundamental is still a small peak of its own under a whole upper series.
     expectOneHeldNoteEach ({ { "steel F2", 41, &steelProfile }, { "steel B2", 47, &steelProfile },
-                             { "steel A2", 45, &steelProfile }, { "steel D3", 50, &steelProfile } },
+                             { "steel A2", 45, &steelProfile }, { "steel D3", 50, &steelProfile },
+                             { "clean E2", 40, &cleanProfile }, { "clean F2", 41, &cleanProfile },
+                             { "clean G2", 43, &cleanProfile }, { "clean A2", 45, &cleanProfile },
+                             { "clean B2", 47, &cleanProfile }, { "clean D3", 50, &cleanProfile } },
                            [] (Tone& tone) { tone.fundamentalDecaySeconds = 0.35; });
 }
 
@@ -369,11 +374,14 @@ struct DyadCase
     const Profile* profile;
 };
 
-TEST (NoteTrackerBrightGuitar, FifthsOfLowStringsStartBothNotes)
+TEST (NoteTrackerBrightGuitar, DyadsStartBothNotesAndNothingAtTheirCommonPeriod)
 {
-    // Two low strings a fifth apart share every second partial of the lower one; their common
-    // period lies an octave under the lower note, which the single pitch hears.
-    const DyadCase cases[] = { { 43, 50, &steelProfile }, { 45, 52, &steelProfile } };
+    // Two strings a fifth or a major third apart share partials; their common period lies an
+    // octave (a fifth) or two (a major third) under the lower note, and the single pitch may hear
+    // it. Both notes start, once each, nothing else does, and neither ends while they ring.
+    const DyadCase cases[] = { { 43, 50, &steelProfile }, { 44, 51, &steelProfile }, { 45, 52, &steelProfile },
+                               { 60, 64, &steelProfile }, { 57, 61, &cleanProfile }, { 58, 62, &cleanProfile },
+                               { 59, 63, &cleanProfile }, { 60, 64, &cleanProfile } };
     for (const auto& c : cases)
     {
         Tone low, high;

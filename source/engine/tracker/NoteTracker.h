@@ -211,6 +211,7 @@ private:
     bool standsOut (float frequency, float value, bool bothSides) const;
     bool isPlausibleFundamental (float frequency, bool dipTest) const;
     bool hasCompleteOddSeries (float frequency, bool withFundamental = true) const;
+    bool hasFadingFundamentalSeries (float frequency) const;
     bool isHeldNote (float frequency) const noexcept;
     float harmonicSalience (float frequency, const float* spectrum, int skipMultiple) const;
     float refineFundamental (float frequency) const;

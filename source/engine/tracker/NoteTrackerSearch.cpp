@@ -683,6 +683,32 @@ bool NoteTracker::hasCompleteOddSeries (float frequency, bool withFundamental) c
     return true;
 }
 
+bool NoteTracker::hasFadingFundamentalSeries (float frequency) const
+{
+    // A low string whose fundamental fades faster than its upper partials keeps the rest of its
+    // series: partials 2 to 5 and 7 each stand out, the odd ones above the skirts of their
+    // neighbours, and the fundamental still shows as a small peak of its own. The common period
+    // of two notes leaves one of partials 2 to 5 empty; that of a chord such as 2:3:4:5 leaves
+    // the seventh empty.
+    if ((float) (fadingSeriesTop + 1) * frequency > (float) maxBin * binWidth || ! hasCompleteOddSeries (frequency, false))
+        return false;
+    float peaks[fadingSeriesTop + 2] = {};
+    float peakFrequencies[fadingSeriesTop + 2] = {};
+    float strongest = 0.0f;
+    for (int i = 1; i <= fadingSeriesTop + 1; ++i)
+    {
+        const float tolerance = i == 1 ? fundamentalPeakTolerance : harmonicPeakTolerance;
+        peaks[i] = findSpectralPeak (magnitude.data(), (float) i * frequency, tolerance, &peakFrequencies[i]);
+        strongest = std::max (strongest, peaks[i]);
+    }
+    for (const int i : { 2, 4, fadingSeriesTop })
+        if (peaks[i] < oddSeriesShare * strongest || ! standsOut (peakFrequencies[i], peaks[i], false))
+            return false;
+    if (peaks[fadingSeriesTop] < oddSeriesNeighbourShare * std::max (peaks[fadingSeriesTop - 1], peaks[fadingSeriesTop + 1]))
+        return false;
+    return peaks[1] >= fadingFundamentalShare * strongest && standsOut (peakFrequencies[1], peaks[1], false);
+}
+
 bool NoteTracker::isHeldNote (float frequency) const noexcept
 {
     return std::any_of (std::begin (slots), std::end (slots), [frequency] (const NoteSlot& slot)

@@ -54,7 +54,8 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     // confirms the pitch but is no single pitch that may silence the other candidates. A weak
     // fundamental whose odd partials all stand out is a bright low string's own, not an octave
     // error, and no common period of two notes either.
-    const bool oddSeries = hasCompleteOddSeries (f);
+    // A sure single pitch over a fading fundamental whose upper series is whole is that string's too.
+    const bool oddSeries = hasCompleteOddSeries (f) || (confidence > fadingFundamentalConfidence && hasFadingFundamentalSeries (f));
     const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, nullptr);
     const float atOctave = findSpectralPeak (magnitude.data(), 2.0f * f, harmonicPeakTolerance, nullptr);
     // Right after a pick the frame cannot show a low fundamental yet: no octave is decided on it,
@@ -72,7 +73,7 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
                                                            && isWithin (0.5f * f, slot.frequency, heldPartialSemitones); }))
         return numCandidates;
 
-    if (! isPlausibleFundamental (f, false) || levelDb <= thresholdDb)
+    if ((! oddSeries && ! isPlausibleFundamental (f, false)) || levelDb <= thresholdDb)
         return numCandidates;
 
     const bool matchesCandidate = std::any_of (candidates, candidates + numCandidates, [f] (const PitchCandidate& c)
