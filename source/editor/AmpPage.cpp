@@ -37,6 +37,7 @@ constexpr float ouchWordY = 652.0f;
 // Antialiased edges and resampled pictures reach a little past their outlines.
 constexpr float movingAreaMargin = 2.0f;
 constexpr int hiddenZoneInset = 3;
+constexpr int repaintTile = 32;
 
 // Balloon canvas (1200 x 800).
 const juce::Rectangle<float> faceZone { 60.0f, 168.0f, 1083.0f, 501.0f };
@@ -581,9 +582,24 @@ void TroxaAudioProcessorEditor::AmpPage::timerStep (float outputLevel, juce::uin
     if (! moving)
         return;
     addMovingAreas (tickAreas);
-    tickAreas.consolidate();
+    snapToTiles (tickAreas);
     for (const auto& area : tickAreas)
         repaint (area);
+}
+
+void TroxaAudioProcessorEditor::AmpPage::snapToTiles (juce::RectangleList<int>& areas)
+{
+    // Every path or picture drawn into a repainted region is clipped to each of its rectangles,
+    // so many small areas cost more than a few larger ones: they are grown to whole tiles.
+    tiledAreas.clear();
+    for (const auto& r : areas)
+        tiledAreas.add (juce::Rectangle<int>::leftTopRightBottom (r.getX() / repaintTile * repaintTile,
+                                                                   r.getY() / repaintTile * repaintTile,
+                                                                   (r.getRight() + repaintTile - 1) / repaintTile * repaintTile,
+                                                                   (r.getBottom() + repaintTile - 1) / repaintTile * repaintTile)
+                             .getIntersection (getLocalBounds()));
+    tiledAreas.consolidate();
+    areas.swapWith (tiledAreas);
 }
 
 bool TroxaAudioProcessorEditor::AmpPage::wholePageMoves() const

@@ -72,7 +72,7 @@ public:
     // Whole pixels within the zone's face and knob strip, where no balloon shows.
     std::array<juce::Rectangle<int>, 2> hiddenBehindFace;
     // A tick's areas to repaint, kept to reuse their storage.
-    juce::RectangleList<int> tickAreas, balloonArea;
+    juce::RectangleList<int> tickAreas, balloonArea, tiledAreas;
     float balloonScale = 1.0f;
     float secondsToNextBalloon = 0.0f;
     float shakeTime = 0.0f, shakeStrength = 0.0f;
@@ -105,6 +105,7 @@ private:
     bool wholePageMoves() const;
     /** Adds the areas where the balloons, particles, words and closed eyes are drawn now. */
     void addMovingAreas (juce::RectangleList<int>& areas);
+    void snapToTiles (juce::RectangleList<int>& areas);
 
     void stepStandby();
     void stepMouthGlow (float outputLevel);
