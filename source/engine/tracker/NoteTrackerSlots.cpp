@@ -337,6 +337,8 @@ void NoteTracker::startNewNotes (PitchCandidate* candidates, int numCandidates, 
         pending.seen = false;
     peakLevelDb = std::max (peakLevelDb - peakLevelFallDb, levelDb);
     const bool levelDropped = levelDb < peakLevelDb - levelDropDb;
+    if (levelDropped)
+        levelDropHop = hopIndex;
 
     if (numCandidates == 0 || levelDb <= thresholdDb)
         return;
@@ -567,17 +569,26 @@ void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCan
         // In a chord the notes share partials, and the search gives a shared partial to one note
         // at a time: a note may miss its candidate for a while although its octave or its root
         // still sounds. It is held longer while a candidate stands in a harmonic ratio to it, and
-        // meanwhile for as long as its own fundamental still stands in the spectrum: when every
-        // other partial of a chord note is another note's, the search may pass it over for seconds.
+        // meanwhile for as long as its own fundamental still stands in the spectrum, or no pick
+        // and no mute came since its strum: when every other partial of a chord note is another
+        // note's, the search may pass it over for seconds, and a note that is itself a partial of
+        // a lower one has no fundamental of its own to show.
         const bool sharesPartials = std::any_of (candidates, candidates + numCandidates, [&slot] (const PitchCandidate& c)
                                                  { return isHarmonicOf (c.frequency, slot.frequency, noteHarmonicSemitones)
                                                           || isHarmonicOf (slot.frequency, c.frequency, noteHarmonicSemitones); });
         const int missesAllowed = sharesPartials ? missesToEndInChord : missesToEnd;
         if (quiet && slot.misses >= missesToEndWhenQuiet)
             emitNoteOff (slot, sink);
-        else if (slot.misses >= missesAllowed && ! (sharesPartials && isFundamentalSounding (slot)))
+        else if (slot.misses >= missesAllowed && ! (sharesPartials && (isRingingSinceItsPick (slot) || isFundamentalSounding (slot))))
             emitNoteOff (slot, sink);
     }
+}
+
+bool NoteTracker::isRingingSinceItsPick (const NoteSlot& slot) const noexcept
+{
+    // Neither a pick nor a fall of the level has come since the strum that started it: a
+    // guitar string rings until it is picked again or muted.
+    return onsetHop - slot.startHop <= strumHops && levelDropHop < slot.startHop;
 }
 
 bool NoteTracker::isFundamentalSounding (const NoteSlot& slot) const
@@ -602,6 +613,7 @@ void NoteTracker::fillSlot (NoteSlot& slot, int note, float frequency, float str
     slot.frequency = frequency;
     slot.strength = strength;
     slot.age = age;
+    slot.startHop = hopIndex;
     slot.tuningOffset = tuning;
     std::fill (std::begin (slot.pitchHistory), std::end (slot.pitchHistory), pitch);
 }
