@@ -410,6 +410,48 @@ TEST (NoteTrackerBrightGuitar, StrummedChordNotesAreNotRestartedWhileTheySound)
     }
 }
 
+struct StrumCase
+{
+    const char* name;
+    std::vector<double> chord; // low to high, one string each
+    const Profile* profile;
+    double strumDelay;
+};
+
+TEST (NoteTrackerBrightGuitar, AdjacentStringsOfAStrumDoNotEndEachOther)
+{
+    // Chords strummed down and muted together. Neighbouring strings a third or a fourth apart
+    // (E3 and A3, C3 and E3) lie as near as a fret move on one string; but no attack
+    // came after the lower one started, so the higher one joins it instead of replacing it.
+    const StrumCase cases[] = { { "warm A", { 45, 52, 57, 61, 64 }, &jazzProfile, 0.015 },
+                                { "clean C", { 48, 52, 55, 60, 64 }, &cleanProfile, 0.015 } };
+    constexpr double muteAt = 1.25;
+    for (const auto& c : cases)
+    {
+        std::vector<Tone> tones;
+        for (size_t i = 0; i < c.chord.size(); ++i)
+        {
+            Tone tone;
+            tone.note = c.chord[i];
+            tone.profile = c.profile;
+            tone.start = 0.05 + (double) i * c.strumDelay;
+            tone.duration = muteAt - tone.start;
+            tones.push_back (tone);
+        }
+        const auto events = track (render (tones, 1.5));
+        SCOPED_TRACE (std::string (c.name) + ":" + describe (events));
+
+        const auto ons = noteOns (events);
+        const auto offs = noteOffs (events);
+        for (const double note : c.chord)
+        {
+            EXPECT_EQ (std::count (ons.begin(), ons.end(), (int) note), 1) << note;
+            for (auto [off, end] = offs.equal_range ((int) note); off != end; ++off)
+                EXPECT_GT (off->second, muteAt - 0.02) << "note " << note << " ended while it rang";
+        }
+    }
+}
+
 struct ClickCase
 {
     const char* name;

@@ -249,7 +249,8 @@ private:
     void sendReattacks (const bool* fresh, EventSink& sink);
     void endVanishedNotes (const PitchCandidate* candidates, int numCandidates, EventSink& sink);
     bool isFundamentalSounding (const NoteSlot& slot) const;
-    bool isRingingSinceItsPick (const NoteSlot& slot) const noexcept;
+    bool isRingingSinceItsStrum (const NoteSlot& slot) const noexcept;
+    bool isUntouchedSinceItsStart (const NoteSlot& slot) const noexcept;
 
     void fillSlot (NoteSlot& slot, int note, float frequency, float strength, float pitch, int age, float tuning);
     int32_t takeVoiceId() noexcept;

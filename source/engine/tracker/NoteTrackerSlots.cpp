@@ -402,9 +402,12 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
         return;
     }
 
-    // A new note on the same string replaces the old one.
+    // A new note on the same string replaces the old one. Without any attack since the old one
+    // started, the new note is another string of the same strum (strings a third or a fourth
+    // apart), and the old one still rings.
     for (int k = 0; k < numSlots; ++k)
-        if (slots[k].active && ! fresh[k] && isWithin (slots[k].frequency, entry->frequency, sameStringSemitones))
+        if (slots[k].active && ! fresh[k] && isWithin (slots[k].frequency, entry->frequency, sameStringSemitones)
+            && ! isUntouchedSinceItsStart (slots[k]))
             emitNoteOff (slots[k], sink);
 
     const auto* freeSlot = std::find_if (std::begin (slots), std::end (slots), [] (const NoteSlot& s) { return ! s.active; });
@@ -579,16 +582,23 @@ void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCan
         const int missesAllowed = sharesPartials ? missesToEndInChord : missesToEnd;
         if (quiet && slot.misses >= missesToEndWhenQuiet)
             emitNoteOff (slot, sink);
-        else if (slot.misses >= missesAllowed && ! (sharesPartials && (isRingingSinceItsPick (slot) || isFundamentalSounding (slot))))
+        else if (slot.misses >= missesAllowed && ! (sharesPartials && (isRingingSinceItsStrum (slot) || isFundamentalSounding (slot))))
             emitNoteOff (slot, sink);
     }
 }
 
-bool NoteTracker::isRingingSinceItsPick (const NoteSlot& slot) const noexcept
+bool NoteTracker::isRingingSinceItsStrum (const NoteSlot& slot) const noexcept
 {
     // Neither a pick nor a fall of the level has come since the strum that started it: a
     // guitar string rings until it is picked again or muted.
     return onsetHop - slot.startHop <= strumHops && levelDropHop < slot.startHop;
+}
+
+bool NoteTracker::isUntouchedSinceItsStart (const NoteSlot& slot) const noexcept
+{
+    // Not even a detection that did not lift the level, nor a fall of the level, came since it
+    // started: the later picks of its own strum come before its start or none came at all.
+    return detectedOnsetHop <= slot.startHop && levelDropHop < slot.startHop;
 }
 
 bool NoteTracker::isFundamentalSounding (const NoteSlot& slot) const
