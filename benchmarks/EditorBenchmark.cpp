@@ -78,6 +78,22 @@ void playingTick (benchmark::State& state)
     }
 }
 
+// A tick of the CAB page while its cabinet plays: the chosen cabinet's level moves on every
+// tick, so its speakers and sound arcs are drawn again each time.
+void loudCabTick (benchmark::State& state)
+{
+    Window window (TroxaAudioProcessorEditor::cabPageIndex);
+    troxa::test::RepaintRecorder recorder (window.editor);
+    int tick = 0;
+    for (auto _ : state)
+    {
+        ++tick;
+        window.processor.cabLevel.store (0.1f + 0.02f * (float) (tick % 9));
+        window.editor.timerCallback();
+        recorder.paintMarked (window.frame);
+    }
+}
+
 // The shell's own part of every tick: the rail's title strip with its moving letters.
 void titleStrip (benchmark::State& state)
 {
@@ -124,6 +140,7 @@ void resizedFrame (benchmark::State& state)
 BENCHMARK (fullFrame)->ArgName ("page")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 BENCHMARK (timerTick)->ArgName ("page")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 BENCHMARK (playingTick)->ArgName ("page")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
+BENCHMARK (loudCabTick)->Unit (benchmark::kMillisecond);
 BENCHMARK (titleStrip)->Unit (benchmark::kMillisecond);
 BENCHMARK (pageChange)->Unit (benchmark::kMillisecond);
 BENCHMARK (resizedFrame)->Unit (benchmark::kMillisecond);

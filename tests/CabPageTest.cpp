@@ -314,9 +314,11 @@ TEST_F (CabPageTest, TheChosenCardWearsTheBadge)
     const auto onOther = pointOnBadge (0, -0.024969f);
     EXPECT_FALSE (troxa::test::coloursClose (image.getPixelAt ((int) onOther.x, (int) onOther.y), troxa::ui::Palette::red, 40));
 }
-TEST_F (CabPageTest, RepaintsWholeWhileShownAndNothingWhileHidden)
+TEST_F (CabPageTest, RepaintsWhereThingsMoveWhileShownAndNothingWhileHidden)
 {
     troxa::test::RepaintRecorder recorder (page);
+    page.timerStep (0.0f, true); // the first shown tick marks the whole page
+    EXPECT_TRUE (recorder.wholeComponentMarked());
     page.selectCab (2, true);
     recorder.clear();
 
@@ -325,7 +327,14 @@ TEST_F (CabPageTest, RepaintsWholeWhileShownAndNothingWhileHidden)
     EXPECT_FALSE (page.getConfetti().empty());
 
     page.timerStep (0.4f, true);
-    EXPECT_TRUE (recorder.wholeComponentMarked());
+    const auto& area = recorder.getArea();
+    EXPECT_TRUE (area.containsRectangle (page.cardBounds (2).getSmallestIntegerContainer())) << "the chosen car";
+    EXPECT_FALSE (recorder.wholeComponentMarked());
+    // The quiet goat and the 2x12 stand still, and nothing moves on the titles.
+    for (int still : { 0, 3 })
+        EXPECT_FALSE (area.intersectsRectangle (page.cardBounds (still).reduced (40.0f * scale()).getSmallestIntegerContainer()))
+            << still;
+    EXPECT_FALSE (area.intersectsRectangle (juce::Rectangle<float> (100.0f, 70.0f, 200.0f, 50.0f).getSmallestIntegerContainer()));
 }
 
 TEST_F (CabPageTest, HoverRepaintsOnlyWhenTheCardUnderTheMouseChanges)
@@ -388,4 +397,89 @@ TEST_F (CabPageTest, KeptPicturesFollowTheCardsAndTheChoice)
 
     page.setSize (1000, 640);
     EXPECT_EQ (differenceFromFresh(), 0) << "a new size";
+}
+
+namespace
+{
+// A tick repaints only the areas it marks: painted there over the picture shown before the
+// tick, the page must look as it does painted whole after it. The rasteriser steps a path's
+// edges from the top of the clip, so an edge cut by a repainted area's top may land one level
+// apart; anything left unpainted is off by far more.
+constexpr int clipEdgeNoise = 2;
+
+class CabPageTickTest : public CabPageTest
+{
+protected:
+    CabPageTickTest()
+    {
+        page.getRandom().setSeed (7);
+        page.timerStep (0.0f, true);
+        shownPicture = troxa::test::renderComponent (page);
+    }
+
+    // Ticks the page as the window would paint it, and returns the largest difference from the
+    // page painted whole after the last tick.
+    int ticksAgainstWholePaint (int count, float cabLevel)
+    {
+        int largest = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            page.timerStep (cabLevel, true);
+            recorder.paintMarked (shownPicture);
+            const auto whole = troxa::test::renderComponent (page);
+            largest = juce::jmax (largest, troxa::test::largestDifference (shownPicture, whole, whole.getBounds()));
+        }
+        return largest;
+    }
+
+    // A mouse or host change repaints the whole page; the window shows it so.
+    void showWhole()
+    {
+        recorder.paintMarked (shownPicture);
+    }
+
+    troxa::test::RepaintRecorder recorder { page };
+    juce::Image shownPicture;
+};
+} // namespace
+
+TEST_F (CabPageTickTest, QuietTicksRepaintEverythingThatMoves)
+{
+    EXPECT_LE (ticksAgainstWholePaint (20, 0.0f), clipEdgeNoise);
+}
+
+TEST_F (CabPageTickTest, ATickWhileThePageIsResizedRepaintsItWhole)
+{
+    ticksAgainstWholePaint (2, 0.0f);
+    page.setSize (1000, 667);
+    recorder.clear();
+    page.timerStep (0.0f, true);
+    EXPECT_TRUE (recorder.wholeComponentMarked());
+}
+
+TEST_F (CabPageTickTest, EveryCabinetChosenLoudOrQuietRepaintsEverythingThatMoves)
+{
+    for (int cab = 0; cab < CabPage::numCards; ++cab)
+    {
+        hostSetsCab (cab);
+        showWhole();
+        EXPECT_LE (ticksAgainstWholePaint (6, 0.3f), clipEdgeNoise) << "loud " << cab;
+        EXPECT_LE (ticksAgainstWholePaint (6, 0.0f), clipEdgeNoise) << "falling quiet " << cab;
+    }
+}
+
+TEST_F (CabPageTickTest, PicksHoversAndConfettiRepaintEverythingThatMoves)
+{
+    MouseDriver mouse (page);
+    mouse.click (page.cardBounds (4).getCentre()); // the rowboat: highlight, lift and confetti
+    showWhole();
+    EXPECT_LE (ticksAgainstWholePaint (12, 0.2f), clipEdgeNoise) << "settling, confetti flying";
+
+    mouse.move (page.cardBounds (1).getCentre()); // the beans wiggle under the mouse
+    showWhole();
+    EXPECT_LE (ticksAgainstWholePaint (8, 0.0f), clipEdgeNoise) << "hovered";
+
+    mouse.move (design (20.0f, 20.0f));
+    showWhole();
+    EXPECT_LE (ticksAgainstWholePaint (40, 0.0f), clipEdgeNoise) << "confetti falling off, card at rest";
 }

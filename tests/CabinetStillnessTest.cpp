@@ -88,3 +88,42 @@ TEST (CabinetLayers, TheBeansKeepTheirTinStillAndHopTheirBean)
         << "the car moves as a whole";
 }
 } // namespace
+
+namespace
+{
+// A page repaints a silent cabinet only within its quiet motion bounds: every pixel that changes
+// with the time must lie there.
+TEST (CabinetQuietMotion, EverythingThatMovesOnASilentCabinetLiesWithinItsBounds)
+{
+    constexpr int margin = 60;
+    const juce::Rectangle<float> area ((float) margin, (float) margin, 300.0f, 220.0f);
+    const auto draw = [&] (int index, float time)
+    {
+        juce::Image image (juce::Image::ARGB, 300 + 2 * margin, 220 + 2 * margin, true);
+        juce::Graphics g (image);
+        troxa::ui::drawCabinet (g, index, area, 0.0f, time);
+        return image;
+    };
+
+    for (int index = 0; index < 6; ++index)
+    {
+        const auto bounds = troxa::ui::quietMotionBounds (index)
+                                .transformedBy (troxa::ui::cabinetCanvasTransform (area))
+                                .getSmallestIntegerContainer();
+        EXPECT_EQ (bounds.isEmpty(), troxa::ui::cabinetIgnoresTime (index, 0.0f)) << index;
+
+        const auto first = draw (index, 0.0f);
+        juce::Rectangle<int> changed;
+        for (int step = 1; step < 48; ++step)
+        {
+            const auto later = draw (index, 0.173f * (float) step);
+            for (int y = 0; y < first.getHeight(); ++y)
+                for (int x = 0; x < first.getWidth(); ++x)
+                    if (first.getPixelAt (x, y) != later.getPixelAt (x, y))
+                        changed = changed.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
+                                                    : changed.getUnion ({ x, y, 1, 1 });
+        }
+        EXPECT_TRUE (changed.isEmpty() || bounds.contains (changed)) << index << ": " << changed.toString() << " outside " << bounds.toString();
+    }
+}
+} // namespace

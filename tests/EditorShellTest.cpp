@@ -360,7 +360,9 @@ TEST_F (EditorShell, CabPageAdvancesWhileHiddenButIsRepaintedOnlyWhenShown)
     tick();
     recorder.clear();
     tick();
-    EXPECT_TRUE (recorder.getArea().containsRectangle (cab.getBounds()));
+    // Shown, it repaints where things move: the turning spotlight with the chosen card in it.
+    const auto chosenCard = cab.cardBounds (cab.getSelectedCab()).getSmallestIntegerContainer() + cab.getPosition();
+    EXPECT_TRUE (recorder.getArea().containsRectangle (chosenCard));
 }
 
 TEST_F (EditorShell, RocketFinishesItsFlightAfterThePostPageIsLeft)

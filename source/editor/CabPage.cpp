@@ -56,6 +56,14 @@ constexpr float spotlightTurnRate = 0.4f;
 constexpr int spotlightRays = 16;
 constexpr float spotlightRayHalfWidth = 0.07f;
 constexpr float badgeTilt = 0.32f;
+// The chosen card's sway is drawn in steps that move no corner by more than this many pixels,
+// and in no more steps than this over its whole swing.
+constexpr float swayStepPixels = 0.4f;
+constexpr float maxSwaySteps = 12.0f;
+// Page pictures are copied in square tiles of this many pixels a side.
+constexpr int copyTileSize = 96;
+// Above this many pixels a card (a very large window) is not kept as pictures.
+constexpr int maxKeptCardPixels = 220000;
 
 using troxa::ui::alphaByte;
 
@@ -117,7 +125,7 @@ void TroxaAudioProcessorEditor::CabPage::onCabParameterChange (float value)
     if (index != selectedCab)
     {
         selectedCab = index;
-        repaint();
+        repaintWhole();
     }
 }
 
@@ -135,7 +143,7 @@ void TroxaAudioProcessorEditor::CabPage::selectCab (int index, bool fromUser)
         cardHighlight[(size_t) index] = 1.0f;
         throwConfetti (index);
     }
-    repaint();
+    repaintWhole();
 }
 
 void TroxaAudioProcessorEditor::CabPage::throwConfetti (int cardIndex)
@@ -163,7 +171,7 @@ void TroxaAudioProcessorEditor::CabPage::mouseMove (const juce::MouseEvent& e)
     if (card != hoveredCard)
     {
         hoveredCard = card;
-        repaint();
+        repaintWhole();
     }
     setMouseCursor (card >= 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
 }
@@ -173,7 +181,7 @@ void TroxaAudioProcessorEditor::CabPage::mouseExit (const juce::MouseEvent&)
     if (hoveredCard >= 0)
     {
         hoveredCard = -1;
-        repaint();
+        repaintWhole();
     }
 }
 
@@ -192,6 +200,7 @@ void TroxaAudioProcessorEditor::CabPage::timerStep (float cabLevel, bool pageSho
     pageTime += tickSeconds;
 
     const auto target = juce::jmin (1.0f, cabLevelGain * cabLevel);
+    previousLevel = smoothedLevel;
     smoothedLevel += (target - smoothedLevel) * (target > smoothedLevel ? levelRise : levelFall);
 
     for (auto& highlight : cardHighlight)
@@ -200,7 +209,92 @@ void TroxaAudioProcessorEditor::CabPage::timerStep (float cabLevel, bool pageSho
     advanceConfetti (tickSeconds);
 
     if (pageShown)
-        repaint();
+        repaintMotion();
+}
+
+void TroxaAudioProcessorEditor::CabPage::repaintWhole()
+{
+    repaint();
+    rememberShown();
+}
+
+void TroxaAudioProcessorEditor::CabPage::rememberShown()
+{
+    const auto s = designScale();
+    shown.areas = motionAreas();
+    for (int i = 0; i < numCards; ++i)
+        shown.placements[(size_t) i] = cardTransform (i, s);
+    shown.bounds = getLocalBounds();
+    shown.valid = true;
+}
+
+void TroxaAudioProcessorEditor::CabPage::repaintMotion()
+{
+    // Until the page has been marked whole at its size, what it shows is unknown.
+    if (! shown.valid || shown.bounds != getLocalBounds())
+    {
+        repaintWhole();
+        return;
+    }
+
+    const auto s = designScale();
+    const auto before = shown;
+    rememberShown();
+    const auto& now = shown.areas;
+
+    repaint (before.areas.spotlight.getUnion (now.spotlight));
+    for (int i = 0; i < numCards; ++i)
+    {
+        auto area = before.areas.cards[(size_t) i].getUnion (now.cards[(size_t) i]);
+        const auto& placedBefore = before.placements[(size_t) i];
+        const auto& placedNow = shown.placements[(size_t) i];
+        // The chosen card lies within the spotlight's area as it was and as it is.
+        if (i != selectedCab && placedNow != placedBefore)
+            area = area.getUnion (cardReach (i, placedBefore, s)).getUnion (cardReach (i, placedNow, s));
+        if (! area.isEmpty())
+            repaint (area);
+    }
+    for (const auto* pieces : { &before.areas.confetti, &now.confetti })
+        for (const auto& piece : *pieces)
+            repaint (piece);
+}
+
+TroxaAudioProcessorEditor::CabPage::MotionAreas TroxaAudioProcessorEditor::CabPage::motionAreas() const
+{
+    const auto s = designScale();
+    MotionAreas areas;
+    for (int i = 0; i < numCards; ++i)
+    {
+        const auto placement = cardTransform (i, s);
+        if (isResting (i))
+            areas.cards[(size_t) i] = quietMotionArea (i, placement, s);
+        else
+            areas.cards[(size_t) i] = cardReach (i, placement, s);
+    }
+    // The spotlight's rays turn, and the chosen card sways over them.
+    areas.spotlight = rayArea().getUnion (areas.cards[(size_t) selectedCab]);
+    areas.cards[(size_t) selectedCab] = {};
+
+    areas.confetti.reserve (confetti.size());
+    for (const auto& piece : confetti)
+    {
+        // The strip turned any way, with its anti-aliased edge.
+        const auto reach = std::hypot (4.0f, 2.0f) * s + 2.0f;
+        areas.confetti.push_back (juce::Rectangle<float> (piece.x * s - reach, piece.y * s - reach, 2.0f * reach, 2.0f * reach)
+                                      .getSmallestIntegerContainer());
+    }
+    return areas;
+}
+
+juce::Rectangle<int> TroxaAudioProcessorEditor::CabPage::quietMotionArea (int index, const juce::AffineTransform& transform,
+                                                                         float s) const
+{
+    const auto bounds = troxa::ui::quietMotionBounds (index);
+    if (bounds.isEmpty())
+        return {};
+    const auto onPage = troxa::ui::cabinetCanvasTransform (cabinetArea (index, s)).followedBy (transform);
+    return bounds.transformedBy (onPage).getSmallestIntegerContainer().expanded (2).getIntersection (
+        cardReach (index, transform, s));
 }
 
 void TroxaAudioProcessorEditor::CabPage::advanceConfetti (float dt)
@@ -283,24 +377,75 @@ void TroxaAudioProcessorEditor::CabPage::paintKeptPictures (juce::Graphics& g, j
     }
 
     const auto rays = rayArea();
+    // Nothing under the chosen card's ticket shows: it is drawn over all of it.
+    const auto covered = chosenSolidArea (s);
+    juce::Graphics::ScopedSaveState outside (g);
+    g.excludeClipRegion (covered);
     {
         juce::Graphics::ScopedSaveState state (g);
         g.excludeClipRegion (rays);
-        g.drawImageAt (restingStage, 0, 0);
+        copyInTiles (g, restingStage);
     }
     // Within them the cards lie over the rays.
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (rays);
-    g.drawImageAt (stage, 0, 0);
+    copyInTiles (g, stage);
     paintRays (g);
     for (int i = 0; i < numCards; ++i)
         if ((resting & (1 << i)) != 0)
             g.drawImageAt (cardPictures[(size_t) i].image, cardPictures[(size_t) i].origin.x, cardPictures[(size_t) i].origin.y);
 }
 
+void TroxaAudioProcessorEditor::CabPage::copyInTiles (juce::Graphics& g, const juce::Image& image)
+{
+    // The renderer fits an image to the clip over the image's whole area, which for a page-sized
+    // picture under a few scattered repainted areas costs more than the copy: copy it tile by
+    // tile, only the tiles that are repainted.
+    const auto wanted = g.getClipBounds().getIntersection (image.getBounds());
+    for (int y = wanted.getY(); y < wanted.getBottom(); y += copyTileSize)
+        for (int x = wanted.getX(); x < wanted.getRight(); x += copyTileSize)
+        {
+            const auto tile = juce::Rectangle<int> (x, y, copyTileSize, copyTileSize).getIntersection (wanted);
+            if (! g.clipRegionIntersects (tile))
+                continue;
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (tile);
+            g.drawImageAt (image.getClippedImage (tile), tile.getX(), tile.getY());
+        }
+}
+
 bool TroxaAudioProcessorEditor::CabPage::isResting (int index) const
 {
     return index != selectedCab && index != hoveredCard && cardHighlight[(size_t) index] <= 0.0f;
+}
+
+float TroxaAudioProcessorEditor::CabPage::ticketScale (juce::Rectangle<float> card, float s) const
+{
+    // The ticket's own scale goes with the card's pixel height times s, as the cards were tuned.
+    return 0.3f * card.getHeight() * s / 76.0f;
+}
+
+juce::Rectangle<int> TroxaAudioProcessorEditor::CabPage::chosenSolidArea (float s) const
+{
+    const auto card = cardBounds (selectedCab);
+    // The drawn sway may be a step of well under a pixel away from the exact one.
+    constexpr float margin = 2.0f;
+    const auto solid = troxa::ui::ticketSolidArea (card, ticketScale (card, s)).reduced (margin);
+    if (solid.isEmpty())
+        return {};
+
+    // The largest upright rectangle within the turned one.
+    const auto placement = cardTransform (selectedCab, s);
+    const auto topLeft = solid.getTopLeft().transformedBy (placement), topRight = solid.getTopRight().transformedBy (placement);
+    const auto bottomLeft = solid.getBottomLeft().transformedBy (placement);
+    const auto bottomRight = solid.getBottomRight().transformedBy (placement);
+    const auto left = juce::jmax (topLeft.x, bottomLeft.x), right = juce::jmin (topRight.x, bottomRight.x);
+    const auto top = juce::jmax (topLeft.y, topRight.y), bottom = juce::jmin (bottomLeft.y, bottomRight.y);
+    if (right <= left || bottom <= top)
+        return {};
+    const auto inside = [] (float edge, bool up) { return (int) (up ? std::ceil (edge) : std::floor (edge)); };
+    return juce::Rectangle<int>::leftTopRightBottom (inside (left, true), inside (top, true), inside (right, false),
+                                                     inside (bottom, false));
 }
 
 juce::Rectangle<int> TroxaAudioProcessorEditor::CabPage::rayArea() const
@@ -392,14 +537,14 @@ void TroxaAudioProcessorEditor::CabPage::paintRays (juce::Graphics& g) const
     g.fillPath (rays);
 }
 
-juce::AffineTransform TroxaAudioProcessorEditor::CabPage::cardTransform (int index, float s) const
+juce::AffineTransform TroxaAudioProcessorEditor::CabPage::cardTransform (int index, float s, bool swaying) const
 {
     const auto chosen = index == selectedCab, hovered = index == hoveredCard;
     const auto highlight = cardHighlight[(size_t) index];
 
     const auto lift = highlightLift * highlight + (chosen ? chosenLift : 0.0f) + (hovered ? hoverLift : 0.0f);
     const auto wiggle = hovered ? hoverWiggle * std::sin (hoverWiggleRate * pageTime) : 0.0f;
-    const auto angle = cardTilt[(size_t) index] + wiggle + (chosen ? chosenSway * std::sin (chosenSwayRate * pageTime) : 0.0f);
+    const auto angle = cardTilt[(size_t) index] + wiggle + (chosen && swaying ? chosenSway * std::sin (chosenSwayRate * pageTime) : 0.0f);
     const auto zoom = 1.0f + highlightZoom * highlight + (chosen ? chosenZoom : 0.0f);
 
     const auto centre = cardBounds (index).getCentre();
@@ -414,33 +559,163 @@ void TroxaAudioProcessorEditor::CabPage::paintCard (juce::Graphics& g, int index
     const auto resting = isResting (index);
 
     // Nothing of a card reaches past its shadows and badge. The clip keeps every path's
-    // rasterising to the card's rows instead of the whole repainted area.
+    // rasterising to the card's rows instead of the whole repainted area, and a card outside
+    // the repainted area is not drawn at all.
     juce::Graphics::ScopedSaveState clip (g);
-    g.reduceClipRegion (cardReach (index, transform, s));
+    if (index == selectedCab && paintChosenFromPictures (g, s))
+        return;
+    if (! g.reduceClipRegion (cardReach (index, transform, s)))
+        return;
 
     if (resting && unscaledTarget (g))
     {
         // Its kept picture is already on the page: only what moves on it is drawn.
         if (! troxa::ui::cabinetIgnoresTime (index, 0.0f))
         {
+            auto* parts = rigidPartsFor (index, s, g);
             g.addTransform (transform);
-            paintCabinet (g, index, s, troxa::ui::CabinetLayer::moving);
+            paintCabinet (g, index, s, troxa::ui::CabinetLayer::moving, parts);
         }
         return;
     }
 
-    paintCardLayers (g, index, s, transform, troxa::ui::CabinetLayer::whole);
+    paintCardLayers (g, index, s, transform, troxa::ui::CabinetLayer::whole, rigidPartsFor (index, s, g));
+}
+
+troxa::ui::RigidPartPictures* TroxaAudioProcessorEditor::CabPage::rigidPartsFor (int index, float s, juce::Graphics& g)
+{
+    // Kept pictures are copied pixel for pixel, which a scaled target would resample. A card at
+    // rest keeps them where it lies; the chosen card where it would lie without its sway, which
+    // then moves them, while its level holds. A hovered or settling card changes its size and
+    // place, and a level that moves on every tick would render them on every tick: strokes there.
+    const auto chosen = index == selectedCab;
+    const auto steady = index != hoveredCard && cardHighlight[(size_t) index] <= 0.0f
+                     && (! chosen || smoothedLevel == previousLevel);
+    if (! unscaledTarget (g) || ! steady)
+        return nullptr;
+    auto& parts = rigidParts[(size_t) index];
+    parts.setPlacement (cardTransform (index, s, ! chosen), cardTransform (index, s));
+    return &parts;
 }
 
 void TroxaAudioProcessorEditor::CabPage::paintCardLayers (juce::Graphics& g, int index, float s,
                                                           const juce::AffineTransform& transform,
-                                                          troxa::ui::CabinetLayer layer) const
+                                                          troxa::ui::CabinetLayer layer,
+                                                          troxa::ui::RigidPartPictures* parts) const
 {
     juce::Graphics::ScopedSaveState state (g);
     g.addTransform (transform);
     paintCardBack (g, index, s);
-    paintCabinet (g, index, s, layer);
+    paintCabinet (g, index, s, layer, parts);
     paintCardFront (g, index, s);
+}
+
+juce::AffineTransform TroxaAudioProcessorEditor::CabPage::chosenCardTransform (float sway, float s) const
+{
+    const auto centre = cardBounds (selectedCab).getCentre();
+    const auto zoom = 1.0f + chosenZoom;
+    return juce::AffineTransform::rotation (cardTilt[(size_t) selectedCab] + sway, centre.x, centre.y)
+        .scaled (zoom, zoom, centre.x, centre.y)
+        .translated (0.0f, -chosenLift * s);
+}
+
+float TroxaAudioProcessorEditor::CabPage::swayStep (float s) const
+{
+    const auto reach = cardReach (selectedCab, chosenCardTransform (0.0f, s), s).toFloat();
+    const auto centre = cardBounds (selectedCab).getCentre();
+    auto radius = 1.0f;
+    for (auto corner : { reach.getTopLeft(), reach.getTopRight(), reach.getBottomLeft(), reach.getBottomRight() })
+        radius = juce::jmax (radius, corner.getDistanceFrom (centre));
+    return juce::jmax (swayStepPixels / radius, 2.0f * chosenSway / maxSwaySteps);
+}
+
+bool TroxaAudioProcessorEditor::CabPage::paintChosenFromPictures (juce::Graphics& g, float s)
+{
+    // Kept pictures are copied pixel for pixel, which a scaled target would resample. A hovered
+    // or settling card changes its size and place on every tick.
+    const auto index = selectedCab;
+    if (! unscaledTarget (g) || index == hoveredCard || cardHighlight[(size_t) index] > 0.0f)
+        return false;
+
+    const auto step = swayStep (s);
+    const auto stepIndex = (int) std::lround (chosenSway * std::sin (chosenSwayRate * pageTime) / step);
+    const auto placement = chosenCardTransform ((float) stepIndex * step, s);
+    const auto reach = cardReach (index, placement, s);
+    if (reach.getWidth() * reach.getHeight() > maxKeptCardPixels)
+        return false;
+    if (! g.reduceClipRegion (reach))
+        return true;
+
+    if (swayPicturesCab != index || swayPicturesWidth != getWidth())
+    {
+        swayPictures.clear();
+        swayPicturesCab = index;
+        swayPicturesWidth = getWidth();
+    }
+    auto& pictures = swayPictures[stepIndex];
+    const auto drawPlaced = [&g] (const PlacedPicture& picture)
+    {
+        if (picture.image.isValid())
+            g.drawImageAt (picture.image, picture.origin.x, picture.origin.y);
+    };
+
+    // A level that moves on every tick would render the pictures of the cabinet on every tick.
+    const auto levelHeld = smoothedLevel == previousLevel;
+    if (levelHeld && troxa::ui::cabinetIgnoresTime (index, smoothedLevel))
+    {
+        if (pictures.whole.level != smoothedLevel)
+        {
+            pictures.whole = renderPlaced (index, s, placement, [this, index, s] (juce::Graphics& card)
+            {
+                paintCardBack (card, index, s);
+                paintCabinet (card, index, s, troxa::ui::CabinetLayer::whole);
+                paintCardFront (card, index, s);
+            });
+            pictures.whole.level = smoothedLevel;
+        }
+        drawPlaced (pictures.whole);
+        return true;
+    }
+
+    if (! pictures.back.image.isValid())
+        pictures.back = renderPlaced (index, s, placement, [this, index, s] (juce::Graphics& card) { paintCardBack (card, index, s); });
+    if (! pictures.front.image.isValid())
+        pictures.front = renderPlaced (index, s, placement, [this, index, s] (juce::Graphics& card) { paintCardFront (card, index, s); });
+
+    drawPlaced (pictures.back);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        auto* parts = levelHeld ? &rigidParts[(size_t) index] : nullptr;
+        if (parts != nullptr)
+            parts->setPlacement (placement, placement);
+        g.addTransform (placement);
+        paintCabinet (g, index, s, troxa::ui::CabinetLayer::whole, parts);
+    }
+    drawPlaced (pictures.front);
+    return true;
+}
+
+TroxaAudioProcessorEditor::CabPage::PlacedPicture
+    TroxaAudioProcessorEditor::CabPage::renderPlaced (int index, float s, const juce::AffineTransform& transform,
+                                                      const std::function<void (juce::Graphics&)>& draw) const
+{
+    const auto area = cardReach (index, transform, s);
+    juce::Image image (juce::Image::ARGB, juce::jmax (area.getWidth(), 1), juce::jmax (area.getHeight(), 1), true);
+    {
+        juce::Graphics g (image);
+        g.setOrigin (-area.getPosition());
+        g.addTransform (transform);
+        draw (g);
+    }
+    // Copying a picture costs by its size: keep only what it covers.
+    const auto used = troxa::ui::RigidPartPictures::opaqueBounds (image);
+    PlacedPicture picture;
+    if (! used.isEmpty())
+    {
+        picture.image = image.getClippedImage (used).createCopy();
+        picture.origin = area.getPosition() + used.getPosition();
+    }
+    return picture;
 }
 
 juce::Rectangle<int> TroxaAudioProcessorEditor::CabPage::cardReach (int index, const juce::AffineTransform& transform,
@@ -474,16 +749,21 @@ void TroxaAudioProcessorEditor::CabPage::renderCardPicture (CardPicture& picture
     paintCardLayers (g, index, s, transform, troxa::ui::CabinetLayer::still);
 }
 
-void TroxaAudioProcessorEditor::CabPage::paintCabinet (juce::Graphics& g, int index, float s,
-                                                       troxa::ui::CabinetLayer layer) const
+juce::Rectangle<float> TroxaAudioProcessorEditor::CabPage::cabinetArea (int index, float s) const
 {
     const auto card = cardBounds (index);
+    return { card.getX() + 16.0f * s, card.getY() + 16.0f * s, juce::jmax (0.0f, card.getWidth() - 32.0f * s),
+             juce::jmax (0.0f, card.getHeight() - 86.0f * s) };
+}
+
+void TroxaAudioProcessorEditor::CabPage::paintCabinet (juce::Graphics& g, int index, float s,
+                                                       troxa::ui::CabinetLayer layer,
+                                                       troxa::ui::RigidPartPictures* parts) const
+{
     const auto chosen = index == selectedCab;
     // Each card's animation runs a second apart; only the chosen cabinet hears the sound.
-    const juce::Rectangle<float> cabinetArea (card.getX() + 16.0f * s, card.getY() + 16.0f * s,
-                                              juce::jmax (0.0f, card.getWidth() - 32.0f * s),
-                                              juce::jmax (0.0f, card.getHeight() - 86.0f * s));
-    troxa::ui::drawCabinet (g, index, cabinetArea, chosen ? smoothedLevel : 0.0f, (float) index + pageTime, layer);
+    troxa::ui::drawCabinet (g, index, cabinetArea (index, s), chosen ? smoothedLevel : 0.0f, (float) index + pageTime,
+                            layer, parts);
 }
 
 void TroxaAudioProcessorEditor::CabPage::paintCardBack (juce::Graphics& g, int index, float s) const
@@ -493,8 +773,7 @@ void TroxaAudioProcessorEditor::CabPage::paintCardBack (juce::Graphics& g, int i
     g.setColour (troxa::ui::black.withAlpha ((juce::uint8) 0x59));
     g.fillRoundedRectangle (card.translated (5.0f * s, 7.0f * s), 18.0f * s);
 
-    // The ticket's own scale goes with the card's pixel height times s, as the cards were tuned.
-    troxa::ui::drawTicketPanel (g, card, 0.3f * card.getHeight() * s / 76.0f);
+    troxa::ui::drawTicketPanel (g, card, ticketScale (card, s));
 
     if (index == selectedCab)
     {

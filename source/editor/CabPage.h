@@ -2,8 +2,11 @@
 
 #include "editor/TroxaAudioProcessorEditor.h"
 #include "ui/Cabinets.h"
+#include "ui/RigidPartPictures.h"
 
 #include <array>
+#include <functional>
+#include <map>
 #include <vector>
 
 /**
@@ -78,23 +81,60 @@ private:
         int pageWidth = 0;
     };
 
+    /** Marks the whole page for repainting and remembers what it will show. */
+    void repaintWhole();
+    /** A shown tick: marks where the picture can have changed since it was last shown. */
+    void repaintMotion();
+    void rememberShown();
+    /** Where the current picture holds something that changes from tick to tick: the spotlight
+        with the chosen card, each card's moving part (or all of it while it moves), each piece
+        of confetti. Kept as few rectangles, since every one of them costs each drawing. */
+    struct MotionAreas
+    {
+        juce::Rectangle<int> spotlight;
+        std::array<juce::Rectangle<int>, numCards> cards;
+        std::vector<juce::Rectangle<int>> confetti;
+    };
+    MotionAreas motionAreas() const;
+    juce::Rectangle<int> quietMotionArea (int index, const juce::AffineTransform& transform, float s) const;
+    juce::Rectangle<float> cabinetArea (int index, float s) const;
+
     void renderBackdrop();
     void renderStage();
     void paintKeptPictures (juce::Graphics& g, juce::Rectangle<int> wanted, float s);
+    static void copyInTiles (juce::Graphics& g, const juce::Image& image);
     bool isResting (int index) const;
     juce::Rectangle<int> rayArea() const;
+    /** Pixels that the chosen card covers with its solid ticket, where nothing under it shows. */
+    juce::Rectangle<int> chosenSolidArea (float s) const;
+    float ticketScale (juce::Rectangle<float> card, float s) const;
     void paintTitles (juce::Graphics& g, float s) const;
     void paintGlow (juce::Graphics& g) const;
     void paintRays (juce::Graphics& g) const;
-    juce::AffineTransform cardTransform (int index, float s) const;
+    juce::AffineTransform cardTransform (int index, float s, bool swaying = true) const;
+    juce::AffineTransform chosenCardTransform (float sway, float s) const;
+    float swayStep (float s) const;
+    /** Whether the card's cabinet may draw its parts that move as a whole from kept pictures. */
+    troxa::ui::RigidPartPictures* rigidPartsFor (int index, float s, juce::Graphics& g);
     void paintCard (juce::Graphics& g, int index, float s);
     juce::Rectangle<int> cardReach (int index, const juce::AffineTransform& transform, float s) const;
     void renderCardPicture (CardPicture& picture, int index, const juce::AffineTransform& transform, float s) const;
     void paintCardLayers (juce::Graphics& g, int index, float s, const juce::AffineTransform& transform,
-                          troxa::ui::CabinetLayer layer) const;
+                          troxa::ui::CabinetLayer layer, troxa::ui::RigidPartPictures* rigidParts = nullptr) const;
+    /** A picture of part of a card placed on the page, cropped to what it covers. */
+    struct PlacedPicture
+    {
+        juce::Image image;
+        juce::Point<int> origin;
+        float level = -1.0f;
+    };
+    bool paintChosenFromPictures (juce::Graphics& g, float s);
+    PlacedPicture renderPlaced (int index, float s, const juce::AffineTransform& transform,
+                                const std::function<void (juce::Graphics&)>& draw) const;
     void paintCardBack (juce::Graphics& g, int index, float s) const;
     void paintCardFront (juce::Graphics& g, int index, float s) const;
-    void paintCabinet (juce::Graphics& g, int index, float s, troxa::ui::CabinetLayer layer) const;
+    void paintCabinet (juce::Graphics& g, int index, float s, troxa::ui::CabinetLayer layer,
+                       troxa::ui::RigidPartPictures* rigidParts = nullptr) const;
     void paintBadge (juce::Graphics& g, juce::Rectangle<float> card, float s) const;
     void paintConfetti (juce::Graphics& g, float s) const;
 
@@ -106,9 +146,29 @@ private:
     juce::Image stage;
     int stageCab = -1;
     std::array<CardPicture, numCards> cardPictures;
+    std::array<troxa::ui::RigidPartPictures, numCards> rigidParts;
+    // The chosen card at rest, for each step of its sway: its back (shadow, ticket, outline), its
+    // front (name, description, badge) and, while its cabinet stands still at a level that
+    // holds, the whole card. The sway moves it by whole steps of well under a pixel.
+    struct SwayStepPictures
+    {
+        PlacedPicture back, front, whole;
+    };
+    std::map<int, SwayStepPictures> swayPictures;
+    int swayPicturesCab = -1, swayPicturesWidth = 0;
     // The stage with the resting cards' pictures on it, and which cards those are (a bit each).
     juce::Image restingStage;
     int restingCards = -1;
+    // The page as last marked for repainting: where things moved on it, each card's placement
+    // and the page size; a tick repaints these areas and its own.
+    struct ShownMotion
+    {
+        MotionAreas areas;
+        std::array<juce::AffineTransform, numCards> placements;
+        juce::Rectangle<int> bounds;
+        bool valid = false;
+    };
+    ShownMotion shown;
     std::vector<Confetti> confetti;
     std::array<float, numCards> cardTilt {};
     std::array<float, numCards> cardHighlight {};
@@ -116,6 +176,8 @@ private:
     int hoveredCard = -1;
     float pageTime = 0.0f;
     float smoothedLevel = 0.0f;
+    // The level before the last tick: a chosen cabinet whose level moved draws stroke by stroke.
+    float previousLevel = 0.0f;
     juce::Random random;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CabPage)

@@ -2,6 +2,7 @@
 
 #include "ui/CabinetColours.h"
 #include "ui/Look.h"
+#include "ui/RigidPartPictures.h"
 #include "ui/SketchPaths.h"
 
 #include <cmath>
@@ -62,6 +63,18 @@ CabPainter CabPainter::derived (const juce::AffineTransform& local, int startSee
     copy.transform = local.followedBy (transform);
     copy.seed = startSeed;
     return copy;
+}
+
+int CabPainter::drawRigidPart (int partId, const juce::AffineTransform& pose, const juce::AffineTransform& motion,
+                               int startSeed, float level, const std::function<void (CabPainter&)>& drawPart)
+{
+    if (rigidParts != nullptr && ! muted)
+        if (const auto seedAfter = rigidParts->draw (*this, partId, pose, motion, startSeed, level, drawPart))
+            return *seedAfter;
+
+    auto part = derived (pose.followedBy (motion), startSeed);
+    drawPart (part);
+    return part.seed;
 }
 
 void CabPainter::fillPath (const juce::Path& path, juce::Colour colour)

@@ -4,6 +4,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
+
 namespace troxa::ui
 {
 
@@ -19,6 +21,8 @@ struct CabPainter
     /** The part of the picture being drawn; strokes of the other part only take their seeds. */
     CabinetLayer layer = CabinetLayer::whole;
     bool muted = false;
+    /** Pictures of the parts that move as a whole, when the caller keeps them. */
+    RigidPartPictures* rigidParts = nullptr;
 
     /** What follows belongs to the still part, or (from beginMovingPart on) to the moving part. */
     void beginStillPart() noexcept { muted = layer == CabinetLayer::moving; }
@@ -27,6 +31,13 @@ struct CabPainter
     /** A copy for a part that moves as a whole: the local transform goes before the painter's,
         and the copy counts its own seeds from startSeed. */
     CabPainter derived (const juce::AffineTransform& local, int startSeed) const;
+
+    /** A part that moves as a whole: drawPart draws it through a derived record with the local
+        transform pose then motion and seeds from startSeed. From a kept picture where there is
+        one; the same pixels but for the resampling of the moved picture. Returns the seed that
+        the part's record ends with. */
+    int drawRigidPart (int partId, const juce::AffineTransform& pose, const juce::AffineTransform& motion, int startSeed,
+                       float level, const std::function<void (CabPainter&)>& drawPart);
 
     void fillPath (const juce::Path& path, juce::Colour colour);
     /** Two wobbly strokes, a heavy one and a thin faint one; consumes one seed. */

@@ -141,6 +141,8 @@ namespace
                                         { { 132.0f, 26.0f }, -0.15f },
                                         { { 184.0f, 22.0f }, 0.25f } };
     constexpr int seedsBetweenBoxes = 3;
+    const float wheelCentres[] = { 84.0f, 220.0f };
+    constexpr int seedsPerWheel = 3; // tyre, hub, spoke
 
     // Goat
     const juce::Colour goatWhite { 0xfff4eedf };
@@ -210,52 +212,68 @@ void CabPainter::drawTroxaCar (float level, float timeSeconds)
 {
     const float bounce = -std::abs (std::sin (bounceRate * timeSeconds) * (1.0f + bounceGain * level));
     const auto lift = AffineTransform::translation (0.0f, bounce);
-    auto car = derived (lift, seed);
+    const int carSeed = seed;
 
-    for (int i = 0; i < 5; ++i)
+    // The body with its boxes bounces as one.
+    const int seedAfterBody = drawRigidPart (0, {}, lift, carSeed, level, [level] (CabPainter& car)
     {
-        const auto& box = speakerBoxes[i];
-        auto boxPainter = derived (AffineTransform::rotation (box.angle, box.centre.x, box.centre.y).followedBy (lift),
-                                   car.seed + seedsBetweenBoxes * i);
-        boxPainter.fillAndSketch (roundedRectPath (box.centre.x - 24.0f, box.centre.y - 24.0f, 48.0f, 48.0f, 5.0f),
-                                  i % 2 == 0 ? colours::gold : colours::blue, 2.6f);
-        boxPainter.drawSpeaker (box.centre, 17.0f, level, cabCream);
-    }
+        const int boxSeed = car.seed;
+        for (int i = 0; i < 5; ++i)
+        {
+            const auto& box = speakerBoxes[i];
+            auto boxPainter = car.derived (AffineTransform::rotation (box.angle, box.centre.x, box.centre.y),
+                                           boxSeed + seedsBetweenBoxes * i);
+            boxPainter.fillAndSketch (roundedRectPath (box.centre.x - 24.0f, box.centre.y - 24.0f, 48.0f, 48.0f, 5.0f),
+                                      i % 2 == 0 ? colours::gold : colours::blue, 2.6f);
+            boxPainter.drawSpeaker (box.centre, 17.0f, level, cabCream);
+        }
 
-    const auto body = carBodyPath();
-    car.fillAndSketch (body, carPink, 4.0f);
+        const auto body = carBodyPath();
+        car.fillAndSketch (body, carPink, 4.0f);
 
+        {
+            juce::Graphics::ScopedSaveState state (*car.g);
+            car.g->reduceClipRegion (body, car.transform);
+            for (int j = 0; j < 9; ++j)
+                car.fillPath (ellipsePath (50.0f + static_cast<float> ((27 * j) % 220), 118.0f + static_cast<float> ((13 * j) % 36),
+                                           6.0f, 6.0f),
+                              colours::gold);
+        }
+        car.sketchStroke (body, 4.0f, cabInk);
+
+        car.fillAndSketch (polygonPath ({ { 92.0f, 104.0f }, { 104.0f, 86.0f }, { 146.0f, 84.0f }, { 146.0f, 104.0f } }), windowBlue, 2.4f);
+        car.fillAndSketch (polygonPath ({ { 156.0f, 104.0f }, { 156.0f, 84.0f }, { 210.0f, 88.0f }, { 226.0f, 104.0f } }), windowBlue, 2.4f);
+        car.drawSpeaker ({ 186.0f, 96.0f }, 11.0f, level, cabCream);
+        car.fillAndSketch (polygonPath ({ { 250.0f, 108.0f }, { 270.0f, 96.0f }, { 276.0f, 112.0f } }), colours::gold, 2.2f);
+        car.fillAndSketch (ellipsePath (268.0f, 92.0f, 7.0f, 7.0f), colours::red, 2.0f);
+    });
+
+    // The wheels stay on the ground while the car bounces; only their spokes turn. Each wheel's
+    // spoke takes the seed after its hub (the two wheels lie apart, so the spokes may come last).
+    const int wheelSeed = seed;
+    seed = drawRigidPart (1, {}, {}, wheelSeed, 0.0f, [] (CabPainter& wheels)
     {
-        juce::Graphics::ScopedSaveState state (*g);
-        g->reduceClipRegion (body, car.transform);
-        for (int j = 0; j < 9; ++j)
-            car.fillPath (ellipsePath (50.0f + static_cast<float> ((27 * j) % 220), 118.0f + static_cast<float> ((13 * j) % 36),
-                                       6.0f, 6.0f),
-                          colours::gold);
-    }
-    car.sketchStroke (body, 4.0f, cabInk);
-
-    car.fillAndSketch (polygonPath ({ { 92.0f, 104.0f }, { 104.0f, 86.0f }, { 146.0f, 84.0f }, { 146.0f, 104.0f } }), windowBlue, 2.4f);
-    car.fillAndSketch (polygonPath ({ { 156.0f, 104.0f }, { 156.0f, 84.0f }, { 210.0f, 88.0f }, { 226.0f, 104.0f } }), windowBlue, 2.4f);
-    car.drawSpeaker ({ 186.0f, 96.0f }, 11.0f, level, cabCream);
-    car.fillAndSketch (polygonPath ({ { 250.0f, 108.0f }, { 270.0f, 96.0f }, { 276.0f, 112.0f } }), colours::gold, 2.2f);
-    car.fillAndSketch (ellipsePath (268.0f, 92.0f, 7.0f, 7.0f), colours::red, 2.0f);
-
-    // The wheels stay on the ground while the car bounces.
+        for (float x : wheelCentres)
+        {
+            wheels.fillAndSketch (ellipsePath (x, 170.0f, 26.0f, 26.0f), cabInk, 2.0f);
+            wheels.fillAndSketch (ellipsePath (x, 170.0f, 11.0f, 11.0f), colours::gold, 2.0f);
+            ++wheels.seed;
+        }
+    });
     const float spoke = spokeRate * timeSeconds;
-    for (float x : { 84.0f, 220.0f })
+    for (int k = 0; k < 2; ++k)
     {
-        fillAndSketch (ellipsePath (x, 170.0f, 26.0f, 26.0f), cabInk, 2.0f);
-        fillAndSketch (ellipsePath (x, 170.0f, 11.0f, 11.0f), colours::gold, 2.0f);
-        sketchStroke (linePath ({ x, 170.0f }, { x + 10.0f * std::cos (spoke), 170.0f + 10.0f * std::sin (spoke) }), 2.0f,
-                      colours::red);
+        const float x = wheelCentres[k];
+        derived ({}, wheelSeed + seedsPerWheel * k + seedsPerWheel - 1)
+            .sketchStroke (linePath ({ x, 170.0f }, { x + 10.0f * std::cos (spoke), 170.0f + 10.0f * std::sin (spoke) }), 2.0f,
+                           colours::red);
     }
 
     const float puff = std::fmod (puffRate * timeSeconds, 1.0f);
     fillAndSketch (ellipsePath (24.0f - 18.0f * puff, 150.0f - 22.0f * puff, 6.0f + 10.0f * puff, 5.0f + 8.0f * puff),
                    cabCream.withAlpha (alphaByte (1.0f - puff)), 1.6f);
 
-    car.drawSoundArcs ({ 160.0f, 40.0f }, -0.2f, 0.7f, 70.0f, level);
+    derived (lift, seedAfterBody).drawSoundArcs ({ 160.0f, 40.0f }, -0.2f, 0.7f, 70.0f, level);
 }
 
 void CabPainter::drawGoat (float level, float timeSeconds)
@@ -304,31 +322,35 @@ void CabPainter::drawRowboat (float level, float timeSeconds)
 
     const auto rocking = AffineTransform::rotation (rockDepth * std::sin (rockRate * timeSeconds), 150.0f, 150.0f)
                              .translated (0.0f, heaveDepth * std::sin (heaveRate * timeSeconds));
-    auto boat = derived (rocking, seed);
+    const int boatSeed = seed;
 
-    boat.sketchStroke (linePath ({ 70.0f, 92.0f }, { 24.0f, 176.0f }), 5.0f, colours::darkWood);
-    boat.sketchStroke (linePath ({ 226.0f, 92.0f }, { 276.0f, 178.0f }), 5.0f, colours::darkWood);
-    boat.fillAndSketch (ellipsePath (22.0f, 180.0f, 8.0f, 14.0f), colours::wood, 2.0f);
-    boat.fillAndSketch (ellipsePath (278.0f, 182.0f, 8.0f, 14.0f), colours::wood, 2.0f);
-
-    auto passenger = derived (AffineTransform::rotation (passengerLean, 150.0f, 90.0f).followedBy (rocking),
-                              seed + passengerSeedOffset);
-    passenger.fillAndSketch (roundedRectPath (112.0f, 52.0f, 76.0f, 70.0f, 6.0f), cabCream, 3.0f);
-    passenger.drawSpeaker ({ 150.0f, 87.0f }, 26.0f, level, colours::gold);
-
-    boat.fillAndSketch (hullPath(), colours::wood, 4.0f);
-
-    // Each plank is a stroke of its own: joined, they would be closed into one shape.
-    for (float y : { 122.0f, 140.0f, 156.0f })
+    // Oars, passenger and hull rock as one; the flag flutters on top.
+    const int seedAfterHull = drawRigidPart (0, {}, rocking, boatSeed, level, [level, boatSeed] (CabPainter& boat)
     {
-        const float inset = (y - 104.0f) / 2.0f;
-        boat.sketchStroke (linePath ({ 36.0f + inset, y }, { 264.0f - inset, y }), 1.6f, colours::darkWood);
-    }
+        boat.sketchStroke (linePath ({ 70.0f, 92.0f }, { 24.0f, 176.0f }), 5.0f, colours::darkWood);
+        boat.sketchStroke (linePath ({ 226.0f, 92.0f }, { 276.0f, 178.0f }), 5.0f, colours::darkWood);
+        boat.fillAndSketch (ellipsePath (22.0f, 180.0f, 8.0f, 14.0f), colours::wood, 2.0f);
+        boat.fillAndSketch (ellipsePath (278.0f, 182.0f, 8.0f, 14.0f), colours::wood, 2.0f);
 
-    boat.fillAndSketch (roundedRectPath (26.0f, 98.0f, 248.0f, 9.0f, 4.0f), cabCream, 2.6f);
-    boat.drawLabel ("S.S. HONK", { 100.0f, 124.0f, 100.0f, 20.0f }, 15.0f, colours::gold, 0.0f);
-    boat.sketchStroke (linePath ({ 250.0f, 98.0f }, { 250.0f, 52.0f }), 2.4f, cabInk);
+        auto passenger = boat.derived (AffineTransform::rotation (passengerLean, 150.0f, 90.0f), boatSeed + passengerSeedOffset);
+        passenger.fillAndSketch (roundedRectPath (112.0f, 52.0f, 76.0f, 70.0f, 6.0f), cabCream, 3.0f);
+        passenger.drawSpeaker ({ 150.0f, 87.0f }, 26.0f, level, colours::gold);
 
+        boat.fillAndSketch (hullPath(), colours::wood, 4.0f);
+
+        // Each plank is a stroke of its own: joined, they would be closed into one shape.
+        for (float y : { 122.0f, 140.0f, 156.0f })
+        {
+            const float inset = (y - 104.0f) / 2.0f;
+            boat.sketchStroke (linePath ({ 36.0f + inset, y }, { 264.0f - inset, y }), 1.6f, colours::darkWood);
+        }
+
+        boat.fillAndSketch (roundedRectPath (26.0f, 98.0f, 248.0f, 9.0f, 4.0f), cabCream, 2.6f);
+        boat.drawLabel ("S.S. HONK", { 100.0f, 124.0f, 100.0f, 20.0f }, 15.0f, colours::gold, 0.0f);
+        boat.sketchStroke (linePath ({ 250.0f, 98.0f }, { 250.0f, 52.0f }), 2.4f, cabInk);
+    });
+
+    auto boat = derived (rocking, seedAfterHull);
     auto flag = quadraticPath ({ 250.0f, 52.0f }, { 262.0f, 56.0f + 4.0f * std::sin (flutterRate * timeSeconds) }, { 274.0f, 58.0f });
     flag.lineTo (250.0f, 68.0f);
     flag.closeSubPath();
@@ -339,29 +361,32 @@ void CabPainter::drawRowboat (float level, float timeSeconds)
 
 void CabPainter::drawMegaphone (float level, float timeSeconds)
 {
-    auto megaphone = derived (AffineTransform::rotation (megaphoneLean + megaphoneRock * std::sin (megaphoneRockRate * timeSeconds),
-                                                         140.0f, 110.0f),
-                              seed);
+    // It leans back and rocks about the lean: the lean is its pose, the rocking its motion.
+    const auto lean = AffineTransform::rotation (megaphoneLean, 140.0f, 110.0f);
+    const auto rocking = AffineTransform::rotation (megaphoneRock * std::sin (megaphoneRockRate * timeSeconds), 140.0f, 110.0f);
 
-    megaphone.fillAndSketch (polygonPath ({ { 112.0f, 128.0f }, { 100.0f, 186.0f }, { 120.0f, 188.0f }, { 130.0f, 130.0f } }, false),
-                             colours::blue, 3.0f);
-
-    const auto horn = polygonPath ({ { 48.0f, 96.0f }, { 220.0f, 34.0f }, { 220.0f, 186.0f }, { 48.0f, 124.0f } });
-    megaphone.fillAndSketch (horn, cabCream, 4.0f);
+    const int seedAfterBell = drawRigidPart (0, lean, rocking, seed, level, [level] (CabPainter& megaphone)
     {
-        juce::Graphics::ScopedSaveState state (*g);
-        g->reduceClipRegion (horn, megaphone.transform);
-        for (int i = 0; i < 4; ++i)
-            megaphone.fillPath (roundedRectPath (66.0f + 42.0f * static_cast<float> (i), 20.0f, 21.0f, 180.0f, 0.0f), colours::red);
-    }
-    megaphone.sketchStroke (horn, 4.0f, cabInk);
+        megaphone.fillAndSketch (polygonPath ({ { 112.0f, 128.0f }, { 100.0f, 186.0f }, { 120.0f, 188.0f }, { 130.0f, 130.0f } }, false),
+                                 colours::blue, 3.0f);
 
-    megaphone.fillAndSketch (roundedRectPath (26.0f, 98.0f, 26.0f, 24.0f, 6.0f), colours::gold, 3.0f);
+        const auto horn = polygonPath ({ { 48.0f, 96.0f }, { 220.0f, 34.0f }, { 220.0f, 186.0f }, { 48.0f, 124.0f } });
+        megaphone.fillAndSketch (horn, cabCream, 4.0f);
+        {
+            juce::Graphics::ScopedSaveState state (*megaphone.g);
+            megaphone.g->reduceClipRegion (horn, megaphone.transform);
+            for (int i = 0; i < 4; ++i)
+                megaphone.fillPath (roundedRectPath (66.0f + 42.0f * static_cast<float> (i), 20.0f, 21.0f, 180.0f, 0.0f), colours::red);
+        }
+        megaphone.sketchStroke (horn, 4.0f, cabInk);
 
-    const float bell = 1.0f + bellSwell * level;
-    megaphone.fillAndSketch (ellipsePath (220.0f, 110.0f, 26.0f * bell, 78.0f * bell), colours::gold, 4.0f);
-    megaphone.fillAndSketch (ellipsePath (222.0f, 110.0f, 18.0f * bell, 62.0f * bell), colours::cone, 2.5f);
-    megaphone.fillAndSketch (ellipsePath (224.0f, 110.0f, 7.0f * bell, 20.0f * bell), colours::red, 2.0f);
+        megaphone.fillAndSketch (roundedRectPath (26.0f, 98.0f, 26.0f, 24.0f, 6.0f), colours::gold, 3.0f);
+
+        const float bell = 1.0f + bellSwell * level;
+        megaphone.fillAndSketch (ellipsePath (220.0f, 110.0f, 26.0f * bell, 78.0f * bell), colours::gold, 4.0f);
+        megaphone.fillAndSketch (ellipsePath (222.0f, 110.0f, 18.0f * bell, 62.0f * bell), colours::cone, 2.5f);
+        megaphone.fillAndSketch (ellipsePath (224.0f, 110.0f, 7.0f * bell, 20.0f * bell), colours::red, 2.0f);
+    });
 
     // The stars do not rock with the megaphone.
     for (int k = 0; k < 3; ++k)
@@ -374,7 +399,7 @@ void CabPainter::drawMegaphone (float level, float timeSeconds)
         starPainter.fillAndSketch (star, yellow.withAlpha (alphaByte (1.0f - phase)), 1.6f);
     }
 
-    megaphone.drawSoundArcs ({ 230.0f, 110.0f }, 1.57f, 0.55f, 40.0f, level);
+    derived (lean.followedBy (rocking), seedAfterBell).drawSoundArcs ({ 230.0f, 110.0f }, 1.57f, 0.55f, 40.0f, level);
 }
 
 } // namespace troxa::ui

@@ -33,12 +33,21 @@ namespace
     constexpr float iconHaloWidth = 0.1f;
     constexpr float iconOutlineWidth = 0.045f;
 
+    // The hopping bean of a silent tin: centred at (168, 40 - up to 8), turning, with its fill
+    // offset, outline and wobble.
+    const juce::Rectangle<float> quietBeanReach { 150.0f, 14.0f, 40.0f, 44.0f };
+    // Whatever moves on the other cabinets stays within the canvas and this margin around it
+    // (the car's boxes bounce above it, the exhaust puff and the megaphone's stars leave its sides).
+    constexpr float quietMotionMargin = 24.0f;
+
+    float canvasScale (juce::Rectangle<float> area)
+    {
+        return juce::jmin (area.getWidth() / canvasWidth, area.getHeight() / canvasHeight);
+    }
+
     CabPainter painterFor (juce::Graphics& g, int cabIndex, juce::Rectangle<float> area)
     {
-        const float k = juce::jmin (area.getWidth() / canvasWidth, area.getHeight() / canvasHeight);
-        const auto transform = juce::AffineTransform::scale (k).translated (
-            area.getCentreX() - 0.5f * canvasWidth * k, area.getCentreY() - 0.5f * canvasHeight * k);
-        return { &g, transform, k, cabIndex * seedsPerCabinet + 1 };
+        return { &g, cabinetCanvasTransform (area), canvasScale (area), cabIndex * seedsPerCabinet + 1 };
     }
 
     void drawFannedWord (juce::Graphics& g, float width, float height)
@@ -77,7 +86,7 @@ namespace
 } // namespace
 
 void drawCabinet (juce::Graphics& g, int cabIndex, juce::Rectangle<float> area, float level, float timeSeconds,
-                  CabinetLayer layer)
+                  CabinetLayer layer, RigidPartPictures* rigidParts)
 {
     // A cabinet that ignores the time is still as a whole. Only the beans have a still part
     // under a moving one; the others move as a whole.
@@ -88,6 +97,7 @@ void drawCabinet (juce::Graphics& g, int cabIndex, juce::Rectangle<float> area, 
 
     auto painter = painterFor (g, cabIndex, area);
     painter.layer = split ? layer : CabinetLayer::whole;
+    painter.rigidParts = rigidParts;
     painter.beginStillPart();
     painter.fillPath (ellipsePath (150.0f, 202.0f, 120.0f, 10.0f), black.withAlpha (shadowAlpha));
 
@@ -100,6 +110,22 @@ void drawCabinet (juce::Graphics& g, int cabIndex, juce::Rectangle<float> area, 
         case 4: painter.drawRowboat (level, timeSeconds); break;
         default: painter.drawMegaphone (level, timeSeconds); break;
     }
+}
+
+juce::AffineTransform cabinetCanvasTransform (juce::Rectangle<float> area)
+{
+    const float k = canvasScale (area);
+    return juce::AffineTransform::scale (k).translated (area.getCentreX() - 0.5f * canvasWidth * k,
+                                                        area.getCentreY() - 0.5f * canvasHeight * k);
+}
+
+juce::Rectangle<float> quietMotionBounds (int cabIndex)
+{
+    if (cabinetIgnoresTime (cabIndex, 0.0f))
+        return {};
+    if (cabIndex == beansIndex)
+        return quietBeanReach;
+    return juce::Rectangle<float> (canvasWidth, canvasHeight).expanded (quietMotionMargin);
 }
 
 bool cabinetIgnoresTime (int cabIndex, float level)

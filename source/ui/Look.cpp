@@ -103,6 +103,11 @@ void drawTicketPanel (juce::Graphics& g, juce::Rectangle<float> area, float scal
     g.fillPath (dashed);
 }
 
+juce::Rectangle<float> ticketSolidArea (juce::Rectangle<float> area, float scale)
+{
+    return reducedNotBelowZero (area, ticketCorner * scale);
+}
+
 juce::uint8 alphaByte (float opacity)
 {
     if (opacity <= 0.0f)

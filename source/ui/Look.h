@@ -17,6 +17,9 @@ void drawOutlinedText (juce::Graphics& g, const juce::String& text, juce::Rectan
 // The cream card with the red border and perforation behind the preset bar and bottom-bar boxes.
 void drawTicketPanel (juce::Graphics& g, juce::Rectangle<float> area, float scale);
 
+// The part of a ticket panel that its cream covers with no gap: clear of its rounded corners.
+juce::Rectangle<float> ticketSolidArea (juce::Rectangle<float> area, float scale);
+
 /** An alpha byte from an opacity: 0 at or below 0, 255 at or above 1, else rounded. */
 juce::uint8 alphaByte (float opacity);
 
