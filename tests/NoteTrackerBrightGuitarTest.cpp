@@ -418,6 +418,48 @@ TEST (NoteTrackerBrightGuitar, StrummedChordNotesAreNotRestartedWhileTheySound)
     }
 }
 
+struct StrumCase
+{
+    const char* name;
+    std::vector<double> chord; // low to high, one string each
+    const Profile* profile;
+    double strumDelay;
+};
+
+TEST (NoteTrackerBrightGuitar, AdjacentStringsOfAStrumDoNotEndEachOther)
+{
+    // Chords strummed down and muted together. Neighbouring strings a third or a fourth apart
+    // (E3 and A3, C3 and E3) lie as near as a fret move on one string; but no attack
+    // came after the lower one started, so the higher one joins it instead of replacing it.
+    const StrumCase cases[] = { { "warm A", { 45, 52, 57, 61, 64 }, &jazzProfile, 0.015 },
+                                { "clean C", { 48, 52, 55, 60, 64 }, &cleanProfile, 0.015 } };
+    constexpr double muteAt = 1.25;
+    for (const auto& c : cases)
+    {
+        std::vector<Tone> tones;
+        for (size_t i = 0; i < c.chord.size(); ++i)
+        {
+            Tone tone;
+            tone.note = c.chord[i];
+            tone.profile = c.profile;
+            tone.start = 0.05 + (double) i * c.strumDelay;
+            tone.duration = muteAt - tone.start;
+            tones.push_back (tone);
+        }
+        const auto events = track (render (tones, 1.5));
+        SCOPED_TRACE (std::string (c.name) + ":" + describe (events));
+
+        const auto ons = noteOns (events);
+        const auto offs = noteOffs (events);
+        for (const double note : c.chord)
+        {
+            EXPECT_EQ (std::count (ons.begin(), ons.end(), (int) note), 1) << note;
+            for (auto [off, end] = offs.equal_range ((int) note); off != end; ++off)
+                EXPECT_GT (off->second, muteAt - 0.02) << "note " << note << " ended while it rang";
+        }
+    }
+}
+
 struct ClickCase
 {
     const char* name;
@@ -480,20 +522,38 @@ TEST (NoteTrackerBrightGuitar, SoundfontLowStringPickedWhileAnotherRingsStartsOn
     EXPECT_EQ (started, std::vector<int> { 44 });
 }
 
+struct ChordCase
+{
+    const char* file;
+    std::vector<int> chord;  // the strummed notes
+    std::vector<int> found;  // those the tracker must start, once each
+};
+
 TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
 {
-    // The jazz guitar's A chord (A2 E3 A3 C#4 E4) strummed at 100 ms and ringing to the end. The
-    // search finds the C#4 only now and then while the others take its shared partials; its
-    // fundamental stands in the spectrum all along, so it is one note, not two.
-    const auto signal = loadExcerpt ("jazz-a-chord.wav");
-    ASSERT_FALSE (signal.empty());
-    const auto events = track (signal);
-    SCOPED_TRACE (describe (events));
+    const ChordCase cases[] = {
+        // The jazz guitar's A chord (A2 E3 A3 C#4 E4) strummed at 100 ms and ringing to the end.
+        // The search finds the C#4 only now and then while the others take its shared partials;
+        // its fundamental stands in the spectrum all along, so it is one note, not two.
+        { "jazz-a-chord.wav", { 45, 52, 57, 61, 64 }, { 61 } },
+        // The clean electric's A chord, strummed at 100 ms. The E3 and A3 lie on the A2's second
+        // and fourth partials: the search passes them over for more than a tenth of a second at
+        // a time, although no string is picked again or muted.
+        { "clean-a-chord.wav", { 45, 52, 57, 61, 64 }, { 45, 52, 57, 61 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto signal = loadExcerpt (c.file);
+        ASSERT_FALSE (signal.empty()) << c.file;
+        const auto events = track (signal);
+        SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
 
-    const auto ons = noteOns (events);
-    for (const int note : { 45, 52, 57, 61, 64 })
-        EXPECT_LE (std::count (ons.begin(), ons.end(), note), 1) << "note " << note << " restarted";
-    EXPECT_EQ (std::count (ons.begin(), ons.end(), 61), 1);
+        const auto ons = noteOns (events);
+        for (const int note : c.chord)
+            EXPECT_LE (std::count (ons.begin(), ons.end(), note), 1) << "note " << note << " restarted";
+        for (const int note : c.found)
+            EXPECT_EQ (std::count (ons.begin(), ons.end(), note), 1) << note;
+    }
 }
 
 TEST (NoteTrackerBrightGuitar, FifthsStartTheirLowerNoteAtOnce)

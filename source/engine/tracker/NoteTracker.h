@@ -53,6 +53,7 @@ public:
         float strength = 0.0f;
         int32_t age = 0;
         int32_t misses = 0;
+        int32_t startHop = 0;
         float pitchHistory[historyLength] = {};
     };
 
@@ -249,6 +250,8 @@ private:
     void sendReattacks (const bool* fresh, EventSink& sink);
     void endVanishedNotes (const PitchCandidate* candidates, int numCandidates, EventSink& sink);
     bool isFundamentalSounding (const NoteSlot& slot) const;
+    bool isRingingSinceItsStrum (const NoteSlot& slot) const noexcept;
+    bool isUntouchedSinceItsStart (const NoteSlot& slot) const noexcept;
 
     void fillSlot (NoteSlot& slot, int note, float frequency, float strength, float pitch, int age, float tuning);
     int32_t takeVoiceId() noexcept;
@@ -353,6 +356,7 @@ private:
     int32_t lastNoteOnHop = -1000;
     int32_t onsetHop = -1000;              // hop that took over the last pick that raised the level
     int32_t detectedOnsetHop = -1000;      // hop that took the last detection over
+    int32_t levelDropHop = -1000;          // last hop whose level lay far under the recent peak
     int32_t pickWindow = 0;                // hops left for that detection to raise the level
     float levelBeforeOnsetDb = -120.0f;    // level of the hop before that detection
     float previousLevelDb = -120.0f;       // level of the previous hop

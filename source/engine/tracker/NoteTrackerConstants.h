@@ -157,6 +157,7 @@ constexpr int youngHarmonicAge = 20;
 constexpr int reattackDelayHops = 6;
 constexpr int missesToEnd = 8;
 constexpr int missesToEndInChord = 25;  // while a candidate shares its partials
+constexpr int strumHops = 25;           // picks this soon after a note's start are its own strum's
 constexpr int missesToEndWhenQuiet = 2;
 constexpr int32_t maxVoiceId = 1000000;
 

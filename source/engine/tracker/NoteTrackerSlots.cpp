@@ -338,6 +338,8 @@ void NoteTracker::startNewNotes (PitchCandidate* candidates, int numCandidates, 
         pending.seen = false;
     peakLevelDb = std::max (peakLevelDb - peakLevelFallDb, levelDb);
     const bool levelDropped = levelDb < peakLevelDb - levelDropDb;
+    if (levelDropped)
+        levelDropHop = hopIndex;
 
     if (numCandidates == 0 || levelDb <= thresholdDb)
         return;
@@ -401,9 +403,12 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
         return;
     }
 
-    // A new note on the same string replaces the old one.
+    // A new note on the same string replaces the old one. Without any attack since the old one
+    // started, the new note is another string of the same strum (strings a third or a fourth
+    // apart), and the old one still rings.
     for (int k = 0; k < numSlots; ++k)
-        if (slots[k].active && ! fresh[k] && isWithin (slots[k].frequency, entry->frequency, sameStringSemitones))
+        if (slots[k].active && ! fresh[k] && isWithin (slots[k].frequency, entry->frequency, sameStringSemitones)
+            && ! isUntouchedSinceItsStart (slots[k]))
             emitNoteOff (slots[k], sink);
 
     const auto* freeSlot = std::find_if (std::begin (slots), std::end (slots), [] (const NoteSlot& s) { return ! s.active; });
@@ -568,17 +573,33 @@ void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCan
         // In a chord the notes share partials, and the search gives a shared partial to one note
         // at a time: a note may miss its candidate for a while although its octave or its root
         // still sounds. It is held longer while a candidate stands in a harmonic ratio to it, and
-        // meanwhile for as long as its own fundamental still stands in the spectrum: when every
-        // other partial of a chord note is another note's, the search may pass it over for seconds.
+        // meanwhile for as long as its own fundamental still stands in the spectrum, or no pick
+        // and no mute came since its strum: when every other partial of a chord note is another
+        // note's, the search may pass it over for seconds, and a note that is itself a partial of
+        // a lower one has no fundamental of its own to show.
         const bool sharesPartials = std::any_of (candidates, candidates + numCandidates, [&slot] (const PitchCandidate& c)
                                                  { return isHarmonicOf (c.frequency, slot.frequency, noteHarmonicSemitones)
                                                           || isHarmonicOf (slot.frequency, c.frequency, noteHarmonicSemitones); });
         const int missesAllowed = sharesPartials ? missesToEndInChord : missesToEnd;
         if (quiet && slot.misses >= missesToEndWhenQuiet)
             emitNoteOff (slot, sink);
-        else if (slot.misses >= missesAllowed && ! (sharesPartials && isFundamentalSounding (slot)))
+        else if (slot.misses >= missesAllowed && ! (sharesPartials && (isRingingSinceItsStrum (slot) || isFundamentalSounding (slot))))
             emitNoteOff (slot, sink);
     }
+}
+
+bool NoteTracker::isRingingSinceItsStrum (const NoteSlot& slot) const noexcept
+{
+    // Neither a pick nor a fall of the level has come since the strum that started it: a
+    // guitar string rings until it is picked again or muted.
+    return onsetHop - slot.startHop <= strumHops && levelDropHop < slot.startHop;
+}
+
+bool NoteTracker::isUntouchedSinceItsStart (const NoteSlot& slot) const noexcept
+{
+    // Not even a detection that did not lift the level, nor a fall of the level, came since it
+    // started: the later picks of its own strum come before its start or none came at all.
+    return detectedOnsetHop <= slot.startHop && levelDropHop < slot.startHop;
 }
 
 bool NoteTracker::isFundamentalSounding (const NoteSlot& slot) const
@@ -603,6 +624,7 @@ void NoteTracker::fillSlot (NoteSlot& slot, int note, float frequency, float str
     slot.frequency = frequency;
     slot.strength = strength;
     slot.age = age;
+    slot.startHop = hopIndex;
     slot.tuningOffset = tuning;
     std::fill (std::begin (slot.pitchHistory), std::end (slot.pitchHistory), pitch);
 }
