@@ -71,6 +71,36 @@ TEST (CabinetLayers, TheStillPartUnderTheMovingPartIsTheWholePicture)
             }
 }
 
+// A page keeps the 2x12's box while it plays and draws only its cones and arcs on every tick.
+TEST (CabinetLayers, TheLevelSteadyPartUnderTheRestIsTheWholePicture)
+{
+    using troxa::ui::CabinetLayer;
+    for (int index = 0; index < 6; ++index)
+        for (float level : { 0.0f, 0.3f, 1.0f })
+            for (float time : { 0.0f, 0.77f })
+            {
+                const auto whole = drawnLayers (index, level, time, { CabinetLayer::whole });
+                const auto layered = drawnLayers (index, level, time, { CabinetLayer::levelSteady, CabinetLayer::levelFollowing });
+                EXPECT_EQ (largestDifference (whole, layered, whole.getBounds()), 0) << index << " " << level << " " << time;
+            }
+}
+
+TEST (CabinetLayers, OnlyThe2x12KeepsABoxThatNoLevelMoves)
+{
+    using troxa::ui::CabinetLayer;
+    const auto blank = drawnLayers (1, 0.0f, 0.1f, {});
+    const auto quietBox = drawnLayers (0, 0.0f, 0.1f, { CabinetLayer::levelSteady });
+    EXPECT_GT (largestDifference (blank, quietBox, blank.getBounds()), 0) << "the 2x12's box";
+    EXPECT_EQ (largestDifference (quietBox, drawnLayers (0, 1.0f, 0.1f, { CabinetLayer::levelSteady }), blank.getBounds()), 0)
+        << "loud, the same box";
+    EXPECT_GT (largestDifference (drawnLayers (0, 0.0f, 0.1f, { CabinetLayer::levelFollowing }),
+                                  drawnLayers (0, 1.0f, 0.1f, { CabinetLayer::levelFollowing }), blank.getBounds()), 0)
+        << "the cones and arcs follow the level";
+    for (int index = 1; index < 6; ++index)
+        EXPECT_EQ (largestDifference (blank, drawnLayers (index, 0.6f, 0.1f, { CabinetLayer::levelSteady }), blank.getBounds()), 0)
+            << index;
+}
+
 TEST (CabinetLayers, TheBeansKeepTheirTinStillAndHopTheirBean)
 {
     using troxa::ui::CabinetLayer;

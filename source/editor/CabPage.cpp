@@ -698,8 +698,14 @@ bool TroxaAudioProcessorEditor::CabPage::paintChosenFromPictures (juce::Graphics
         return true;
     }
 
+    // The back holds what of the cabinet no level moves (the 2x12's box): a playing cabinet draws
+    // only the rest on every tick.
     if (! pictures.back.image.isValid())
-        pictures.back = renderPlaced (index, s, placement, [this, index, s] (juce::Graphics& card) { paintCardBack (card, index, s); });
+        pictures.back = renderPlaced (index, s, placement, [this, index, s] (juce::Graphics& card)
+        {
+            paintCardBack (card, index, s);
+            paintCabinet (card, index, s, troxa::ui::CabinetLayer::levelSteady);
+        });
     if (! pictures.front.image.isValid())
         pictures.front = renderPlaced (index, s, placement, [this, index, s] (juce::Graphics& card) { paintCardFront (card, index, s); });
 
@@ -710,7 +716,7 @@ bool TroxaAudioProcessorEditor::CabPage::paintChosenFromPictures (juce::Graphics
         if (parts != nullptr)
             parts->setPlacement (placement, placement);
         g.addTransform (placement);
-        paintCabinet (g, index, s, troxa::ui::CabinetLayer::whole, parts);
+        paintCabinet (g, index, s, troxa::ui::CabinetLayer::levelFollowing, parts);
     }
     drawPlaced (pictures.front);
     return true;

@@ -134,8 +134,17 @@ void CabPainter::drawLabel (const juce::String& text, juce::Rectangle<float> box
 
 void CabPainter::drawSpeaker (juce::Point<float> centre, float radius, float level, juce::Colour rim)
 {
-    fillAndSketch (ellipsePath (centre.x, centre.y, radius, radius), rim, speakerRimWidth);
+    drawSpeakerRim (centre, radius, rim);
+    drawSpeakerCone (centre, radius, level);
+}
 
+void CabPainter::drawSpeakerRim (juce::Point<float> centre, float radius, juce::Colour rim)
+{
+    fillAndSketch (ellipsePath (centre.x, centre.y, radius, radius), rim, speakerRimWidth);
+}
+
+void CabPainter::drawSpeakerCone (juce::Point<float> centre, float radius, float level)
+{
     const float excursion = 1.0f + coneExcursion * level;
     const float cone = coneShare * radius * excursion;
     fillAndSketch (ellipsePath (centre.x, centre.y, cone, cone), colours::cone, coneWidth);
@@ -192,8 +201,15 @@ void CabPainter::drawTwoByTwelve (float level, float /*timeSeconds*/)
 
     fillAndSketch (roundedRectPath (56.0f, 52.0f, 188.0f, 112.0f, 8.0f), colours::baffle, 3.0f);
 
-    drawSpeaker ({ 104.0f, 108.0f }, 42.0f, level, cabCream);
-    drawSpeaker ({ 196.0f, 108.0f }, 42.0f, level, cabCream);
+    // The cones (with their screws) and the arcs follow the level; the rest of the box does not,
+    // and nothing of it overlaps them.
+    for (const auto centre : { juce::Point<float> (104.0f, 108.0f), { 196.0f, 108.0f } })
+    {
+        drawSpeakerRim (centre, 42.0f, cabCream);
+        beginMovingPart();
+        drawSpeakerCone (centre, 42.0f, level);
+        beginStillPart();
+    }
 
     for (auto bolt : { juce::Point<float> (38.0f, 34.0f), { 262.0f, 34.0f }, { 38.0f, 194.0f }, { 262.0f, 194.0f } })
         fillAndSketch (ellipsePath (bolt.x, bolt.y, 9.0f, 9.0f), colours::tin, 2.0f);
@@ -208,6 +224,7 @@ void CabPainter::drawTwoByTwelve (float level, float /*timeSeconds*/)
 
     drawLabel ("TROXA", { 120.0f, 168.0f, 60.0f, 20.0f }, 15.0f, colours::gold, 0.0f);
 
+    beginMovingPart();
     drawSoundArcs ({ 150.0f, 108.0f }, 0.0f, 0.5f, 120.0f, level);
 }
 

@@ -92,11 +92,24 @@ void drawCabinet (juce::Graphics& g, int cabIndex, juce::Rectangle<float> area, 
     // under a moving one; the others move as a whole.
     const bool still = cabinetIgnoresTime (cabIndex, level);
     const bool split = ! still && cabIndex == beansIndex;
-    if ((layer == CabinetLayer::moving && still) || (layer == CabinetLayer::still && ! still && ! split))
+    auto painterLayer = split ? layer : CabinetLayer::whole;
+    if (layer == CabinetLayer::levelSteady || layer == CabinetLayer::levelFollowing)
+    {
+        // Only the 2x12 keeps a box that no level moves under its cones.
+        const bool steadyBox = cabIndex == twoByTwelveIndex;
+        if (! steadyBox && layer == CabinetLayer::levelSteady)
+            return;
+        painterLayer = ! steadyBox ? CabinetLayer::whole
+                     : layer == CabinetLayer::levelSteady ? CabinetLayer::still
+                                                          : CabinetLayer::moving;
+    }
+    else if ((layer == CabinetLayer::moving && still) || (layer == CabinetLayer::still && ! still && ! split))
+    {
         return;
+    }
 
     auto painter = painterFor (g, cabIndex, area);
-    painter.layer = split ? layer : CabinetLayer::whole;
+    painter.layer = painterLayer;
     painter.rigidParts = rigidParts;
     painter.beginStillPart();
     painter.fillPath (ellipsePath (150.0f, 202.0f, 120.0f, 10.0f), black.withAlpha (shadowAlpha));

@@ -14,7 +14,11 @@ enum class CabinetLayer
 {
     whole,
     still,
-    moving
+    moving,
+    /** What changes with neither the time nor the level: the 2x12's box, empty for the others. */
+    levelSteady,
+    /** The rest, drawn over levelSteady: the 2x12's cones and sound arcs, all of the others. */
+    levelFollowing
 };
 
 /** Draws cabinet cabIndex (the order of the "cab" choices; any index outside 0..4 is the
