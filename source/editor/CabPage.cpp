@@ -62,8 +62,6 @@ constexpr float swayStepPixels = 0.4f;
 constexpr float maxSwaySteps = 12.0f;
 // Page pictures are copied in square tiles of this many pixels a side.
 constexpr int copyTileSize = 96;
-// A tick's repainted areas are grown to whole square tiles of this many pixels a side.
-constexpr int repaintTile = 32;
 // Above this many pixels a card (a very large window) is not kept as pictures.
 constexpr int maxKeptCardPixels = 220000;
 
@@ -244,8 +242,7 @@ void TroxaAudioProcessorEditor::CabPage::repaintMotion()
     rememberShown();
     const auto& now = shown.areas;
 
-    juce::RectangleList<int> areas;
-    areas.addWithoutMerging (before.areas.spotlight.getUnion (now.spotlight));
+    repaint (before.areas.spotlight.getUnion (now.spotlight));
     for (int i = 0; i < numCards; ++i)
     {
         auto area = before.areas.cards[(size_t) i].getUnion (now.cards[(size_t) i]);
@@ -255,29 +252,11 @@ void TroxaAudioProcessorEditor::CabPage::repaintMotion()
         if (i != selectedCab && placedNow != placedBefore)
             area = area.getUnion (cardReach (i, placedBefore, s)).getUnion (cardReach (i, placedNow, s));
         if (! area.isEmpty())
-            areas.addWithoutMerging (area);
+            repaint (area);
     }
     for (const auto* pieces : { &before.areas.confetti, &now.confetti })
         for (const auto& piece : *pieces)
-            areas.addWithoutMerging (piece);
-
-    for (const auto& area : inTiles (areas))
-        repaint (area);
-}
-
-juce::RectangleList<int> TroxaAudioProcessorEditor::CabPage::inTiles (const juce::RectangleList<int>& areas) const
-{
-    // Every path or picture drawn into a repainted region is clipped to each of its rectangles,
-    // so many small or ragged areas cost more than a few larger ones: they grow to whole tiles.
-    juce::RectangleList<int> tiles;
-    for (const auto& r : areas)
-        tiles.add (juce::Rectangle<int>::leftTopRightBottom (r.getX() / repaintTile * repaintTile,
-                                                             r.getY() / repaintTile * repaintTile,
-                                                             (r.getRight() + repaintTile - 1) / repaintTile * repaintTile,
-                                                             (r.getBottom() + repaintTile - 1) / repaintTile * repaintTile)
-                       .getIntersection (getLocalBounds()));
-    tiles.consolidate();
-    return tiles;
+            repaint (piece);
 }
 
 TroxaAudioProcessorEditor::CabPage::MotionAreas TroxaAudioProcessorEditor::CabPage::motionAreas() const

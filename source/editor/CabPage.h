@@ -86,7 +86,6 @@ private:
     /** A shown tick: marks where the picture can have changed since it was last shown. */
     void repaintMotion();
     void rememberShown();
-    juce::RectangleList<int> inTiles (const juce::RectangleList<int>& areas) const;
     /** Where the current picture holds something that changes from tick to tick: the spotlight
         with the chosen card, each card's moving part (or all of it while it moves), each piece
         of confetti. Kept as few rectangles, since every one of them costs each drawing. */
