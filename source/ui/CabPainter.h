@@ -47,7 +47,7 @@ struct CabPainter
     void drawLabel (const juce::String& text, juce::Rectangle<float> box, float fontSize, juce::Colour colour,
                     float angle);
     void drawSpeaker (juce::Point<float> centre, float radius, float level, juce::Colour rim);
-    /** The speaker's rim, which no level moves, and what lies within it. */
+    /** The speaker's rim, which no level moves; drawSpeakerCone draws what lies within it. */
     void drawSpeakerRim (juce::Point<float> centre, float radius, juce::Colour rim);
     void drawSpeakerCone (juce::Point<float> centre, float radius, float level);
     /** Three arcs around the angle (0 = up, clockwise) that move out and fade in with the level. */
