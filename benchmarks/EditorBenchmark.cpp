@@ -33,6 +33,32 @@ struct Window
                         troxa::editor::designHeight, true };
 };
 
+// Counts the pixels of each tick's marked areas, paints only them, and reports their mean share
+// of the window.
+struct MarkedRepaints
+{
+    explicit MarkedRepaints (Window& w) : window (w), recorder (w.editor) {}
+
+    void tick()
+    {
+        window.editor.timerCallback();
+        for (const auto& r : recorder.getArea())
+            pixels += (double) r.getWidth() * r.getHeight();
+        recorder.paintMarked (window.frame);
+    }
+
+    void report (benchmark::State& state) const
+    {
+        state.counters["repainted_share"] =
+            benchmark::Counter (pixels / (double) (window.frame.getWidth() * window.frame.getHeight()),
+                                benchmark::Counter::kAvgIterations);
+    }
+
+    Window& window;
+    troxa::test::RepaintRecorder recorder;
+    double pixels = 0.0;
+};
+
 // A whole frame: what the window paints on a page change or when it is uncovered.
 void fullFrame (benchmark::State& state)
 {
@@ -47,18 +73,10 @@ void fullFrame (benchmark::State& state)
 void timerTick (benchmark::State& state)
 {
     Window window ((int) state.range (0));
-    troxa::test::RepaintRecorder recorder (window.editor);
-    double pixels = 0.0;
+    MarkedRepaints repaints (window);
     for (auto _ : state)
-    {
-        window.editor.timerCallback();
-        for (const auto& r : recorder.getArea())
-            pixels += (double) r.getWidth() * r.getHeight();
-        recorder.paintMarked (window.frame);
-    }
-    state.counters["repainted_share"] =
-        benchmark::Counter (pixels / (double) (window.frame.getWidth() * window.frame.getHeight()),
-                            benchmark::Counter::kAvgIterations);
+        repaints.tick();
+    repaints.report (state);
 }
 
 // A tick of the AMP page while balloons float over it: three across the face and the sky, sent
@@ -72,13 +90,12 @@ void timerTickBalloons (benchmark::State& state)
     auto& page = window.editor.getAmpPage();
     page.random.setSeed (11);
     page.secondsToNextBalloon = 1.0e9f;  // only the balloons sent here
-    troxa::test::RepaintRecorder recorder (window.editor);
+    MarkedRepaints repaints (window);
     const auto send = [&page] {
         page.spawnBalloon (Balloon::red, -80.0f, 130.0f, 52.0f);
         page.spawnBalloon (Balloon::tnt, 1280.0f, 70.0f, -45.0f);
         page.spawnBalloon (Balloon::green, 1280.0f, 350.0f, -60.0f);
     };
-    double pixels = 0.0;
     int tick = 0;
     for (auto _ : state)
     {
@@ -86,14 +103,9 @@ void timerTickBalloons (benchmark::State& state)
             send();
         if (++tick % 60 == 0 && page.balloons.size() > 1)
             page.popBalloon (page.balloons.front().kind == Balloon::tnt ? 1 : 0);
-        window.editor.timerCallback();
-        for (const auto& r : recorder.getArea())
-            pixels += (double) r.getWidth() * r.getHeight();
-        recorder.paintMarked (window.frame);
+        repaints.tick();
     }
-    state.counters["repainted_share"] =
-        benchmark::Counter (pixels / (double) (window.frame.getWidth() * window.frame.getHeight()),
-                            benchmark::Counter::kAvgIterations);
+    repaints.report (state);
 }
 
 // A tick while the guitar plays: the meters move on every tick, so the bottom bar's cards and
