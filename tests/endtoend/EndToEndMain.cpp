@@ -141,7 +141,9 @@ int playAndRecord (int argc, char* argv[])
     std::cout << std::fixed << std::setprecision (1) << "server: " << result.sampleRate << " Hz, " << result.bufferSize
               << " frames\n"
               << "xruns while playing: " << result.xruns << "\n"
-              << "DSP load: mean " << result.meanLoadPercent << " %, highest " << result.highestLoadPercent << " %\n";
+              << "DSP load: mean " << result.meanLoadPercent << " %, highest " << result.highestLoadPercent << " %\n"
+              << std::setprecision (3) << "played on the monotonic clock: " << result.playedFrom << " "
+              << result.playedUntil << "\n";
     if (! result.error.empty())
     {
         std::cerr << result.error << "\n";

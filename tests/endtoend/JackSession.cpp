@@ -13,6 +13,12 @@ constexpr const char* clientName = "troxa_take";
 // The app hears about new connections on its message thread; give it time before the take starts.
 constexpr auto settleAfterConnecting = std::chrono::milliseconds (500);
 constexpr auto loadSamplingPeriod = std::chrono::milliseconds (50);
+
+// The steady clock is CLOCK_MONOTONIC, the clock the test's server log is stamped with.
+double monotonicSeconds()
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 } // namespace
 
 JackSession::JackSession (std::vector<float> takeToPlay, double extra)
@@ -103,6 +109,7 @@ JackSession::Result JackSession::run (const std::vector<std::string>& playTo, co
 
     std::this_thread::sleep_for (settleAfterConnecting);
     xruns.store (0);
+    result.playedFrom = monotonicSeconds();
     rolling.store (true);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double> (timeoutSeconds);
@@ -117,6 +124,7 @@ JackSession::Result JackSession::run (const std::vector<std::string>& playTo, co
         result.highestLoadPercent = std::max (result.highestLoadPercent, load);
     }
 
+    result.playedUntil = monotonicSeconds();
     jack_deactivate (client);
     result.complete = position.load() >= length;
     if (! result.complete)

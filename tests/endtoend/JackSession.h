@@ -22,6 +22,8 @@ public:
         int xruns = 0;
         double meanLoadPercent = 0.0;
         double highestLoadPercent = 0.0;
+        // When the take began and stopped playing, in seconds on the system's monotonic clock.
+        double playedFrom = 0.0, playedUntil = 0.0;
         double sampleRate = 0.0;
         int bufferSize = 0;
         bool complete = false; // the whole take was played and recorded

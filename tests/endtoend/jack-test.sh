@@ -78,13 +78,13 @@ export JACK_NO_AUDIO_RESERVATION=1
 # miss 2.7 ms periods whatever the app does.
 realtime=--no-realtime
 chrt -f 10 true 2>/dev/null && realtime=--realtime
-# The server's lines carry the seconds since it started, so that a dropout can be placed in time.
+# The server's lines carry the time they came on the monotonic clock, so that a dropout can be
+# placed in time: while the take played, or as a client came or went.
 mkfifo "$work/jackd.pipe"
 python3 -u -c '
 import sys, time
-start = time.monotonic()
 for line in sys.stdin:
-    sys.stdout.write("%9.3f %s" % (time.monotonic() - start, line))
+    sys.stdout.write("%.3f %s" % (time.monotonic(), line))
 ' <"$work/jackd.pipe" >"$work/jackd.log" &
 jackd "$realtime" --name "$JACK_DEFAULT_SERVER" -d dummy --rate 48000 --period 128 >"$work/jackd.pipe" 2>&1 &
 serverPid=$!
@@ -118,11 +118,16 @@ stolenTicks() {
 }
 
 playTake() {
-    logFrom=$(wc -l <"$work/jackd.log")
     stolenFrom=$(stolenTicks)
     timeout $(($2 + 20)) "$helper" session "$work/take.wav" "$work/$1.wav" "$2" TROXA:in_1 TROXA:in_2 -- TROXA:out_1 TROXA:out_2 \
         >"$work/$1-session.txt" 2>&1 || fail "the take could not be played through the app: $(cat "$work/$1-session.txt")"
-    tail -n +$((logFrom + 1)) "$work/jackd.log" >"$work/$1-server.txt"
+    # The server's lines from the take's first period to its last: a client joining or leaving
+    # the graph (the take's own, at its ends) may cost the server a cycle, which is no one's
+    # processing.
+    played=$(sed -n 's/^played on the monotonic clock: //p' "$work/$1-session.txt")
+    [ -n "$played" ] || fail "the session did not say when it played"
+    awk -v from="${played% *}" -v until="${played#* }" '$1 + 0 >= from + 0 && $1 + 0 <= until + 0' \
+        "$work/jackd.log" >"$work/$1-server.txt"
     # Periods in which the host held back one of the processors, rounded up.
     stolenMs=$(( ($(stolenTicks) - stolenFrom) * 1000 / $(getconf CLK_TCK) ))
     stolenPeriods=$(( (stolenMs * 48000 + 128 * 1000 - 1) / (128 * 1000) ))
