@@ -169,6 +169,7 @@ void NoteTracker::reset()
     detectedOnsetHop = levelDropHop = -1000;
     pickWindow = 0;
     levelBeforeOnsetDb = previousLevelDb = -120.0f;
+    heardPitch = 0.0f;
     std::fill (std::begin (lastReleaseHop), std::end (lastReleaseHop), -1000);
 }
 

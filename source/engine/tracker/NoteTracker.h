@@ -211,6 +211,15 @@ private:
     float findSpectralPeak (const float* spectrum, float frequency, float tolerance, float* refined) const;
     bool standsOut (float frequency, float value, bool bothSides) const;
     bool isPlausibleFundamental (float frequency, bool dipTest) const;
+    // The peaks of a pitch's first partials in the magnitude spectrum, indexed by partial number.
+    struct PartialPeaks
+    {
+        static constexpr int maxPartials = 8;
+        float level[maxPartials + 2] = {};
+        float frequency[maxPartials + 2] = {};
+        float strongest = 0.0f;
+    };
+    PartialPeaks findPartialPeaks (float frequency, int count) const;
     bool hasCompleteOddSeries (float frequency, bool withFundamental = true) const;
     bool hasFadingFundamentalSeries (float frequency) const;
     bool isHeldNote (float frequency) const noexcept;

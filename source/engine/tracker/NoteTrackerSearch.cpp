@@ -651,21 +651,29 @@ bool NoteTracker::isPlausibleFundamental (float frequency, bool dipTest) const
     return false;
 }
 
+NoteTracker::PartialPeaks NoteTracker::findPartialPeaks (float frequency, int count) const
+{
+    static_assert (plausibilityHarmonics + 1 <= PartialPeaks::maxPartials && fadingSeriesTop + 1 <= PartialPeaks::maxPartials);
+    PartialPeaks partials;
+    for (int i = 1; i <= std::min (count, PartialPeaks::maxPartials); ++i)
+    {
+        const float tolerance = i == 1 ? fundamentalPeakTolerance : harmonicPeakTolerance;
+        partials.level[i] = findSpectralPeak (magnitude.data(), (float) i * frequency, tolerance, &partials.frequency[i]);
+        partials.strongest = std::max (partials.strongest, partials.level[i]);
+    }
+    return partials;
+}
+
 bool NoteTracker::hasCompleteOddSeries (float frequency, bool withFundamental) const
 {
     const int count = harmonicCount (frequency, plausibilityHarmonics);
     if (count < oddSeriesMinHarmonics)
         return false;
 
-    float peaks[plausibilityHarmonics + 2] = {};
-    float peakFrequencies[plausibilityHarmonics + 2] = {};
-    float strongest = 0.0f;
-    for (int i = 1; i <= count; ++i)
-    {
-        const float tolerance = i == 1 ? fundamentalPeakTolerance : harmonicPeakTolerance;
-        peaks[i] = findSpectralPeak (magnitude.data(), (float) i * frequency, tolerance, &peakFrequencies[i]);
-        strongest = std::max (strongest, peaks[i]);
-    }
+    const auto partials = findPartialPeaks (frequency, count);
+    const auto& peaks = partials.level;
+    const auto& peakFrequencies = partials.frequency;
+    const float strongest = partials.strongest;
     // The third partial of a bright low string may fade far faster than its neighbours: a note
     // already held keeps its series while that partial stands out at all. The fifth partial is
     // the one a common period of a fifth or a fourth lacks: it is judged as ever.
@@ -692,15 +700,10 @@ bool NoteTracker::hasFadingFundamentalSeries (float frequency) const
     // the seventh empty.
     if ((float) (fadingSeriesTop + 1) * frequency > (float) maxBin * binWidth || ! hasCompleteOddSeries (frequency, false))
         return false;
-    float peaks[fadingSeriesTop + 2] = {};
-    float peakFrequencies[fadingSeriesTop + 2] = {};
-    float strongest = 0.0f;
-    for (int i = 1; i <= fadingSeriesTop + 1; ++i)
-    {
-        const float tolerance = i == 1 ? fundamentalPeakTolerance : harmonicPeakTolerance;
-        peaks[i] = findSpectralPeak (magnitude.data(), (float) i * frequency, tolerance, &peakFrequencies[i]);
-        strongest = std::max (strongest, peaks[i]);
-    }
+    const auto partials = findPartialPeaks (frequency, fadingSeriesTop + 1);
+    const auto& peaks = partials.level;
+    const auto& peakFrequencies = partials.frequency;
+    const float strongest = partials.strongest;
     for (const int i : { 2, 4, fadingSeriesTop })
         if (peaks[i] < oddSeriesShare * strongest || ! standsOut (peakFrequencies[i], peaks[i], false))
             return false;

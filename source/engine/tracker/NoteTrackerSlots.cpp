@@ -142,15 +142,10 @@ bool NoteTracker::hasOwnPartials (float f, int multiple) const
 {
     // Partials 2 to 5 of f that are not also partials of its multiple must each stand out.
     const int count = harmonicCount (f, plausibilityHarmonics);
-    float peaks[plausibilityHarmonics + 1] = {};
-    float peakFrequencies[plausibilityHarmonics + 1] = {};
-    float strongest = 0.0f;
-    for (int i = 1; i <= count; ++i)
-    {
-        const float tolerance = i == 1 ? fundamentalPeakTolerance : harmonicPeakTolerance;
-        peaks[i] = findSpectralPeak (magnitude.data(), (float) i * f, tolerance, &peakFrequencies[i]);
-        strongest = std::max (strongest, peaks[i]);
-    }
+    const auto partials = findPartialPeaks (f, count);
+    const auto& peaks = partials.level;
+    const auto& peakFrequencies = partials.frequency;
+    const float strongest = partials.strongest;
     for (int i = 2; i <= std::min (ownPartials, count); ++i)
         if (i % multiple != 0 && (peaks[i] < oddSeriesShare * strongest || ! standsOut (peakFrequencies[i], peaks[i], false)))
             return false;
