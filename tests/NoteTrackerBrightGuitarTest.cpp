@@ -540,6 +540,10 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // and fourth partials: the search passes them over for more than a tenth of a second at
         // a time, although no string is picked again or muted.
         { "clean-a-chord.wav", { 45, 52, 57, 61, 64 }, { 45, 52, 57, 61 } },
+        // The nylon guitar's C chord (C3 E3 G3 C4 E4), strummed at 100 ms and muted at 1.7 s. The
+        // single pitch's short window hears the E3 through the other strings' beating, up to a
+        // semitone sharp from hop to hop, while the frame measures it steadily: no fret move.
+        { "nylon-c-chord.wav", { 48, 52, 55, 60, 64 }, { 52, 55, 60 } },
     };
     for (const auto& c : cases)
     {

@@ -101,6 +101,7 @@ constexpr float fadingFundamentalConfidence = 0.95f; // of the single pitch that
 constexpr int fadingSeriesTop = 7;                     // the highest partial that must stand with it
 constexpr float heldNoteSemitones = 0.5f;      // a frequency this near a note held past its learning is that note
 constexpr float heldPartialSemitones = 1.0f;   // how far off a partial the single pitch of a ringing low note may lie
+constexpr float chordWobbleSemitones = 1.0f;   // how far off a held chord note the single pitch may wobble
 constexpr float upperPartialSemitones = 11.5f; // a candidate this far above a ringing note may be its partial
 constexpr float weakPartialShare = 0.5f;       // of the ringing note's strength, under which it is
 constexpr float resonanceShare = 0.4f;         // the same for a candidate within the octave, off the note's string

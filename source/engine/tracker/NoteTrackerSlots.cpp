@@ -81,21 +81,28 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     if (! matchesCandidate && ! oddSeries && isCommonPeriod (candidates, numCandidates, f))
         return numCandidates;
 
+    // A reading near a chord note held since before the last pick is that note's, wobbling with
+    // the other strings: the note's own candidate alone agrees with it.
+    const auto* held = heldChordCandidateNear (candidates, numCandidates, f);
+    const auto agrees = [f, held] (const PitchCandidate& c)
+    { return held != nullptr ? &c == held : isWithin (c.frequency, f, monoMatchSemitones); };
     if (confidence > monoSureConfidence && ! doubled)
         for (int i = 0; i < numCandidates; ++i)
-            if (! isWithin (candidates[i].frequency, f, monoMatchSemitones))
+            if (! agrees (candidates[i]))
                 candidates[i].used = true;
 
     // A confirmed candidate takes the single pitch. In the first hops of a note the frame cannot
     // resolve the partial yet and the candidate may be a point on its skirt a third of a semitone
     // away; half of that error would be learnt as the string's tuning and kept for the note's life.
+    // A held chord note keeps the frame's steady measure rather than follow the wobble into fret moves.
     bool merged = false;
     for (int i = 0; i < numCandidates; ++i)
     {
-        if (isWithin (candidates[i].frequency, f, monoMatchSemitones))
+        if (agrees (candidates[i]))
         {
             candidates[i].confirmed = true;
-            candidates[i].frequency = f;
+            if (&candidates[i] != held)
+                candidates[i].frequency = f;
             merged = true;
         }
     }
@@ -116,6 +123,21 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     std::copy_backward (candidates, candidates + numCandidates, candidates + numCandidates + 1);
     candidates[0] = { f, strength, false, true };
     return numCandidates + 1;
+}
+
+const NoteTracker::PitchCandidate* NoteTracker::heldChordCandidateNear (const PitchCandidate* candidates, int numCandidates,
+                                                                       float f) const
+{
+    // The single pitch's short window holds a period or two of a low string. While other strings
+    // ring with it their beating moves the reading by up to a semitone from hop to hop; the frame,
+    // many periods long, measures a chord note held since before the last pick steadily.
+    const auto sounding = std::count_if (std::begin (slots), std::end (slots), [] (const NoteSlot& slot) { return slot.active; });
+    if (sounding < 2 || hopIndex - detectedOnsetHop < strumHops)
+        return nullptr;
+    const auto* end = candidates + numCandidates;
+    const auto* held = std::find_if (candidates, end, [this, f] (const PitchCandidate& c)
+                                     { return isWithin (f, c.frequency, chordWobbleSemitones) && isHeldNote (c.frequency); });
+    return held == end ? nullptr : held;
 }
 
 bool NoteTracker::isSubharmonicOfAttack (const PitchCandidate* candidates, int numCandidates, float f,
