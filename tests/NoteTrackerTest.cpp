@@ -283,6 +283,31 @@ TEST (NoteTracker, TwoSemitoneBendStaysOneNote)
     EXPECT_GE (ofType (events, TrackedNoteEvent::pitchBend).size(), 20u) << "the bend is followed step by step";
 }
 
+TEST (NoteTracker, BendLetGoQuicklyStaysOneNote)
+{
+    // Bent up by most of a semitone over a quarter of a second and let go within 15 ms: the pitch
+    // falls back to the note itself, which is no move to another fret, and the note goes on.
+    for (const double note : { 45.0, 52.0, 64.0 })
+    {
+        auto p = bent (pluck (0.05, note, 0.8), 0.9, 0.2, 0.45);
+        p.releaseStart = 0.55;
+        p.releaseEnd = 0.565;
+
+        TrackerRun run;
+        const auto events = run.feed (guitar (0.95, { p }));
+        expectWellFormed (events);
+        SCOPED_TRACE (::testing::Message() << "note " << note);
+
+        const auto ons = ofType (events, TrackedNoteEvent::noteOn);
+        ASSERT_EQ (ons.size(), 1u);
+        EXPECT_EQ (ons[0].event.midiNote, (int) note);
+        const auto offs = ofType (events, TrackedNoteEvent::noteOff);
+        ASSERT_EQ (offs.size(), 1u);
+        EXPECT_GT (run.seconds (offs[0].sample), p.start + p.duration);
+        EXPECT_NEAR (offs[0].event.bendSemitones, 0.0f, 0.05f) << "the bend is let go";
+    }
+}
+
 TEST (NoteTracker, FastSlideOnAnOldNoteBecomesNewNotes)
 {
     // Two frets up in 40 ms, well after the first eight hops of the note.

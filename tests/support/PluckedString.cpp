@@ -165,6 +165,8 @@ double pluckNoteAt (const Pluck& pluck, double t)
     const double local = t - pluck.start;
     if (pluck.bendSemitones == 0.0 || local <= pluck.bendStart)
         return pluck.midiNote;
+    if (pluck.releaseStart >= pluck.bendEnd && pluck.releaseEnd > pluck.releaseStart && local >= pluck.releaseStart)
+        return pluck.midiNote + pluck.bendSemitones * std::max (0.0, (pluck.releaseEnd - local) / (pluck.releaseEnd - pluck.releaseStart));
     if (local >= pluck.bendEnd || pluck.bendEnd <= pluck.bendStart)
         return pluck.midiNote + pluck.bendSemitones;
     return pluck.midiNote + pluck.bendSemitones * (local - pluck.bendStart) / (pluck.bendEnd - pluck.bendStart);

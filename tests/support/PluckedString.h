@@ -18,6 +18,8 @@ struct Pluck
     double bendSemitones = 0.0;   // bend reached at bendEnd, linear from bendStart
     double bendStart = 0.0;       // relative to start
     double bendEnd = 0.0;         // relative to start
+    double releaseStart = 0.0;    // when later than bendEnd, the bend is let go from here ...
+    double releaseEnd = 0.0;      // ... back to the plucked note here, linearly (relative to start)
     float pickNoise = 1.0f;       // share of the random burst in the pick; below 1 a pick shape joins (asGuitar)
     double pickupRolloffHz = 3500.0; // second-order roll-off of the pick shape (pickup and cable)
 };

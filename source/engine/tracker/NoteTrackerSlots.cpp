@@ -308,8 +308,10 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     {
         slot.bend = p - (float) slot.midiNote - slot.tuningOffset;
     }
+    // A pitch that moved to another fret restarts the note; one that came back to the note's own
+    // (a bend let go, a wobble) goes on as a bend.
     else if (std::abs (p - q) > fretJumpSemitones && std::abs (p - std::round (p)) < onFretSemitones
-             && std::abs (std::round (p) - std::round (q)) >= 1.0f)
+             && std::abs (std::round (p) - std::round (q)) >= 1.0f && clampNote (p) != slot.midiNote)
     {
         restartAtFret (slot, p, sink);
         return;
