@@ -547,8 +547,11 @@ float NoteTracker::missingFundamental (float frequency, float gridSalience, cons
         // with its second the third partial of the pitch under the octave. On a bright string,
         // whose third partial is the strongest odd one, the odd partials' share then falls under
         // the limit, although their whole series stands in the spectrum.
-        if (divisor == 2 && best > sharedOctaveShare * gridSalience && isSharedOctave (bestFrequency, found, numFound)
-            && hasCompleteOddSeries (bestFrequency) && isPlausibleFundamental (bestFrequency, true))
+        // A note that rings already is held to no share: as it rings out its odd partials fade
+        // faster than the partials of its octave.
+        if (divisor == 2 && (best > sharedOctaveShare * gridSalience || isHeldNote (bestFrequency))
+            && isSharedOctave (bestFrequency, found, numFound) && hasCompleteOddSeries (bestFrequency)
+            && isPlausibleFundamental (bestFrequency, true))
             return bestFrequency;
     }
     return frequency;
