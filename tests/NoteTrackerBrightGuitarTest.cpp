@@ -379,9 +379,17 @@ TEST (NoteTrackerBrightGuitar, DyadsStartBothNotesAndNothingAtTheirCommonPeriod)
     // Two strings a fifth or a major third apart share partials; their common period lies an
     // octave (a fifth) or two (a major third) under the lower note, and the single pitch may hear
     // it. Both notes start, once each, nothing else does, and neither ends while they ring.
+    // In the fifths from B2 up the search finds the upper note first: its cancellation takes the
+    // lower note's third partial (its own second) with it, and the odd partials left under the
+    // lower note's octave fall short of the share that names a missing fundamental. As the steel
+    // fifths from C#4 up ring on, that share keeps falling: the lower note's odd partials fade
+    // faster than its octave's.
     const DyadCase cases[] = { { 43, 50, &steelProfile }, { 44, 51, &steelProfile }, { 45, 52, &steelProfile },
+                               { 47, 54, &steelProfile }, { 59, 66, &steelProfile }, { 60, 67, &steelProfile },
+                               { 61, 68, &steelProfile }, { 63, 70, &steelProfile }, { 67, 74, &steelProfile },
                                { 60, 64, &steelProfile }, { 57, 61, &cleanProfile }, { 58, 62, &cleanProfile },
-                               { 59, 63, &cleanProfile }, { 60, 64, &cleanProfile } };
+                               { 59, 63, &cleanProfile }, { 60, 64, &cleanProfile }, { 60, 67, &cleanProfile },
+                               { 64, 71, &cleanProfile }, { 65, 72, &cleanProfile }, { 67, 74, &cleanProfile } };
     for (const auto& c : cases)
     {
         Tone low, high;

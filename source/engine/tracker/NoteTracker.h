@@ -204,7 +204,8 @@ private:
     static void takeMaxima (const float* a, const float* b, float* out, int count) noexcept;
     int pickPlausibleGridPoint();
     float flatSalience (float frequency) const;
-    float missingFundamental (float frequency, float gridSalience) const;
+    float missingFundamental (float frequency, float gridSalience, const PitchCandidate* found, int numFound) const;
+    bool isSharedOctave (float frequency, const PitchCandidate* found, int numFound) const;
     float bandValue (const float* spectrum, int first, int last, int bin, float fraction) const noexcept;
     float windowMaximum (int first, int last) const noexcept;
     int harmonicCount (float frequency, int limit) const noexcept;

@@ -72,6 +72,8 @@ constexpr float gateMarginDb = 9.0f;
 constexpr int maxPicks = 12;
 constexpr int implausibleNeighbours = 2;
 constexpr float missingFundamentalShare = 0.45f;
+constexpr float sharedOctaveShare = 0.25f; // the same, under an octave whose third partial a note a fifth above took
+constexpr float fifthRatio = 1.5f;
 constexpr float missingFundamentalOffsets[] = { -0.25f, -0.125f, 0.0f, 0.125f, 0.25f };
 
 // Peaks, plausibility, refinement and cancellation

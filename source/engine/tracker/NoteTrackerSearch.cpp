@@ -240,7 +240,7 @@ int NoteTracker::findCandidates (PitchCandidate* out, int maxCount)
         if (count == 0)
             reference = r;
 
-        const float fundamental = refineFundamental (missingFundamental (t, r));
+        const float fundamental = refineFundamental (missingFundamental (t, r, out, count));
         out[count++] = { fundamental, r, false, false };
         cancelCandidate (fundamental);
     }
@@ -522,7 +522,7 @@ float NoteTracker::flatSalience (float frequency) const
     return sum;
 }
 
-float NoteTracker::missingFundamental (float frequency, float gridSalience) const
+float NoteTracker::missingFundamental (float frequency, float gridSalience, const PitchCandidate* found, int numFound) const
 {
     for (const int divisor : { 3, 2 })
     {
@@ -543,8 +543,29 @@ float NoteTracker::missingFundamental (float frequency, float gridSalience) cons
         }
         if (best > missingFundamentalShare * gridSalience && isPlausibleFundamental (bestFrequency, true))
             return bestFrequency;
+        // A note found a fifth above has taken its own partials out of the working spectrum, and
+        // with its second the third partial of the pitch under the octave. On a bright string,
+        // whose third partial is the strongest odd one, the odd partials' share then falls under
+        // the limit, although their whole series stands in the spectrum.
+        // A note that rings already is held to no share: as it rings out its odd partials fade
+        // faster than the partials of its octave.
+        if (divisor == 2 && (best > sharedOctaveShare * gridSalience || isHeldNote (bestFrequency))
+            && isSharedOctave (bestFrequency, found, numFound) && hasCompleteOddSeries (bestFrequency)
+            && isPlausibleFundamental (bestFrequency, true))
+            return bestFrequency;
     }
     return frequency;
+}
+
+bool NoteTracker::isSharedOctave (float frequency, const PitchCandidate* found, int numFound) const
+{
+    // A note was found a fifth above the pitch in this frame, and the pitch is no partial of a
+    // sounding note (the odd series of such a partial would be that note's own).
+    for (const auto& slot : slots)
+        if (slot.active && isHarmonicOf (frequency, slot.frequency, noteHarmonicSemitones))
+            return false;
+    return std::any_of (found, found + numFound, [frequency] (const PitchCandidate& c)
+                        { return isWithin (c.frequency, fifthRatio * frequency, noteHarmonicSemitones); });
 }
 
 float NoteTracker::harmonicSalience (float frequency, const float* spectrum, int skipMultiple) const
