@@ -527,6 +527,7 @@ struct ChordCase
     const char* file;
     std::vector<int> chord;  // the strummed notes
     std::vector<int> found;  // those the tracker must start, once each
+    double heldUntil = 0.0;  // seconds before which none of those may end (0: not checked)
 };
 
 TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
@@ -540,6 +541,11 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // and fourth partials: the search passes them over for more than a tenth of a second at
         // a time, although no string is picked again or muted.
         { "clean-a-chord.wav", { 45, 52, 57, 61, 64 }, { 45, 52, 57, 61 } },
+        // The nylon guitar's E minor (E2 B2 E3 G3 B3 E4) strummed at 100 ms and ringing to the
+        // end, unmuted. From about a second on the search returns no candidate at or near the
+        // E2, the B3 or the E4 for longer than it allows a lost note, while their partials
+        // still sound and no string is picked again.
+        { "nylon-em-chord.wav", { 40, 47, 52, 55, 59, 64 }, { 40, 52, 55, 59, 64 }, 1.5 },
     };
     for (const auto& c : cases)
     {
@@ -551,8 +557,13 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         const auto ons = noteOns (events);
         for (const int note : c.chord)
             EXPECT_LE (std::count (ons.begin(), ons.end(), note), 1) << "note " << note << " restarted";
+        const auto offs = noteOffs (events);
         for (const int note : c.found)
+        {
             EXPECT_EQ (std::count (ons.begin(), ons.end(), note), 1) << note;
+            for (auto [off, end] = offs.equal_range (note); off != end; ++off)
+                EXPECT_GT (off->second, c.heldUntil) << "note " << note << " ended while it rang";
+        }
     }
 }
 
