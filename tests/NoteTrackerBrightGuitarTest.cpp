@@ -460,6 +460,85 @@ TEST (NoteTrackerBrightGuitar, AdjacentStringsOfAStrumDoNotEndEachOther)
     }
 }
 
+struct DampedCase
+{
+    const char* name;
+    std::vector<double> chord; // low to high, one string each
+    const Profile* profile;
+    double damped;             // the string damped while the others ring
+};
+
+TEST (NoteTrackerBrightGuitar, AStringDampedInARingingChordEnds)
+{
+    // Chords strummed and left to ring, one string damped by a finger on the way: the level
+    // hardly falls and no string is picked, but that string's partials are gone. Its note ends
+    // there, not when the whole chord is muted.
+    const DampedCase cases[] = { { "warm A, C#4 damped", { 45, 52, 57, 61, 64 }, &jazzProfile, 61 },
+                                 { "clean A, C#4 damped", { 45, 52, 57, 61, 64 }, &cleanProfile, 61 },
+                                 { "warm D, F#4 damped", { 50, 57, 62, 66 }, &jazzProfile, 66 },
+                                 { "clean E, G#3 damped", { 40, 47, 52, 56, 59, 64 }, &cleanProfile, 56 } };
+    constexpr double dampAt = 0.7, muteAt = 1.25, allowedDelay = 0.15;
+    for (const auto& c : cases)
+    {
+        std::vector<Tone> tones;
+        for (size_t i = 0; i < c.chord.size(); ++i)
+        {
+            Tone tone;
+            tone.note = c.chord[i];
+            tone.profile = c.profile;
+            tone.start = 0.05 + (double) i * 0.015;
+            tone.duration = (c.chord[i] == c.damped ? dampAt : muteAt) - tone.start;
+            tones.push_back (tone);
+        }
+        const auto events = track (render (tones, 1.5));
+        SCOPED_TRACE (std::string (c.name) + ":" + describe (events));
+
+        const auto ons = noteOns (events);
+        EXPECT_EQ (std::count (ons.begin(), ons.end(), (int) c.damped), 1);
+        const auto offs = noteOffs (events);
+        const auto off = offs.find ((int) c.damped);
+        ASSERT_NE (off, offs.end());
+        EXPECT_GT (off->second, dampAt);
+        EXPECT_LT (off->second, dampAt + allowedDelay) << "the damped string rang on";
+    }
+}
+
+struct PickCase
+{
+    const char* file;
+    int note;
+    double pick; // seconds
+};
+
+TEST (NoteTrackerBrightGuitar, SoundfontLostStrayNoteDoesNotTakeAPickedOne)
+{
+    // A stray note the tracker started and then lost is not held as a string that rings on:
+    // held, it would take the candidate of a string picked later near its pitch, which would
+    // never start.
+    const PickCase cases[] = {
+        // The nylon guitar's D chord (D3 A3 D4 F#4) strummed at 100 ms: a G#3 starts from the
+        // strum's attack, a semitone under the A3, and is lost before its tuning is learnt.
+        { "nylon-d-chord.wav", 57, 0.115 },
+        // Cut from a steel-string line (D3, E3, G3, each held until the next is picked at 250 ms
+        // intervals): a G3 starts from the E3's sound at 330 ms, with no chord around it, and is
+        // lost; the G3 is picked at 500 ms.
+        { "steel-line-g3.wav", 55, 0.5 },
+    };
+    constexpr double latestStart = 0.1;
+    for (const auto& c : cases)
+    {
+        const auto signal = loadExcerpt (c.file);
+        ASSERT_FALSE (signal.empty()) << c.file;
+        const auto events = track (signal);
+        SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
+
+        EXPECT_TRUE (std::any_of (events.begin(), events.end(), [&c] (const Stamped& e)
+                                  { return e.event.type == TrackedNoteEvent::noteOn && e.event.midiNote == c.note
+                                           && e.seconds >= c.pick && e.seconds <= c.pick + latestStart; }))
+            << "note " << c.note << " not started at its pick";
+    }
+}
+
 struct ClickCase
 {
     const char* name;
