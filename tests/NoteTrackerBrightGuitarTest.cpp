@@ -510,10 +510,10 @@ struct PickCase
     double pick; // seconds
 };
 
-TEST (NoteTrackerBrightGuitar, SoundfontLostStrayNoteDoesNotTakeAPickedOne)
+TEST (NoteTrackerBrightGuitar, SoundfontLostNoteDoesNotTakeALaterPick)
 {
-    // A stray note the tracker started and then lost is not held as a string that rings on:
-    // held, it would take the candidate of a string picked later near its pitch, which would
+    // A note the tracker lost is held on only while nothing can have touched its string: held
+    // longer, it would take the candidate of a string picked later near its pitch, which would
     // never start.
     const PickCase cases[] = {
         // The nylon guitar's D chord (D3 A3 D4 F#4) strummed at 100 ms: a G#3 starts from the
@@ -523,6 +523,9 @@ TEST (NoteTrackerBrightGuitar, SoundfontLostStrayNoteDoesNotTakeAPickedOne)
         // intervals): a G3 starts from the E3's sound at 330 ms, with no chord around it, and is
         // lost; the G3 is picked at 500 ms.
         { "steel-line-g3.wav", 55, 0.5 },
+        // The end of a steel-string line: its last E2, picked at 100 ms, rings on after its key
+        // among stray partials and is lost; half a second later the E2 is picked again.
+        { "steel-line-e2.wav", 40, 0.95 },
     };
     constexpr double latestStart = 0.1;
     for (const auto& c : cases)
@@ -625,6 +628,10 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // E2, the B3 or the E4 for longer than it allows a lost note, while their partials
         // still sound and no string is picked again.
         { "nylon-em-chord.wav", { 40, 47, 52, 55, 59, 64 }, { 40, 52, 55, 59, 64 }, 1.5 },
+        // The jazz guitar's E major (E2 B2 E3 G#3 B3 E4) strummed at 100 ms, the E2 found last:
+        // with all six voices taken, candidates at partials of the chord's notes (F#4, G#4, E6)
+        // would each push a ringing string out.
+        { "jazz-e-chord.wav", { 40, 47, 52, 56, 59, 64 }, { 40, 47, 52, 56, 59, 64 }, 1.5 },
     };
     for (const auto& c : cases)
     {

@@ -256,6 +256,7 @@ private:
     bool lacksFifthPartial (float frequency) const;
     PendingNote* pendingEntryFor (const PitchCandidate& candidate);
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;
+    bool isPartialOfFullChord (float frequency) const;
     bool makeRoom (const bool* fresh, EventSink& sink);
     void clearUnseenPendingNotes();
     void sendReattacks (const bool* fresh, EventSink& sink);

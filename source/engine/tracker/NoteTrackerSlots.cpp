@@ -253,6 +253,13 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
             match = i;
         }
     }
+    // A note lost before a pick that came after its strum was held only while nothing touched
+    // its string: what stands at its pitch now is that pick's, a note of its own.
+    if (match >= 0 && slot.misses >= missesToEnd && onsetHop > hopIndex - slot.misses && onsetHop - slot.startHop > strumHops)
+    {
+        ++slot.misses;
+        return;
+    }
     float frequencyFactor = 1.0f;
     if (match < 0)
     {
@@ -396,6 +403,10 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     if (entry->hops < harmonicWaitHops && isHarmonicOfLowerPending (*entry))
         return;
 
+    // With every voice taken, an unconfirmed pitch at a partial of a note still sounding is that
+    // note's partial: a seventh note would push out a string that rings.
+    if (! entry->confirmed && isPartialOfFullChord (entry->frequency))
+        return;
     if (! makeRoom (fresh, sink))
     {
         entry->hops = 0;
@@ -430,6 +441,17 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
             emitNoteOff (slots[other], sink);
 
     *entry = {};
+}
+
+bool NoteTracker::isPartialOfFullChord (float frequency) const
+{
+    if (std::count_if (std::begin (slots), std::end (slots), [] (const NoteSlot& slot) { return slot.active; }) < maxVoices)
+        return false;
+    return std::any_of (std::begin (slots), std::end (slots), [this, frequency] (const NoteSlot& slot)
+                        {
+                            return slot.active && isHarmonicOf (frequency, slot.frequency, noteHarmonicSemitones)
+                                   && (slot.misses < missesToEnd || (isRingingSinceItsStrum (slot) && isSoundingInItsStrum (slot)));
+                        });
 }
 
 bool NoteTracker::lacksFifthPartial (float frequency) const
