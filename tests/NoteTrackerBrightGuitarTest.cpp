@@ -468,6 +468,88 @@ TEST (NoteTrackerBrightGuitar, AdjacentStringsOfAStrumDoNotEndEachOther)
     }
 }
 
+struct DampedCase
+{
+    const char* name;
+    std::vector<double> chord; // low to high, one string each
+    const Profile* profile;
+    double damped;             // the string damped while the others ring
+};
+
+TEST (NoteTrackerBrightGuitar, AStringDampedInARingingChordEnds)
+{
+    // Chords strummed and left to ring, one string damped by a finger on the way: the level
+    // hardly falls and no string is picked, but that string's partials are gone. Its note ends
+    // there, not when the whole chord is muted.
+    const DampedCase cases[] = { { "warm A, C#4 damped", { 45, 52, 57, 61, 64 }, &jazzProfile, 61 },
+                                 { "clean A, C#4 damped", { 45, 52, 57, 61, 64 }, &cleanProfile, 61 },
+                                 { "warm D, F#4 damped", { 50, 57, 62, 66 }, &jazzProfile, 66 },
+                                 { "clean E, G#3 damped", { 40, 47, 52, 56, 59, 64 }, &cleanProfile, 56 } };
+    constexpr double dampAt = 0.7, muteAt = 1.25, allowedDelay = 0.15;
+    for (const auto& c : cases)
+    {
+        std::vector<Tone> tones;
+        for (size_t i = 0; i < c.chord.size(); ++i)
+        {
+            Tone tone;
+            tone.note = c.chord[i];
+            tone.profile = c.profile;
+            tone.start = 0.05 + (double) i * 0.015;
+            tone.duration = (c.chord[i] == c.damped ? dampAt : muteAt) - tone.start;
+            tones.push_back (tone);
+        }
+        const auto events = track (render (tones, 1.5));
+        SCOPED_TRACE (std::string (c.name) + ":" + describe (events));
+
+        const auto ons = noteOns (events);
+        EXPECT_EQ (std::count (ons.begin(), ons.end(), (int) c.damped), 1);
+        const auto offs = noteOffs (events);
+        const auto off = offs.find ((int) c.damped);
+        ASSERT_NE (off, offs.end());
+        EXPECT_GT (off->second, dampAt);
+        EXPECT_LT (off->second, dampAt + allowedDelay) << "the damped string rang on";
+    }
+}
+
+struct PickCase
+{
+    const char* file;
+    int note;
+    double pick; // seconds
+};
+
+TEST (NoteTrackerBrightGuitar, SoundfontLostNoteDoesNotTakeALaterPick)
+{
+    // A note the tracker lost is held on only while nothing can have touched its string: held
+    // longer, it would take the candidate of a string picked later near its pitch, which would
+    // never start.
+    const PickCase cases[] = {
+        // The nylon guitar's D chord (D3 A3 D4 F#4) strummed at 100 ms: a G#3 starts from the
+        // strum's attack, a semitone under the A3, and is lost before its tuning is learnt.
+        { "nylon-d-chord.wav", 57, 0.115 },
+        // Cut from a steel-string line (D3, E3, G3, each held until the next is picked at 250 ms
+        // intervals): a G3 starts from the E3's sound at 330 ms, with no chord around it, and is
+        // lost; the G3 is picked at 500 ms.
+        { "steel-line-g3.wav", 55, 0.5 },
+        // The end of a steel-string line: its last E2, picked at 100 ms, rings on after its key
+        // among stray partials and is lost; half a second later the E2 is picked again.
+        { "steel-line-e2.wav", 40, 0.95 },
+    };
+    constexpr double latestStart = 0.1;
+    for (const auto& c : cases)
+    {
+        const auto signal = loadExcerpt (c.file);
+        ASSERT_FALSE (signal.empty()) << c.file;
+        const auto events = track (signal);
+        SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
+
+        EXPECT_TRUE (std::any_of (events.begin(), events.end(), [&c] (const Stamped& e)
+                                  { return e.event.type == TrackedNoteEvent::noteOn && e.event.midiNote == c.note
+                                           && e.seconds >= c.pick && e.seconds <= c.pick + latestStart; }))
+            << "note " << c.note << " not started at its pick";
+    }
+}
+
 struct ClickCase
 {
     const char* name;
@@ -535,6 +617,7 @@ struct ChordCase
     const char* file;
     std::vector<int> chord;  // the strummed notes
     std::vector<int> found;  // those the tracker must start, once each
+    double heldUntil = 0.0;  // seconds before which none of those may end (0: not checked)
 };
 
 TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
@@ -552,6 +635,15 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // single pitch's short window hears the E3 through the other strings' beating, up to a
         // semitone sharp from hop to hop, while the frame measures it steadily: no fret move.
         { "nylon-c-chord.wav", { 48, 52, 55, 60, 64 }, { 52, 55, 60 } },
+        // The nylon guitar's E minor (E2 B2 E3 G3 B3 E4) strummed at 100 ms and ringing to the
+        // end, unmuted. From about a second on the search returns no candidate at or near the
+        // E2, the B3 or the E4 for longer than it allows a lost note, while their partials
+        // still sound and no string is picked again.
+        { "nylon-em-chord.wav", { 40, 47, 52, 55, 59, 64 }, { 40, 52, 55, 59, 64 }, 1.5 },
+        // The jazz guitar's E major (E2 B2 E3 G#3 B3 E4) strummed at 100 ms, the E2 found last:
+        // with all six voices taken, candidates at partials of the chord's notes (F#4, G#4, E6)
+        // would each push a ringing string out.
+        { "jazz-e-chord.wav", { 40, 47, 52, 56, 59, 64 }, { 40, 47, 52, 56, 59, 64 }, 1.5 },
     };
     for (const auto& c : cases)
     {
@@ -563,8 +655,13 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         const auto ons = noteOns (events);
         for (const int note : c.chord)
             EXPECT_LE (std::count (ons.begin(), ons.end(), note), 1) << "note " << note << " restarted";
+        const auto offs = noteOffs (events);
         for (const int note : c.found)
+        {
             EXPECT_EQ (std::count (ons.begin(), ons.end(), note), 1) << note;
+            for (auto [off, end] = offs.equal_range (note); off != end; ++off)
+                EXPECT_GT (off->second, c.heldUntil) << "note " << note << " ended while it rang";
+        }
     }
 }
 

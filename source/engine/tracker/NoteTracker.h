@@ -54,6 +54,8 @@ public:
         int32_t age = 0;
         int32_t misses = 0;
         int32_t startHop = 0;
+        float partialsAtLoss = 0.0f;  // its strongest first partials when it last lost its candidate
+        float levelAtLossDb = 0.0f;   // the frame level then
         float pitchHistory[historyLength] = {};
     };
 
@@ -256,12 +258,15 @@ private:
     bool lacksFifthPartial (float frequency) const;
     PendingNote* pendingEntryFor (const PitchCandidate& candidate);
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;
+    bool isPartialOfFullChord (float frequency) const;
     bool makeRoom (const bool* fresh, EventSink& sink);
     void clearUnseenPendingNotes();
     void sendReattacks (const bool* fresh, EventSink& sink);
     void endVanishedNotes (const PitchCandidate* candidates, int numCandidates, EventSink& sink);
     bool isFundamentalSounding (const NoteSlot& slot) const;
     bool isRingingSinceItsStrum (const NoteSlot& slot) const noexcept;
+    bool isSoundingInItsStrum (const NoteSlot& slot) const;
+    float strongestFirstPartials (float frequency) const;
     bool isUntouchedSinceItsStart (const NoteSlot& slot) const noexcept;
 
     void fillSlot (NoteSlot& slot, int note, float frequency, float strength, float pitch, int age, float tuning);

@@ -275,6 +275,13 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
             match = i;
         }
     }
+    // A note lost before a pick that came after its strum was held only while nothing touched
+    // its string: what stands at its pitch now is that pick's, a note of its own.
+    if (match >= 0 && slot.misses >= missesToEnd && onsetHop > hopIndex - slot.misses && onsetHop - slot.startHop > strumHops)
+    {
+        ++slot.misses;
+        return;
+    }
     float frequencyFactor = 1.0f;
     if (match < 0)
     {
@@ -283,7 +290,11 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     }
     if (match < 0)
     {
-        ++slot.misses;
+        if (++slot.misses == 1)
+        {
+            slot.partialsAtLoss = strongestFirstPartials (slot.frequency);
+            slot.levelAtLossDb = levelDb;
+        }
         return;
     }
 
@@ -416,6 +427,10 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     if (entry->hops < harmonicWaitHops && isHarmonicOfLowerPending (*entry))
         return;
 
+    // With every voice taken, an unconfirmed pitch at a partial of a note still sounding is that
+    // note's partial: a seventh note would push out a string that rings.
+    if (! entry->confirmed && isPartialOfFullChord (entry->frequency))
+        return;
     if (! makeRoom (fresh, sink))
     {
         entry->hops = 0;
@@ -450,6 +465,17 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
             emitNoteOff (slots[other], sink);
 
     *entry = {};
+}
+
+bool NoteTracker::isPartialOfFullChord (float frequency) const
+{
+    if (std::count_if (std::begin (slots), std::end (slots), [] (const NoteSlot& slot) { return slot.active; }) < maxVoices)
+        return false;
+    return std::any_of (std::begin (slots), std::end (slots), [this, frequency] (const NoteSlot& slot)
+                        {
+                            return slot.active && isHarmonicOf (frequency, slot.frequency, noteHarmonicSemitones)
+                                   && (slot.misses < missesToEnd || (isRingingSinceItsStrum (slot) && isSoundingInItsStrum (slot)));
+                        });
 }
 
 bool NoteTracker::lacksFifthPartial (float frequency) const
@@ -596,13 +622,17 @@ void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCan
         // and no mute came since its strum: when every other partial of a chord note is another
         // note's, the search may pass it over for seconds, and a note that is itself a partial of
         // a lower one has no fundamental of its own to show.
+        // A note of a strum may also go unreturned with no candidate near it at all, masked by
+        // louder strings or cancelled as a harmonic of another candidate: while no pick and no
+        // mute came and its partials still sound, it rings on.
         const bool sharesPartials = std::any_of (candidates, candidates + numCandidates, [&slot] (const PitchCandidate& c)
                                                  { return isHarmonicOf (c.frequency, slot.frequency, noteHarmonicSemitones)
                                                           || isHarmonicOf (slot.frequency, c.frequency, noteHarmonicSemitones); });
         const int missesAllowed = sharesPartials ? missesToEndInChord : missesToEnd;
         if (quiet && slot.misses >= missesToEndWhenQuiet)
             emitNoteOff (slot, sink);
-        else if (slot.misses >= missesAllowed && ! (sharesPartials && (isRingingSinceItsStrum (slot) || isFundamentalSounding (slot))))
+        else if (slot.misses >= missesAllowed && ! (sharesPartials && (isRingingSinceItsStrum (slot) || isFundamentalSounding (slot)))
+                 && ! (isRingingSinceItsStrum (slot) && isSoundingInItsStrum (slot)))
             emitNoteOff (slot, sink);
     }
 }
@@ -612,6 +642,29 @@ bool NoteTracker::isRingingSinceItsStrum (const NoteSlot& slot) const noexcept
     // Neither a pick nor a fall of the level has come since the strum that started it: a
     // guitar string rings until it is picked again or muted.
     return onsetHop - slot.startHop <= strumHops && levelDropHop < slot.startHop;
+}
+
+bool NoteTracker::isSoundingInItsStrum (const NoteSlot& slot) const
+{
+    // A note past its learning, started with at least two others (a chord, not a line or a
+    // dyad, where a string that has stopped is soon picked again), whose first partials have not
+    // fallen far further than the whole sound since it lost its candidate: no string was damped.
+    // A young note may still be a neighbouring string's attack, and would take its candidate.
+    if (slot.age <= learningAge)
+        return false;
+    const auto partners = std::count_if (std::begin (slots), std::end (slots), [&slot] (const NoteSlot& other)
+                                         { return other.active && &other != &slot
+                                                  && std::abs (other.startHop - slot.startHop) <= strumHops; });
+    if (partners < strumPartners)
+        return false;
+    const float fallDb = 20.0f * std::log10 (std::max (strongestFirstPartials (slot.frequency), 1.0e-9f)
+                                             / std::max (slot.partialsAtLoss, 1.0e-9f));
+    return fallDb >= levelDb - slot.levelAtLossDb - lostNoteFallDb;
+}
+
+float NoteTracker::strongestFirstPartials (float frequency) const
+{
+    return findPartialPeaks (frequency, harmonicCount (frequency, lostNotePartials)).strongest;
 }
 
 bool NoteTracker::isUntouchedSinceItsStart (const NoteSlot& slot) const noexcept
