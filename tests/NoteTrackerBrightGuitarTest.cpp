@@ -350,9 +350,13 @@ TEST (NoteTrackerBrightGuitar, LowNoteWhoseFundamentalFadesFirstStaysOneNote)
     // The fundamental dies within a third of a second while the octave rings on: the note is
     // still the one picked, and it ends at the mute. On the clean guitar the fundamental starts
     // 32 dB under the third partial and is never a tenth of it: the single pitch hears the string
-    // while the fundamental is still a small peak of its own under a whole upper series.
-    expectOneHeldNoteEach ({ { "steel F2", 41, &steelProfile }, { "steel B2", 47, &steelProfile },
-                             { "steel A2", 45, &steelProfile }, { "steel D3", 50, &steelProfile },
+    // while the fundamental is still a small peak of its own under a whole upper series. On the
+    // steel E2 and G2 the frame cannot show the fading fundamental at all in the first hops after
+    // the pick, while the single pitch already hears the string surely: a stray component of the
+    // attack may not start a note meanwhile, nor a skirt candidate pull the note off its pitch.
+    expectOneHeldNoteEach ({ { "steel E2", 40, &steelProfile }, { "steel F2", 41, &steelProfile },
+                             { "steel G2", 43, &steelProfile }, { "steel A2", 45, &steelProfile },
+                             { "steel B2", 47, &steelProfile }, { "steel D3", 50, &steelProfile },
                              { "clean E2", 40, &cleanProfile }, { "clean F2", 41, &cleanProfile },
                              { "clean G2", 43, &cleanProfile }, { "clean A2", 45, &cleanProfile },
                              { "clean B2", 47, &cleanProfile }, { "clean D3", 50, &cleanProfile } },

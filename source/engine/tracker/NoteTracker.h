@@ -221,7 +221,7 @@ private:
     };
     PartialPeaks findPartialPeaks (float frequency, int count) const;
     bool hasCompleteOddSeries (float frequency, bool withFundamental = true) const;
-    bool hasFadingFundamentalSeries (float frequency) const;
+    bool hasFadingFundamentalSeries (float frequency, bool withFundamental = true) const;
     bool isHeldNote (float frequency) const noexcept;
     float harmonicSalience (float frequency, const float* spectrum, int skipMultiple) const;
     float refineFundamental (float frequency) const;

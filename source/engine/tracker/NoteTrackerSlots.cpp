@@ -54,8 +54,11 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     // confirms the pitch but is no single pitch that may silence the other candidates. A weak
     // fundamental whose odd partials all stand out is a bright low string's own, not an octave
     // error, and no common period of two notes either.
-    // A sure single pitch over a fading fundamental whose upper series is whole is that string's too.
-    const bool oddSeries = hasCompleteOddSeries (f) || (confidence > fadingFundamentalConfidence && hasFadingFundamentalSeries (f));
+    // A sure single pitch over a fading fundamental whose upper series is whole is that string's
+    // too. Right after a pick, before the frame can show so low a fundamental at all, the whole
+    // upper series is enough: the estimate measured the period itself.
+    const bool oddSeries = hasCompleteOddSeries (f)
+                           || (confidence > fadingFundamentalConfidence && hasFadingFundamentalSeries (f, isResolvedSinceOnset (f)));
     const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, nullptr);
     const float atOctave = findSpectralPeak (magnitude.data(), 2.0f * f, harmonicPeakTolerance, nullptr);
     // Right after a pick the frame cannot show a low fundamental yet: no octave is decided on it,
