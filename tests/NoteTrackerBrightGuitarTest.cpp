@@ -526,6 +526,28 @@ TEST (NoteTrackerBrightGuitar, SoundfontLowStringPickedWhileAnotherRingsStartsOn
     EXPECT_EQ (started, std::vector<int> { 44 });
 }
 
+TEST (NoteTrackerBrightGuitar, SoundfontStringPickedAFretFromARingingOneStartsNoOctave)
+{
+    // Cut from runs of single notes: each note picked at 300 ms while the one before it, a
+    // semitone lower, still rings after its key. The frame cannot tell the two fundamentals
+    // apart and gives the merged peak to the old note, while the new string's octave stands
+    // apart at once (on the nylon A#2 the single pitch hears that octave too, on the attack).
+    // The picked note starts, once; its octave does not.
+    const ExcerptCase cases[] = { { "steel-cs3-after-c3.wav", 49 }, { "steel-e3-after-ds3.wav", 52 },
+                                  { "steel-f3-after-e3.wav", 53 }, { "nylon-as2-after-a2.wav", 46 } };
+    for (const auto& c : cases)
+    {
+        const auto signal = loadExcerpt (c.file);
+        ASSERT_FALSE (signal.empty()) << c.file;
+        const auto events = track (signal);
+        SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
+
+        const auto ons = noteOns (events);
+        EXPECT_EQ (std::count (ons.begin(), ons.end(), c.note), 1);
+        EXPECT_EQ (std::count (ons.begin(), ons.end(), c.note + 12), 0) << "the picked string's octave became a note";
+    }
+}
+
 struct ChordCase
 {
     const char* file;

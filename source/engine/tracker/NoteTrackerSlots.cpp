@@ -392,6 +392,10 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     // pitch, which measures the period itself, may start a note that the frame cannot resolve yet.
     if (! entry->confirmed && ! isResolvedSinceOnset (entry->frequency))
         return;
+    // Nor the octave of a string picked a fret from one that still rings, even when the single
+    // pitch agrees: on the attack its short window hears that octave as readily.
+    if (isOctaveOfUnresolvedNote (entry->frequency))
+        return;
     if (entry->hops < harmonicWaitHops && isHarmonicOfLowerPending (*entry))
         return;
 
@@ -429,6 +433,22 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
             emitNoteOff (slots[other], sink);
 
     *entry = {};
+}
+
+bool NoteTracker::isOctaveOfUnresolvedNote (float frequency) const
+{
+    // A string picked a fret or so from one that still rings: the frame cannot tell the new
+    // fundamental from the old one beside it, and the search gives the merged peak to the old
+    // note, while the new string's octave already stands apart. Until the frame holds a few more
+    // of the lower pitch's periods than any other pitch needs (or the single pitch hears it
+    // first), a candidate at its octave may be that string's partial, not a note.
+    const float lower = 0.5f * frequency;
+    if (lower < (float) lowestPitchHz || isResolvedSinceOnset (lower * resolvingPeriods / maskedResolvingPeriods))
+        return false;
+    return std::any_of (std::begin (slots), std::end (slots), [this, lower] (const NoteSlot& slot)
+                        { return slot.active && slot.startHop < onsetHop
+                                 && isWithin (lower, slot.frequency, maskedFundamentalSemitones)
+                                 && ! isWithin (lower, slot.frequency, noteHarmonicSemitones); });
 }
 
 bool NoteTracker::lacksFifthPartial (float frequency) const
