@@ -528,13 +528,14 @@ TEST (NoteTrackerBrightGuitar, SoundfontLowStringPickedWhileAnotherRingsStartsOn
 
 TEST (NoteTrackerBrightGuitar, SoundfontStringPickedAFretFromARingingOneStartsNoOctave)
 {
-    // Cut from runs of single notes: each note picked at 300 ms while the one before it, a
-    // semitone lower, still rings after its key. The frame cannot tell the two fundamentals
-    // apart and gives the merged peak to the old note, while the new string's octave stands
-    // apart at once (on the nylon A#2 the single pitch hears that octave too, on the attack).
-    // The picked note starts, once; its octave does not.
+    // Each note picked at about 300 ms while the one before it, a semitone to a minor third
+    // lower, still rings: cut from runs of single notes and from a clean electric's line. The
+    // frame cannot tell the two fundamentals apart and gives the merged peak to the old note,
+    // while the new string's octave stands apart at once (on the nylon A#2 the single pitch
+    // hears that octave too, on the attack). The picked note starts, once; its octave does not.
     const ExcerptCase cases[] = { { "steel-cs3-after-c3.wav", 49 }, { "steel-e3-after-ds3.wav", 52 },
-                                  { "steel-f3-after-e3.wav", 53 }, { "nylon-as2-after-a2.wav", 46 } };
+                                  { "steel-f3-after-e3.wav", 53 }, { "nylon-as2-after-a2.wav", 46 },
+                                  { "clean-b2-after-a2.wav", 47 }, { "clean-d3-after-b2.wav", 50 } };
     for (const auto& c : cases)
     {
         const auto signal = loadExcerpt (c.file);
