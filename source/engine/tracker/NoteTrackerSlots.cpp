@@ -439,9 +439,10 @@ bool NoteTracker::isOctaveOfUnresolvedNote (float frequency) const
 {
     // A string picked a fret or two from one that still rings: the frame cannot tell the new
     // fundamental from the old one beside it, and the search gives the merged peak to the old
-    // note, while the new string's octave, twice as far from the old one's, already stands apart. Until the frame holds a few more
-    // of the lower pitch's periods than any other pitch needs (or the single pitch hears it
-    // first), a candidate at its octave may be that string's partial, not a note.
+    // note, while the new string's octave, twice as far from the old one's, already stands
+    // apart. Until the frame holds a few more of the lower pitch's periods than any other pitch
+    // needs (or the single pitch hears it first), a candidate at its octave may be that
+    // string's partial, not a note.
     const float lower = 0.5f * frequency;
     if (lower < (float) lowestPitchHz || isResolvedSinceOnset (lower * resolvingPeriods / maskedResolvingPeriods))
         return false;
