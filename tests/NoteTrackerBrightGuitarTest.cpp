@@ -526,16 +526,20 @@ TEST (NoteTrackerBrightGuitar, SoundfontLowStringPickedWhileAnotherRingsStartsOn
     EXPECT_EQ (started, std::vector<int> { 44 });
 }
 
-TEST (NoteTrackerBrightGuitar, SoundfontStringPickedAFretFromARingingOneStartsNoOctave)
+TEST (NoteTrackerBrightGuitar, SoundfontStringPickedNearARingingOneStartsNoOctave)
 {
     // Each note picked at about 300 ms while the one before it, a semitone to a minor third
-    // lower, still rings: cut from runs of single notes and from a clean electric's line. The
-    // frame cannot tell the two fundamentals apart and gives the merged peak to the old note,
-    // while the new string's octave stands apart at once (on the nylon A#2 the single pitch
-    // hears that octave too, on the attack). The picked note starts, once; its octave does not.
+    // lower, still rings: cut from runs of single notes and from a clean electric's line.
+    // Low strings: the frame cannot tell the two fundamentals apart and gives the merged peak to
+    // the old note, while the new string's octave stands apart at once (on the nylon A#2 the
+    // single pitch hears that octave too, on the attack). High nylon strings: on the attack the
+    // single pitch reads twice the new note's period, where the frame shows no fundamental.
+    // The picked note starts, once; neither of its octaves does.
     const ExcerptCase cases[] = { { "steel-cs3-after-c3.wav", 49 }, { "steel-e3-after-ds3.wav", 52 },
-                                  { "steel-f3-after-e3.wav", 53 }, { "nylon-as2-after-a2.wav", 46 },
-                                  { "clean-b2-after-a2.wav", 47 }, { "clean-d3-after-b2.wav", 50 } };
+                                  { "steel-f3-after-e3.wav", 53 },  { "nylon-as2-after-a2.wav", 46 },
+                                  { "clean-b2-after-a2.wav", 47 },  { "clean-d3-after-b2.wav", 50 },
+                                  { "nylon-cs5-after-c5.wav", 73 }, { "nylon-gs5-after-g5.wav", 80 },
+                                  { "nylon-c6-after-b5.wav", 84 } };
     for (const auto& c : cases)
     {
         const auto signal = loadExcerpt (c.file);
@@ -545,7 +549,8 @@ TEST (NoteTrackerBrightGuitar, SoundfontStringPickedAFretFromARingingOneStartsNo
 
         const auto ons = noteOns (events);
         EXPECT_EQ (std::count (ons.begin(), ons.end(), c.note), 1);
-        EXPECT_EQ (std::count (ons.begin(), ons.end(), c.note + 12), 0) << "the picked string's octave became a note";
+        for (const int octave : { c.note - 12, c.note + 12 })
+            EXPECT_EQ (std::count (ons.begin(), ons.end(), octave), 0) << "an octave of the picked string became a note";
     }
 }
 

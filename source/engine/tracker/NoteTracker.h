@@ -234,6 +234,7 @@ private:
 
     void analyseFrame (int sampleOffset, TrackedNoteEvent* events, int capacity, int& count);
     int reconcileWithMonoPitch (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence);
+    bool isNearSoundingNote (float frequency) const noexcept;
     bool isSubharmonicOfAttack (const PitchCandidate* candidates, int numCandidates, float frequency,
                                 float confidence) const;
     bool hasOwnPartials (float frequency, int multiple) const;

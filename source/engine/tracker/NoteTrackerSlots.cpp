@@ -59,12 +59,19 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     // upper series is enough: the estimate measured the period itself.
     const bool oddSeries = hasCompleteOddSeries (f)
                            || (confidence > fadingFundamentalConfidence && hasFadingFundamentalSeries (f, isResolvedSinceOnset (f)));
-    const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, nullptr);
+    float atPitchFrequency = f;
+    const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, &atPitchFrequency);
     const float atOctave = findSpectralPeak (magnitude.data(), 2.0f * f, harmonicPeakTolerance, nullptr);
+    // On the attack of a string picked near one that sounds, the window may read twice the new
+    // note's period while the frame shows no fundamental there, only skirts: within a string's
+    // reach of a sounding note, a fundamental that stands out of the spectrum on neither side is
+    // as absent as a weak one.
+    const bool noFundamental = atPitch < monoOctaveCheckRatio * atOctave
+                               || (isNearSoundingNote (2.0f * f) && ! standsOut (atPitchFrequency, atPitch, false));
     // Right after a pick the frame cannot show a low fundamental yet: no octave is decided on it,
     // unless the estimate is the common period of a fifth. Its fifth partial is no note's, and
     // the frame shows that gap long before it could show the period itself.
-    const bool doubled = ! oddSeries && atPitch < monoOctaveCheckRatio * atOctave && 2.0f * f <= (float) highestPitchHz
+    const bool doubled = ! oddSeries && noFundamental && 2.0f * f <= (float) highestPitchHz
                          && (isResolvedSinceOnset (f) || lacksFifthPartial (f));
     if (doubled)
         f *= 2.0f;
@@ -119,6 +126,12 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     std::copy_backward (candidates, candidates + numCandidates, candidates + numCandidates + 1);
     candidates[0] = { f, strength, false, true };
     return numCandidates + 1;
+}
+
+bool NoteTracker::isNearSoundingNote (float frequency) const noexcept
+{
+    return std::any_of (std::begin (slots), std::end (slots), [frequency] (const NoteSlot& slot)
+                        { return slot.active && isWithin (frequency, slot.frequency, sameStringSemitones); });
 }
 
 bool NoteTracker::isSubharmonicOfAttack (const PitchCandidate* candidates, int numCandidates, float f,
