@@ -234,7 +234,6 @@ private:
 
     void analyseFrame (int sampleOffset, TrackedNoteEvent* events, int capacity, int& count);
     int reconcileWithMonoPitch (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence);
-    bool isNearSoundingNote (float frequency) const noexcept;
     bool isSubharmonicOfAttack (const PitchCandidate* candidates, int numCandidates, float frequency,
                                 float confidence) const;
     bool hasOwnPartials (float frequency, int multiple) const;
@@ -253,6 +252,7 @@ private:
     bool isPartialOfRingingNote (const PitchCandidate& candidate) const;
     bool isResolvedSinceOnset (float frequency) const noexcept;
     bool isOctaveOfUnresolvedNote (float frequency) const;
+    bool isNearSoundingNote (float frequency) const noexcept;
     bool lacksFifthPartial (float frequency) const;
     PendingNote* pendingEntryFor (const PitchCandidate& candidate);
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;

@@ -128,12 +128,6 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     return numCandidates + 1;
 }
 
-bool NoteTracker::isNearSoundingNote (float frequency) const noexcept
-{
-    return std::any_of (std::begin (slots), std::end (slots), [frequency] (const NoteSlot& slot)
-                        { return slot.active && isWithin (frequency, slot.frequency, sameStringSemitones); });
-}
-
 bool NoteTracker::isSubharmonicOfAttack (const PitchCandidate* candidates, int numCandidates, float f,
                                          float confidence) const
 {
@@ -464,6 +458,12 @@ bool NoteTracker::isOctaveOfUnresolvedNote (float frequency) const
                         { return slot.active && slot.startHop < onsetHop
                                  && std::abs (lower - slot.frequency) < merged
                                  && ! isWithin (lower, slot.frequency, noteHarmonicSemitones); });
+}
+
+bool NoteTracker::isNearSoundingNote (float frequency) const noexcept
+{
+    return std::any_of (std::begin (slots), std::end (slots), [frequency] (const NoteSlot& slot)
+                        { return slot.active && isWithin (frequency, slot.frequency, sameStringSemitones); });
 }
 
 bool NoteTracker::lacksFifthPartial (float frequency) const
