@@ -442,6 +442,28 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     *entry = {};
 }
 
+bool NoteTracker::lacksFifthPartial (float frequency) const
+{
+    // The fifth and seventh partials each stand under a quarter of the larger of their
+    // neighbours (a string's own are rarely 12 dB under both; two notes a fifth apart leave
+    // both empty).
+    if (8.0f * frequency > (float) maxBin * binWidth)
+        return false;
+    const auto partial = [this, frequency] (int k)
+    { return findSpectralPeak (magnitude.data(), (float) k * frequency, harmonicPeakTolerance, nullptr); };
+    const auto gap = [&partial] (int k)
+    { return partial (k) < oddSeriesNeighbourShare * std::max (partial (k - 1), partial (k + 1)); };
+    return gap (5) && gap (7);
+}
+
+bool NoteTracker::isResolvedSinceOnset (float frequency) const noexcept
+{
+    // A detection still waiting for its rise may be a pick: it holds the clock until it is judged.
+    const int32_t pickHop = pickWindow > 0 ? detectedOnsetHop : onsetHop;
+    const float heldSamples = (float) ((hopIndex - pickHop) * hopSize);
+    return heldSamples * frequency >= resolvingPeriods * (float) analysisRate;
+}
+
 bool NoteTracker::isOctaveOfUnresolvedNote (float frequency) const
 {
     // A string picked a fret or two from one that still rings: the frame cannot tell the new
@@ -464,28 +486,6 @@ bool NoteTracker::isNearSoundingNote (float frequency) const noexcept
 {
     return std::any_of (std::begin (slots), std::end (slots), [frequency] (const NoteSlot& slot)
                         { return slot.active && isWithin (frequency, slot.frequency, sameStringSemitones); });
-}
-
-bool NoteTracker::lacksFifthPartial (float frequency) const
-{
-    // The fifth and seventh partials each stand under a quarter of the larger of their
-    // neighbours (a string's own are rarely 12 dB under both; two notes a fifth apart leave
-    // both empty).
-    if (8.0f * frequency > (float) maxBin * binWidth)
-        return false;
-    const auto partial = [this, frequency] (int k)
-    { return findSpectralPeak (magnitude.data(), (float) k * frequency, harmonicPeakTolerance, nullptr); };
-    const auto gap = [&partial] (int k)
-    { return partial (k) < oddSeriesNeighbourShare * std::max (partial (k - 1), partial (k + 1)); };
-    return gap (5) && gap (7);
-}
-
-bool NoteTracker::isResolvedSinceOnset (float frequency) const noexcept
-{
-    // A detection still waiting for its rise may be a pick: it holds the clock until it is judged.
-    const int32_t pickHop = pickWindow > 0 ? detectedOnsetHop : onsetHop;
-    const float heldSamples = (float) ((hopIndex - pickHop) * hopSize);
-    return heldSamples * frequency >= resolvingPeriods * (float) analysisRate;
 }
 
 bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
