@@ -350,9 +350,13 @@ TEST (NoteTrackerBrightGuitar, LowNoteWhoseFundamentalFadesFirstStaysOneNote)
     // The fundamental dies within a third of a second while the octave rings on: the note is
     // still the one picked, and it ends at the mute. On the clean guitar the fundamental starts
     // 32 dB under the third partial and is never a tenth of it: the single pitch hears the string
-    // while the fundamental is still a small peak of its own under a whole upper series.
-    expectOneHeldNoteEach ({ { "steel F2", 41, &steelProfile }, { "steel B2", 47, &steelProfile },
-                             { "steel A2", 45, &steelProfile }, { "steel D3", 50, &steelProfile },
+    // while the fundamental is still a small peak of its own under a whole upper series. On the
+    // steel E2 and G2 the frame cannot show the fading fundamental at all in the first hops after
+    // the pick, while the single pitch already hears the string surely: a stray component of the
+    // attack may not start a note meanwhile, nor a skirt candidate pull the note off its pitch.
+    expectOneHeldNoteEach ({ { "steel E2", 40, &steelProfile }, { "steel F2", 41, &steelProfile },
+                             { "steel G2", 43, &steelProfile }, { "steel A2", 45, &steelProfile },
+                             { "steel B2", 47, &steelProfile }, { "steel D3", 50, &steelProfile },
                              { "clean E2", 40, &cleanProfile }, { "clean F2", 41, &cleanProfile },
                              { "clean G2", 43, &cleanProfile }, { "clean A2", 45, &cleanProfile },
                              { "clean B2", 47, &cleanProfile }, { "clean D3", 50, &cleanProfile } },
@@ -610,6 +614,34 @@ TEST (NoteTrackerBrightGuitar, SoundfontLowStringPickedWhileAnotherRingsStartsOn
         if (e.event.type == TrackedNoteEvent::noteOn && e.seconds > pick && e.seconds < pick + 0.1)
             started.push_back (e.event.midiNote);
     EXPECT_EQ (started, std::vector<int> { 44 });
+}
+
+TEST (NoteTrackerBrightGuitar, SoundfontStringPickedNearARingingOneStartsNoOctave)
+{
+    // Each note picked at about 300 ms while the one before it, a semitone to a minor third
+    // lower, still rings: cut from runs of single notes and from a clean electric's line.
+    // Low strings: the frame cannot tell the two fundamentals apart and gives the merged peak to
+    // the old note, while the new string's octave stands apart at once (on the nylon A#2 the
+    // single pitch hears that octave too, on the attack). High nylon strings: on the attack the
+    // single pitch reads twice the new note's period, where the frame shows no fundamental.
+    // The picked note starts, once; neither of its octaves does.
+    const ExcerptCase cases[] = { { "steel-cs3-after-c3.wav", 49 }, { "steel-e3-after-ds3.wav", 52 },
+                                  { "steel-f3-after-e3.wav", 53 },  { "nylon-as2-after-a2.wav", 46 },
+                                  { "clean-b2-after-a2.wav", 47 },  { "clean-d3-after-b2.wav", 50 },
+                                  { "nylon-cs5-after-c5.wav", 73 }, { "nylon-gs5-after-g5.wav", 80 },
+                                  { "nylon-c6-after-b5.wav", 84 } };
+    for (const auto& c : cases)
+    {
+        const auto signal = loadExcerpt (c.file);
+        ASSERT_FALSE (signal.empty()) << c.file;
+        const auto events = track (signal);
+        SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
+
+        const auto ons = noteOns (events);
+        EXPECT_EQ (std::count (ons.begin(), ons.end(), c.note), 1);
+        for (const int octave : { c.note - 12, c.note + 12 })
+            EXPECT_EQ (std::count (ons.begin(), ons.end(), octave), 0) << "an octave of the picked string became a note";
+    }
 }
 
 struct ChordCase

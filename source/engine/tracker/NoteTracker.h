@@ -224,7 +224,7 @@ private:
     };
     PartialPeaks findPartialPeaks (float frequency, int count) const;
     bool hasCompleteOddSeries (float frequency, bool withFundamental = true) const;
-    bool hasFadingFundamentalSeries (float frequency) const;
+    bool hasFadingFundamentalSeries (float frequency, bool withFundamental = true) const;
     bool isHeldNote (float frequency) const noexcept;
     float harmonicSalience (float frequency, const float* spectrum, int skipMultiple) const;
     float refineFundamental (float frequency) const;
@@ -255,6 +255,8 @@ private:
     bool isKnownNote (const PitchCandidate& candidate) const;
     bool isPartialOfRingingNote (const PitchCandidate& candidate) const;
     bool isResolvedSinceOnset (float frequency) const noexcept;
+    bool isOctaveOfUnresolvedNote (float frequency) const;
+    bool isNearSoundingNote (float frequency) const noexcept;
     bool lacksFifthPartial (float frequency) const;
     PendingNote* pendingEntryFor (const PitchCandidate& candidate);
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;

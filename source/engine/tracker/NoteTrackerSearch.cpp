@@ -712,13 +712,13 @@ bool NoteTracker::hasCompleteOddSeries (float frequency, bool withFundamental) c
     return true;
 }
 
-bool NoteTracker::hasFadingFundamentalSeries (float frequency) const
+bool NoteTracker::hasFadingFundamentalSeries (float frequency, bool withFundamental) const
 {
     // A low string whose fundamental fades faster than its upper partials keeps the rest of its
     // series: partials 2 to 5 and 7 each stand out, the odd ones above the skirts of their
-    // neighbours, and the fundamental still shows as a small peak of its own. The common period
-    // of two notes leaves one of partials 2 to 5 empty; that of a chord such as 2:3:4:5 leaves
-    // the seventh empty.
+    // neighbours, and the fundamental still shows as a small peak of its own (when asked for).
+    // The common period of two notes leaves one of partials 2 to 5 empty; that of a chord such
+    // as 2:3:4:5 leaves the seventh empty.
     if ((float) (fadingSeriesTop + 1) * frequency > (float) maxBin * binWidth || ! hasCompleteOddSeries (frequency, false))
         return false;
     const auto partials = findPartialPeaks (frequency, fadingSeriesTop + 1);
@@ -730,7 +730,7 @@ bool NoteTracker::hasFadingFundamentalSeries (float frequency) const
             return false;
     if (peaks[fadingSeriesTop] < oddSeriesNeighbourShare * std::max (peaks[fadingSeriesTop - 1], peaks[fadingSeriesTop + 1]))
         return false;
-    return peaks[1] >= fadingFundamentalShare * strongest && standsOut (peakFrequencies[1], peaks[1], false);
+    return ! withFundamental || (peaks[1] >= fadingFundamentalShare * strongest && standsOut (peakFrequencies[1], peaks[1], false));
 }
 
 bool NoteTracker::isHeldNote (float frequency) const noexcept

@@ -54,14 +54,24 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     // confirms the pitch but is no single pitch that may silence the other candidates. A weak
     // fundamental whose odd partials all stand out is a bright low string's own, not an octave
     // error, and no common period of two notes either.
-    // A sure single pitch over a fading fundamental whose upper series is whole is that string's too.
-    const bool oddSeries = hasCompleteOddSeries (f) || (confidence > fadingFundamentalConfidence && hasFadingFundamentalSeries (f));
-    const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, nullptr);
+    // A sure single pitch over a fading fundamental whose upper series is whole is that string's
+    // too. Right after a pick, before the frame can show so low a fundamental at all, the whole
+    // upper series is enough: the estimate measured the period itself.
+    const bool oddSeries = hasCompleteOddSeries (f)
+                           || (confidence > fadingFundamentalConfidence && hasFadingFundamentalSeries (f, isResolvedSinceOnset (f)));
+    float atPitchFrequency = f;
+    const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, &atPitchFrequency);
     const float atOctave = findSpectralPeak (magnitude.data(), 2.0f * f, harmonicPeakTolerance, nullptr);
+    // On the attack of a string picked near one that sounds, the window may read twice the new
+    // note's period while the frame shows no fundamental there, only skirts: within a string's
+    // reach of a sounding note, a fundamental that stands out of the spectrum on neither side is
+    // as absent as a weak one.
+    const bool noFundamental = atPitch < monoOctaveCheckRatio * atOctave
+                               || (isNearSoundingNote (2.0f * f) && ! standsOut (atPitchFrequency, atPitch, false));
     // Right after a pick the frame cannot show a low fundamental yet: no octave is decided on it,
     // unless the estimate is the common period of a fifth. Its fifth partial is no note's, and
     // the frame shows that gap long before it could show the period itself.
-    const bool doubled = ! oddSeries && atPitch < monoOctaveCheckRatio * atOctave && 2.0f * f <= (float) highestPitchHz
+    const bool doubled = ! oddSeries && noFundamental && 2.0f * f <= (float) highestPitchHz
                          && (isResolvedSinceOnset (f) || lacksFifthPartial (f));
     if (doubled)
         f *= 2.0f;
@@ -424,6 +434,10 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     // pitch, which measures the period itself, may start a note that the frame cannot resolve yet.
     if (! entry->confirmed && ! isResolvedSinceOnset (entry->frequency))
         return;
+    // Nor the octave of a string picked a fret from one that still rings, even when the single
+    // pitch agrees: on the attack its short window hears that octave as readily.
+    if (isOctaveOfUnresolvedNote (entry->frequency))
+        return;
     if (entry->hops < harmonicWaitHops && isHarmonicOfLowerPending (*entry))
         return;
 
@@ -498,6 +512,30 @@ bool NoteTracker::isResolvedSinceOnset (float frequency) const noexcept
     const int32_t pickHop = pickWindow > 0 ? detectedOnsetHop : onsetHop;
     const float heldSamples = (float) ((hopIndex - pickHop) * hopSize);
     return heldSamples * frequency >= resolvingPeriods * (float) analysisRate;
+}
+
+bool NoteTracker::isOctaveOfUnresolvedNote (float frequency) const
+{
+    // A string picked a fret or two from one that still rings: the frame cannot tell the new
+    // fundamental from the old one beside it, and the search gives the merged peak to the old
+    // note, while the new string's octave, twice as far from the old one's, already stands
+    // apart. Until the frame holds a few more of the lower pitch's periods than any other pitch
+    // needs (or the single pitch hears it first), a candidate at its octave may be that
+    // string's partial, not a note.
+    const float lower = 0.5f * frequency;
+    if (lower < (float) lowestPitchHz || isResolvedSinceOnset (lower * resolvingPeriods / maskedResolvingPeriods))
+        return false;
+    const float merged = mergedPeakResolutions * (float) analysisRate / (float) frameLength;
+    return std::any_of (std::begin (slots), std::end (slots), [this, lower, merged] (const NoteSlot& slot)
+                        { return slot.active && slot.startHop < onsetHop
+                                 && std::abs (lower - slot.frequency) < merged
+                                 && ! isWithin (lower, slot.frequency, noteHarmonicSemitones); });
+}
+
+bool NoteTracker::isNearSoundingNote (float frequency) const noexcept
+{
+    return std::any_of (std::begin (slots), std::end (slots), [frequency] (const NoteSlot& slot)
+                        { return slot.active && isWithin (frequency, slot.frequency, sameStringSemitones); });
 }
 
 bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
