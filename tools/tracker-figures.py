@@ -1,14 +1,16 @@
 #!/usr/bin/python3
 """Scores the note tracker on the guitar test set of tools/tracker-testset.py (rendered first
 when missing): for every guitar and set (singles, dyads, chords, line) the recall, precision,
-octave errors, restarts of sounding notes, notes ended before their mute and the latency of the
-note-ons. Not a test: its figures are for people.
+octave errors, restarts of sounding notes, late first starts, notes ended before their mute and the
+latency of the note-ons. Not a test: its figures are for people.
 
     tools/tracker-figures.py [--events build/release/tests/troxa_track_events] [--set DIR]
 
 A picked note is found when a note-on of its MIDI note comes within 100 ms of its start (20 ms
-early at most). Every other note-on is extra: an octave error when it lies one or two octaves
-from a sounding note, a restart when it repeats a sounding note that was already found.
+early at most). Every other note-on is extra: a restart when it repeats a sounding note that was
+already started (found, or started late), a late first start when it is the first note-on of a
+sounding note not found in time (more than 100 ms after its pick: the note never sounded before),
+else an octave error when it lies one or two octaves from a sounding note.
 """
 
 import argparse
@@ -45,23 +47,31 @@ def score(truth, events):
             if i in matched_ons or n != note["note"] or not (note["start"] - EARLY <= t <= note["start"] + LATE):
                 continue
             matched_ons.add(i)
+            note["found"] = True
             found += 1
             latencies.append(1000.0 * (t - note["start"]))
             end = note["start"] + note["duration"]
             if voice in offs and offs[voice] < end - MUTE_MARGIN:
                 early_offs += 1
             break
-    octave, restarts = 0, 0
+    started = {id(note) for note in notes if note.get("found")}
+    octave, restarts, late_starts = 0, 0, 0
     for i, (t, voice, n) in enumerate(ons):
         if i in matched_ons:
             continue
-        sounding = [x["note"] for x in notes if x["start"] - EARLY <= t <= x["start"] + x["duration"] + MUTE_MARGIN]
-        if n in sounding:
-            restarts += 1
-        elif any(n - s in (12, 24, -12, -24) for s in sounding):
+        sounding = [x for x in notes if x["start"] - EARLY <= t <= x["start"] + x["duration"] + MUTE_MARGIN]
+        same = [x for x in sounding if x["note"] == n]
+        if same:
+            note = same[-1]
+            if id(note) in started:
+                restarts += 1
+            else:
+                started.add(id(note))
+                late_starts += 1
+        elif any(n - s["note"] in (12, 24, -12, -24) for s in sounding):
             octave += 1
     return {"notes": len(notes), "found": found, "ons": len(ons), "octave": octave, "restarts": restarts,
-            "early_offs": early_offs, "latencies": latencies}
+            "late_starts": late_starts, "early_offs": early_offs, "latencies": latencies}
 
 
 def main():
@@ -75,8 +85,8 @@ def main():
     wavs = sorted(glob.glob(os.path.join(args.set, "*.wav")))
     streams = events_of(args.events, wavs)
 
-    print("| guitar | set | notes | recall | precision | note-ons | octave | restarts | ended early | latency ms median / p90 |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
+    print("| guitar | set | notes | recall | precision | note-ons | octave | restarts | late first starts | ended early | latency ms median / p90 |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     for wav in wavs:
         with open(wav[:-4] + ".json") as f:
             truth = json.load(f)
@@ -85,7 +95,7 @@ def main():
         latency = f"{statistics.median(lat):.1f} / {lat[int(0.9 * (len(lat) - 1))]:.1f}" if lat else "-"
         precision = s["found"] / s["ons"] if s["ons"] else 1.0
         print(f"| {truth['guitar']} | {truth['set']} | {s['notes']} | {s['found'] / s['notes']:.2f} | {precision:.2f} | "
-              f"{s['ons']} | {s['octave']} | {s['restarts']} | {s['early_offs']} | {latency} |")
+              f"{s['ons']} | {s['octave']} | {s['restarts']} | {s['late_starts']} | {s['early_offs']} | {latency} |")
 
 
 if __name__ == "__main__":
