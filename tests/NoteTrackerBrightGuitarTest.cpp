@@ -676,6 +676,11 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // with all six voices taken, candidates at partials of the chord's notes (F#4, G#4, E6)
         // would each push a ringing string out.
         { "jazz-e-chord.wav", { 40, 47, 52, 56, 59, 64 }, { 40, 47, 52, 56, 59, 64 }, 1.5 },
+        // The steel guitar's G chord (G2 B2 D3 G3 B3 G4) strummed at 100 ms, muted at 1.7 s, over
+        // the previous chord's tail. The D3 and the B3 each lose their candidate for long while
+        // their partners of the strum have been found late or started anew: those are still the
+        // strum's strings, and the lost notes ring on.
+        { "steel-g-chord.wav", { 43, 47, 50, 55, 59, 67 }, { 50, 55, 59 }, 1.5 },
     };
     for (const auto& c : cases)
     {

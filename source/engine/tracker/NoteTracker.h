@@ -54,6 +54,7 @@ public:
         int32_t age = 0;
         int32_t misses = 0;
         int32_t startHop = 0;
+        int32_t pickHop = 0;          // the last pick that raised the level when it started
         float partialsAtLoss = 0.0f;  // its strongest first partials when it last lost its candidate
         float levelAtLossDb = 0.0f;   // the frame level then
         float pitchHistory[historyLength] = {};
@@ -267,6 +268,7 @@ private:
     void endVanishedNotes (const PitchCandidate* candidates, int numCandidates, EventSink& sink);
     bool isFundamentalSounding (const NoteSlot& slot) const;
     bool isRingingSinceItsStrum (const NoteSlot& slot) const noexcept;
+    bool hasStrumPartners (const NoteSlot& slot) const noexcept;
     bool isSoundingInItsStrum (const NoteSlot& slot) const;
     float strongestFirstPartials (float frequency) const;
     bool isUntouchedSinceItsStart (const NoteSlot& slot) const noexcept;

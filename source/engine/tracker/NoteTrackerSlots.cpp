@@ -684,20 +684,35 @@ bool NoteTracker::isRingingSinceItsStrum (const NoteSlot& slot) const noexcept
 
 bool NoteTracker::isSoundingInItsStrum (const NoteSlot& slot) const
 {
-    // A note past its learning, started with at least two others (a chord, not a line or a
-    // dyad, where a string that has stopped is soon picked again), whose first partials have not
-    // fallen far further than the whole sound since it lost its candidate: no string was damped.
+    // A note past its learning, of a strum with at least two other notes still sounding (a
+    // chord, not a line or a dyad, where a string that has stopped is soon picked again), whose
+    // first partials have not fallen far further than the whole sound since it lost its
+    // candidate: no string was damped.
     // A young note may still be a neighbouring string's attack, and would take its candidate.
-    if (slot.age <= learningAge)
-        return false;
-    const auto partners = std::count_if (std::begin (slots), std::end (slots), [&slot] (const NoteSlot& other)
-                                         { return other.active && &other != &slot
-                                                  && std::abs (other.startHop - slot.startHop) <= strumHops; });
-    if (partners < strumPartners)
+    if (slot.age <= learningAge || ! hasStrumPartners (slot))
         return false;
     const float fallDb = 20.0f * std::log10 (std::max (strongestFirstPartials (slot.frequency), 1.0e-9f)
                                              / std::max (slot.partialsAtLoss, 1.0e-9f));
     return fallDb >= levelDb - slot.levelAtLossDb - lostNoteFallDb;
+}
+
+bool NoteTracker::hasStrumPartners (const NoteSlot& slot) const noexcept
+{
+    // Its partners are the other notes of its strum: those started with it, and those the same
+    // picks started later (a string found late, or restarted after it lost its candidate), whose
+    // own start says nothing of the strum. A partial of a dyad's string, started after the same
+    // pick, can look like such a late string too: with any late partner, it takes one more.
+    int startedWith = 0, startedLater = 0;
+    for (const auto& other : slots)
+    {
+        if (! other.active || &other == &slot)
+            continue;
+        if (std::abs (other.startHop - slot.startHop) <= strumHops)
+            ++startedWith;
+        else if (std::abs (other.pickHop - slot.pickHop) <= strumHops)
+            ++startedLater;
+    }
+    return startedLater == 0 ? startedWith >= strumPartners : startedWith + startedLater > strumPartners;
 }
 
 float NoteTracker::strongestFirstPartials (float frequency) const
@@ -735,6 +750,7 @@ void NoteTracker::fillSlot (NoteSlot& slot, int note, float frequency, float str
     slot.strength = strength;
     slot.age = age;
     slot.startHop = hopIndex;
+    slot.pickHop = onsetHop;
     slot.tuningOffset = tuning;
     std::fill (std::begin (slot.pitchHistory), std::end (slot.pitchHistory), pitch);
 }
