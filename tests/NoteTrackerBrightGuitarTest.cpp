@@ -681,6 +681,11 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // their partners of the strum have been found late or started anew: those are still the
         // strum's strings, and the lost notes ring on.
         { "steel-g-chord.wav", { 43, 47, 50, 55, 59, 67 }, { 50, 55, 59 }, 1.5 },
+        // The steel guitar's A minor (A2 E3 A3 C4 E4) strummed at 100 ms over the previous
+        // chord's tail. The A3 is found first; the C4, found a tenth of a second later a
+        // semitone sharp, lies within a string's reach of it, but no pick came since the A3's
+        // own strum: the A3 rings on, not ended and started again.
+        { "steel-a-chord.wav", { 45, 52, 57, 60, 64 }, { 57 }, 1.5 },
     };
     for (const auto& c : cases)
     {

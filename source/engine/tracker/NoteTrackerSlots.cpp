@@ -453,10 +453,13 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
 
     // A new note on the same string replaces the old one. Without any attack since the old one
     // started, the new note is another string of the same strum (strings a third or a fourth
-    // apart), and the old one still rings.
+    // apart), and the old one still rings. So it does when the only picks since its start were
+    // its own strum's and it is still followed, missing its candidate only while louder strings
+    // attack: a string of that strum found late ends nothing.
     for (int k = 0; k < numSlots; ++k)
         if (slots[k].active && ! fresh[k] && isWithin (slots[k].frequency, entry->frequency, sameStringSemitones)
-            && ! isUntouchedSinceItsStart (slots[k]))
+            && ! isUntouchedSinceItsStart (slots[k])
+            && ! (isRingingSinceItsStrum (slots[k]) && slots[k].misses < missesToEnd))
             emitNoteOff (slots[k], sink);
 
     const auto* freeSlot = std::find_if (std::begin (slots), std::end (slots), [] (const NoteSlot& s) { return ! s.active; });
