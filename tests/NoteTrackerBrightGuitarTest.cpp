@@ -380,20 +380,27 @@ struct DyadCase
 
 TEST (NoteTrackerBrightGuitar, DyadsStartBothNotesAndNothingAtTheirCommonPeriod)
 {
-    // Two strings a fifth or a major third apart share partials; their common period lies an
-    // octave (a fifth) or two (a major third) under the lower note, and the single pitch may hear
-    // it. Both notes start, once each, nothing else does, and neither ends while they ring.
+    // Two strings a fifth, a fourth or a major third apart share partials; their common period
+    // lies an octave (a fifth), an octave and a fifth (a fourth) or two octaves (a major third)
+    // under the lower note, and the single pitch may hear it. Both notes start, once each,
+    // nothing else does, and neither ends while they ring.
     // In the fifths from B2 up the search finds the upper note first: its cancellation takes the
     // lower note's third partial (its own second) with it, and the odd partials left under the
     // lower note's octave fall short of the share that names a missing fundamental. As the steel
     // fifths from C#4 up ring on, that share keeps falling: the lower note's odd partials fade
     // faster than its octave's.
+    // In the steel fourths the upper note's third partial is the lower note's fourth: it lifts
+    // the lower note's octave over its odd partials and stands beside its fifth partial; once the
+    // lower note is found, it takes the upper note's third partial with it.
     const DyadCase cases[] = { { 43, 50, &steelProfile }, { 44, 51, &steelProfile }, { 45, 52, &steelProfile },
                                { 47, 54, &steelProfile }, { 59, 66, &steelProfile }, { 60, 67, &steelProfile },
                                { 61, 68, &steelProfile }, { 63, 70, &steelProfile }, { 67, 74, &steelProfile },
                                { 60, 64, &steelProfile }, { 57, 61, &cleanProfile }, { 58, 62, &cleanProfile },
                                { 59, 63, &cleanProfile }, { 60, 64, &cleanProfile }, { 60, 67, &cleanProfile },
-                               { 64, 71, &cleanProfile }, { 65, 72, &cleanProfile }, { 67, 74, &cleanProfile } };
+                               { 64, 71, &cleanProfile }, { 65, 72, &cleanProfile }, { 67, 74, &cleanProfile },
+                               { 58, 63, &steelProfile }, { 60, 65, &steelProfile }, { 61, 66, &steelProfile },
+                               { 63, 68, &steelProfile }, { 66, 71, &steelProfile }, { 67, 72, &steelProfile },
+                               { 68, 73, &steelProfile }, { 69, 74, &steelProfile } };
     for (const auto& c : cases)
     {
         Tone low, high;

@@ -209,12 +209,13 @@ private:
     float flatSalience (float frequency) const;
     float missingFundamental (float frequency, float gridSalience, const PitchCandidate* found, int numFound) const;
     bool isSharedOctave (float frequency, const PitchCandidate* found, int numFound) const;
+    bool isUnderFourth (float frequency) const;
     float bandValue (const float* spectrum, int first, int last, int bin, float fraction) const noexcept;
     float windowMaximum (int first, int last) const noexcept;
     int harmonicCount (float frequency, int limit) const noexcept;
     float findSpectralPeak (const float* spectrum, float frequency, float tolerance, float* refined) const;
     bool standsOut (float frequency, float value, bool bothSides) const;
-    bool isPlausibleFundamental (float frequency, bool dipTest) const;
+    bool isPlausibleFundamental (float frequency, bool dipTest, int sharedPartial = 0) const;
     // The peaks of a pitch's first partials in the magnitude spectrum, indexed by partial number.
     struct PartialPeaks
     {
@@ -224,7 +225,7 @@ private:
         float strongest = 0.0f;
     };
     PartialPeaks findPartialPeaks (float frequency, int count) const;
-    bool hasCompleteOddSeries (float frequency, bool withFundamental = true) const;
+    bool hasCompleteOddSeries (float frequency, bool withFundamental = true, int sharedPartial = 0) const;
     bool hasFadingFundamentalSeries (float frequency, bool withFundamental = true) const;
     bool isHeldNote (float frequency) const noexcept;
     float harmonicSalience (float frequency, const float* spectrum, int skipMultiple) const;

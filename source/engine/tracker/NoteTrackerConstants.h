@@ -74,6 +74,9 @@ constexpr int implausibleNeighbours = 2;
 constexpr float missingFundamentalShare = 0.45f;
 constexpr float sharedOctaveShare = 0.25f; // the same, under an octave whose third partial a note a fifth above took
 constexpr float fifthRatio = 1.5f;
+constexpr float fourthRatio = 4.0f / 3.0f;
+constexpr int fourthSharedPartial = 4;       // of the lower note of a fourth: the upper note's third
+constexpr int fourthOctaveThird = 6;         // of the lower note of a fourth: the third of a string at its octave
 constexpr float missingFundamentalOffsets[] = { -0.25f, -0.125f, 0.0f, 0.125f, 0.25f };
 
 // Peaks, plausibility, refinement and cancellation

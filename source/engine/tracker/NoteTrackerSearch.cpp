@@ -544,14 +544,21 @@ float NoteTracker::missingFundamental (float frequency, float gridSalience, cons
         if (best > missingFundamentalShare * gridSalience && isPlausibleFundamental (bestFrequency, true))
             return bestFrequency;
         // A note found a fifth above has taken its own partials out of the working spectrum, and
-        // with its second the third partial of the pitch under the octave. On a bright string,
-        // whose third partial is the strongest odd one, the odd partials' share then falls under
-        // the limit, although their whole series stands in the spectrum.
+        // with its second the third partial of the pitch under the octave (a note found a fourth
+        // below, with its fourth). On a bright string, whose third partial is the strongest odd
+        // one, the odd partials' share then falls under the limit, although their whole series
+        // stands in the spectrum.
         // A note that rings already is held to no share: as it rings out its odd partials fade
         // faster than the partials of its octave.
         if (divisor == 2 && (best > sharedOctaveShare * gridSalience || isHeldNote (bestFrequency))
             && isSharedOctave (bestFrequency, found, numFound) && hasCompleteOddSeries (bestFrequency)
             && isPlausibleFundamental (bestFrequency, true))
+            return bestFrequency;
+        // Under a note a fourth above, the octave's second partial is also that note's third,
+        // the strongest odd one on a bright string: it lifts the octave over the odd partials
+        // under it, and stands beside their fifth as no skirt of theirs.
+        if (divisor == 2 && best > sharedOctaveShare * gridSalience && isUnderFourth (bestFrequency)
+            && isPlausibleFundamental (bestFrequency, true, fourthSharedPartial))
             return bestFrequency;
     }
     return frequency;
@@ -559,13 +566,36 @@ float NoteTracker::missingFundamental (float frequency, float gridSalience, cons
 
 bool NoteTracker::isSharedOctave (float frequency, const PitchCandidate* found, int numFound) const
 {
-    // A note was found a fifth above the pitch in this frame, and the pitch is no partial of a
-    // sounding note (the odd series of such a partial would be that note's own).
+    // A note was found a fifth above the pitch or a fourth below it in this frame, and the pitch
+    // is no partial of a sounding note (the odd series of such a partial would be that note's own).
     for (const auto& slot : slots)
         if (slot.active && isHarmonicOf (frequency, slot.frequency, noteHarmonicSemitones))
             return false;
     return std::any_of (found, found + numFound, [frequency] (const PitchCandidate& c)
-                        { return isWithin (c.frequency, fifthRatio * frequency, noteHarmonicSemitones); });
+                        { return isWithin (c.frequency, fifthRatio * frequency, noteHarmonicSemitones)
+                                 || isWithin (fourthRatio * c.frequency, frequency, noteHarmonicSemitones); });
+}
+
+bool NoteTracker::isUnderFourth (float frequency) const
+{
+    // The pitch is no partial of a sounding note, and no note sounds but at the pitch or a
+    // fourth above it: in a chord the octave is as likely another string.
+    for (const auto& slot : slots)
+        if (slot.active && (isHarmonicOf (frequency, slot.frequency, noteHarmonicSemitones)
+                            || ! (isWithin (frequency, slot.frequency, monoMatchSemitones)
+                                  || isWithin (fourthRatio * frequency, slot.frequency, monoMatchSemitones))))
+            return false;
+    // A string at the octave would show its own third partial, the pitch's sixth, beside its
+    // second: under the pitch alone that partial is far weaker.
+    const auto partials = findPartialPeaks (frequency, harmonicCount (frequency, fourthOctaveThird));
+    if (partials.level[fourthOctaveThird] >= oddSeriesNeighbourShare * partials.level[fourthSharedPartial])
+        return false;
+    // The note a fourth above stands with its whole odd series, its fundamental a peak of its
+    // own (not the skirt of neighbouring strings, as in the smear of a strum).
+    const float upper = fourthRatio * frequency;
+    float refined = upper;
+    const float peak = findSpectralPeak (magnitude.data(), upper, fundamentalPeakTolerance, &refined);
+    return standsOut (refined, peak, true) && hasCompleteOddSeries (upper);
 }
 
 float NoteTracker::harmonicSalience (float frequency, const float* spectrum, int skipMultiple) const
@@ -642,7 +672,7 @@ bool NoteTracker::standsOut (float frequency, float value, bool bothSides) const
     return dipRatio * value > (bothSides ? std::max (left, right) : std::min (left, right));
 }
 
-bool NoteTracker::isPlausibleFundamental (float frequency, bool dipTest) const
+bool NoteTracker::isPlausibleFundamental (float frequency, bool dipTest, int sharedPartial) const
 {
     const auto* spectrum = magnitude.data();
     float refined = frequency;
@@ -653,7 +683,7 @@ bool NoteTracker::isPlausibleFundamental (float frequency, bool dipTest) const
         strongest = std::max (strongest, findSpectralPeak (spectrum, (float) i * frequency, harmonicPeakTolerance, nullptr));
 
     // A weak fundamental is real when its odd partials stand in the spectrum (a bright low string).
-    if (a < weakFundamentalRatio * strongest && ! hasCompleteOddSeries (frequency))
+    if (a < weakFundamentalRatio * strongest && ! hasCompleteOddSeries (frequency, true, sharedPartial))
         return false;
     if (! dipTest)
         return true;
@@ -685,7 +715,7 @@ NoteTracker::PartialPeaks NoteTracker::findPartialPeaks (float frequency, int co
     return partials;
 }
 
-bool NoteTracker::hasCompleteOddSeries (float frequency, bool withFundamental) const
+bool NoteTracker::hasCompleteOddSeries (float frequency, bool withFundamental, int sharedPartial) const
 {
     const int count = harmonicCount (frequency, plausibilityHarmonics);
     if (count < oddSeriesMinHarmonics)
@@ -706,7 +736,10 @@ bool NoteTracker::hasCompleteOddSeries (float frequency, bool withFundamental) c
         if (peaks[i] < oddSeriesShare * strongest || ! standsOut (peakFrequencies[i], peaks[i], false))
             return false;
         // An odd partial that is only the skirt of its neighbours is no partial (a fifth's common period).
-        if (i > 1 && ! (i == 3 && held) && peaks[i] < oddSeriesNeighbourShare * std::max (peaks[i - 1], peaks[i + 1]))
+        // A neighbour that is another note's partial as well is no skirt of this one's.
+        const float lower = i - 1 == sharedPartial ? 0.0f : peaks[i - 1];
+        const float upper = i + 1 == sharedPartial ? 0.0f : peaks[i + 1];
+        if (i > 1 && ! (i == 3 && held) && peaks[i] < oddSeriesNeighbourShare * std::max (lower, upper))
             return false;
     }
     return true;
