@@ -354,13 +354,19 @@ TEST (NoteTrackerBrightGuitar, LowNoteWhoseFundamentalFadesFirstStaysOneNote)
     // steel E2 and G2 the frame cannot show the fading fundamental at all in the first hops after
     // the pick, while the single pitch already hears the string surely: a stray component of the
     // attack may not start a note meanwhile, nor a skirt candidate pull the note off its pitch.
-    expectOneHeldNoteEach ({ { "steel E2", 40, &steelProfile }, { "steel F2", 41, &steelProfile },
-                             { "steel G2", 43, &steelProfile }, { "steel A2", 45, &steelProfile },
-                             { "steel B2", 47, &steelProfile }, { "steel D3", 50, &steelProfile },
-                             { "clean E2", 40, &cleanProfile }, { "clean F2", 41, &cleanProfile },
-                             { "clean G2", 43, &cleanProfile }, { "clean A2", 45, &cleanProfile },
-                             { "clean B2", 47, &cleanProfile }, { "clean D3", 50, &cleanProfile } },
-                           [] (Tone& tone) { tone.fundamentalDecaySeconds = 0.35; });
+    // Dying within a fifth of a second, the clean F2's fundamental ripples the level enough to
+    // fire the attack detector in a dip and rise back from it: no pick, so no partial may start.
+    for (const double fade : { 0.35, 0.2 })
+    {
+        SCOPED_TRACE ("fundamental fading in " + std::to_string (fade) + " s");
+        expectOneHeldNoteEach ({ { "steel E2", 40, &steelProfile }, { "steel F2", 41, &steelProfile },
+                                 { "steel G2", 43, &steelProfile }, { "steel A2", 45, &steelProfile },
+                                 { "steel B2", 47, &steelProfile }, { "steel D3", 50, &steelProfile },
+                                 { "clean E2", 40, &cleanProfile }, { "clean F2", 41, &cleanProfile },
+                                 { "clean G2", 43, &cleanProfile }, { "clean A2", 45, &cleanProfile },
+                                 { "clean B2", 47, &cleanProfile }, { "clean D3", 50, &cleanProfile } },
+                               [fade] (Tone& tone) { tone.fundamentalDecaySeconds = fade; });
+    }
 }
 
 TEST (NoteTrackerBrightGuitar, LowNoteWhoseThirdPartialFadesFirstStaysOneNote)

@@ -44,7 +44,7 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     // As a low string rings out, the short window hears its octave or twelfth, up to a semitone
     // off, with high confidence. While the held note's own candidate stands and no pick came,
     // such an estimate is that note's partial: it confirms, silences and adds nothing.
-    const bool justAttacked = hopIndex - reattackHop < harmonicNewNoteHops;
+    const bool justAttacked = isJustPicked();
     if (! justAttacked && std::any_of (candidates, candidates + numCandidates, [this, f] (const PitchCandidate& c)
                                        { return isHarmonicOf (f, c.frequency, heldPartialSemitones) && isHeldNote (c.frequency); }))
         return numCandidates;
@@ -235,6 +235,7 @@ void NoteTracker::confirmAttack()
         {
             reattackPending = true;
             reattackHop = hopIndex;
+            reattackOnsetHop = detectedOnsetHop;
             onsetWindow = 0;
         }
     }
@@ -514,6 +515,18 @@ bool NoteTracker::isResolvedSinceOnset (float frequency) const noexcept
     return heldSamples * frequency >= resolvingPeriods * (float) analysisRate;
 }
 
+bool NoteTracker::isJustPicked() const noexcept
+{
+    // Right after a confirmed attack a strong partial may be a new note, but only when the attack
+    // was a pick, one that lifted the level above where it stood before the detection (or that is
+    // still being judged). A low string's fundamental dying fast ripples the level: the detector
+    // may fire in a dip and the level come back from it, which confirms the attack although
+    // nothing new sounds, and the string's own partials must not start as notes then.
+    if (hopIndex - reattackHop >= harmonicNewNoteHops)
+        return false;
+    return onsetHop >= reattackOnsetHop || pickWindow > 0;
+}
+
 bool NoteTracker::isOctaveOfUnresolvedNote (float frequency) const
 {
     // A string picked a fret or two from one that still rings: the frame cannot tell the new
@@ -540,7 +553,7 @@ bool NoteTracker::isNearSoundingNote (float frequency) const noexcept
 
 bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
 {
-    const bool justAttacked = hopIndex - reattackHop < harmonicNewNoteHops;
+    const bool justAttacked = isJustPicked();
     const int note = (int) std::lround (pitchOf (candidate.frequency));
     for (const auto& slot : slots)
     {
@@ -566,7 +579,7 @@ bool NoteTracker::isPartialOfRingingNote (const PitchCandidate& candidate) const
     // the hops in which the estimate is not sure enough to silence every other candidate such
     // partials would otherwise gather hops and become notes. Within the octave, off the note's
     // own string, where another string is likelier, only a resonance far weaker still is.
-    if (candidate.confirmed || hopIndex - reattackHop < harmonicNewNoteHops)
+    if (candidate.confirmed || isJustPicked())
         return false;
     return std::any_of (std::begin (slots), std::end (slots), [this, &candidate] (const NoteSlot& slot)
                         {
