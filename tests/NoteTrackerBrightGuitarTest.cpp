@@ -650,6 +650,29 @@ TEST (NoteTrackerBrightGuitar, SoundfontStringPickedNearARingingOneStartsNoOctav
     }
 }
 
+TEST (NoteTrackerBrightGuitar, SoundfontLowStringPickedBesideARingingOneStartsNothingElse)
+{
+    // Nylon F2 and G2 singles, each picked at 336 ms while the string a semitone under it rings:
+    // on the attack the single pitch's window, shorter than either period, reads, not quite
+    // surely, a period 17 semitones over the new note that no string has. Only the picked note
+    // starts after the pick.
+    const ExcerptCase cases[] = { { "nylon-f2-after-e2.wav", 41 }, { "nylon-g2-after-fs2.wav", 43 } };
+    constexpr double pick = 0.3;
+    for (const auto& c : cases)
+    {
+        const auto signal = loadExcerpt (c.file);
+        ASSERT_FALSE (signal.empty()) << c.file;
+        const auto events = track (signal);
+        SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
+
+        std::vector<int> started;
+        for (const auto& e : events)
+            if (e.event.type == TrackedNoteEvent::noteOn && e.seconds > pick)
+                started.push_back (e.event.midiNote);
+        EXPECT_EQ (started, std::vector<int> { c.note });
+    }
+}
+
 struct ChordCase
 {
     const char* file;

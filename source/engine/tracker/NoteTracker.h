@@ -240,6 +240,7 @@ private:
     const PitchCandidate* heldChordCandidateNear (const PitchCandidate* candidates, int numCandidates, float frequency) const;
     bool isSubharmonicOfAttack (const PitchCandidate* candidates, int numCandidates, float frequency,
                                 float confidence) const;
+    bool isStrayReadingOverHeldNote (float frequency, float confidence) const;
     bool hasOwnPartials (float frequency, int multiple) const;
     bool isCommonPeriod (const PitchCandidate* candidates, int numCandidates, float frequency) const;
     static void rejectHarmonicCandidates (PitchCandidate* candidates, int numCandidates);

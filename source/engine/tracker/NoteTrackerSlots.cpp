@@ -121,6 +121,8 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
 
     if (isSubharmonicOfAttack (candidates, numCandidates, f, confidence))
         return numCandidates;
+    if (isStrayReadingOverHeldNote (f, confidence))
+        return numCandidates;
 
     for (int i = 0; i < numCandidates; ++i)
         if (isHarmonicOf (candidates[i].frequency, f, monoHarmonicSemitones))
@@ -168,6 +170,20 @@ bool NoteTracker::isSubharmonicOfAttack (const PitchCandidate* candidates, int n
     const auto multiple = (int) std::lround (picked / f);
     return multiple >= subharmonicMultiple && isHarmonicOf (picked, f, monoHarmonicSemitones)
            && isResolvedSinceOnset (picked) && ! hasOwnPartials (f, multiple);
+}
+
+bool NoteTracker::isStrayReadingOverHeldNote (float f, float confidence) const
+{
+    // In the first hops after a low string is picked beside one still ringing, the short window
+    // holds less than a period of either and may give, not quite surely, a period that no string
+    // has, more than an octave over the held one and no partial of it. Such a reading, that no
+    // candidate of the frame agrees with, stands for no pitch while the frame cannot resolve it
+    // yet; a sure one still may.
+    if (confidence > monoSureConfidence || isResolvedSinceOnset (f))
+        return false;
+    return std::any_of (std::begin (slots), std::end (slots), [this, f] (const NoteSlot& slot)
+                        { return slot.active && slot.startHop < onsetHop && f > 2.0f * slot.frequency
+                                 && ! isHarmonicOf (f, slot.frequency, noteHarmonicSemitones); });
 }
 
 bool NoteTracker::hasOwnPartials (float f, int multiple) const
