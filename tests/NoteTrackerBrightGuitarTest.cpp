@@ -324,7 +324,8 @@ TEST (NoteTrackerBrightGuitar, SoundfontFifthStartsBothNotes)
     }
 }
 
-// Each held low note, shaped by the case, gives one note-on at its note and one note-off, at the mute.
+// Each held low note, shaped by the case, gives one note-on at its note and one note-off, at the
+// mute, and is never struck again: nothing picks it while it rings.
 void expectOneHeldNoteEach (std::initializer_list<SingleCase> cases, const std::function<void (Tone&)>& shape)
 {
     for (const auto& c : cases)
@@ -339,6 +340,8 @@ void expectOneHeldNoteEach (std::initializer_list<SingleCase> cases, const std::
         SCOPED_TRACE (std::string (c.name) + ":" + describe (events));
 
         EXPECT_EQ (noteOns (events), std::vector<int> { (int) c.note });
+        EXPECT_TRUE (std::none_of (events.begin(), events.end(), [] (const Stamped& e)
+                                   { return e.event.type == TrackedNoteEvent::reattack; }));
         const auto offs = noteOffs (events);
         ASSERT_EQ (offs.size(), 1u);
         EXPECT_GT (offs.begin()->second, tone.start + tone.duration);
@@ -355,7 +358,8 @@ TEST (NoteTrackerBrightGuitar, LowNoteWhoseFundamentalFadesFirstStaysOneNote)
     // the pick, while the single pitch already hears the string surely: a stray component of the
     // attack may not start a note meanwhile, nor a skirt candidate pull the note off its pitch.
     // Dying within a fifth of a second, the clean F2's fundamental ripples the level enough to
-    // fire the attack detector in a dip and rise back from it: no pick, so no partial may start.
+    // fire the attack detector in a dip and rise back from it: no pick, so no partial may start
+    // and the note is not struck again (at 0.35 and 0.5 s it would have been).
     for (const double fade : { 0.35, 0.2 })
     {
         SCOPED_TRACE ("fundamental fading in " + std::to_string (fade) + " s");

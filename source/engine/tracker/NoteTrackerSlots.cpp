@@ -667,7 +667,9 @@ void NoteTracker::sendReattacks (const bool* fresh, EventSink& sink)
     if (! reattackPending || hopIndex - reattackHop < reattackDelayHops)
         return;
     reattackPending = false;
-    if (lastNoteOnHop >= reattackHop)
+    // An attack that lifted the level no higher than it stood before the detection was a dip in
+    // the ringing sound and the rise back from it: no pick, nothing to strike again.
+    if (lastNoteOnHop >= reattackHop || onsetHop < reattackOnsetHop)
         return;
 
     for (int k = 0; k < numSlots; ++k)
