@@ -656,7 +656,7 @@ TEST (NoteTrackerBrightGuitar, SoundfontStringPickedNearARingingOneStartsNoOctav
 
 TEST (NoteTrackerBrightGuitar, SoundfontLowStringPickedBesideARingingOneStartsNothingElse)
 {
-    // Nylon F2 and G2 singles, each picked at 336 ms while the string a semitone under it rings:
+    // Nylon F2 and G2 singles, each picked at 300 ms while the string a semitone under it rings:
     // on the attack the single pitch's window, shorter than either period, reads, not quite
     // surely, a period 17 semitones over the new note that no string has. Only the picked note
     // starts after the pick.
