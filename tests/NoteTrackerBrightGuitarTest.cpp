@@ -324,7 +324,8 @@ TEST (NoteTrackerBrightGuitar, SoundfontFifthStartsBothNotes)
     }
 }
 
-// Each held low note, shaped by the case, gives one note-on at its note and one note-off, at the mute.
+// Each held low note, shaped by the case, gives one note-on at its note and one note-off, at the
+// mute, and is never struck again: nothing picks it while it rings.
 void expectOneHeldNoteEach (std::initializer_list<SingleCase> cases, const std::function<void (Tone&)>& shape)
 {
     for (const auto& c : cases)
@@ -339,6 +340,8 @@ void expectOneHeldNoteEach (std::initializer_list<SingleCase> cases, const std::
         SCOPED_TRACE (std::string (c.name) + ":" + describe (events));
 
         EXPECT_EQ (noteOns (events), std::vector<int> { (int) c.note });
+        EXPECT_TRUE (std::none_of (events.begin(), events.end(), [] (const Stamped& e)
+                                   { return e.event.type == TrackedNoteEvent::reattack; }));
         const auto offs = noteOffs (events);
         ASSERT_EQ (offs.size(), 1u);
         EXPECT_GT (offs.begin()->second, tone.start + tone.duration);
@@ -354,13 +357,20 @@ TEST (NoteTrackerBrightGuitar, LowNoteWhoseFundamentalFadesFirstStaysOneNote)
     // steel E2 and G2 the frame cannot show the fading fundamental at all in the first hops after
     // the pick, while the single pitch already hears the string surely: a stray component of the
     // attack may not start a note meanwhile, nor a skirt candidate pull the note off its pitch.
-    expectOneHeldNoteEach ({ { "steel E2", 40, &steelProfile }, { "steel F2", 41, &steelProfile },
-                             { "steel G2", 43, &steelProfile }, { "steel A2", 45, &steelProfile },
-                             { "steel B2", 47, &steelProfile }, { "steel D3", 50, &steelProfile },
-                             { "clean E2", 40, &cleanProfile }, { "clean F2", 41, &cleanProfile },
-                             { "clean G2", 43, &cleanProfile }, { "clean A2", 45, &cleanProfile },
-                             { "clean B2", 47, &cleanProfile }, { "clean D3", 50, &cleanProfile } },
-                           [] (Tone& tone) { tone.fundamentalDecaySeconds = 0.35; });
+    // Dying within a fifth of a second, the clean F2's fundamental ripples the level enough to
+    // fire the attack detector in a dip and rise back from it: no pick, so no partial may start
+    // and the note is not struck again (at 0.35 and 0.5 s it would have been).
+    for (const double fade : { 0.35, 0.2 })
+    {
+        SCOPED_TRACE ("fundamental fading in " + std::to_string (fade) + " s");
+        expectOneHeldNoteEach ({ { "steel E2", 40, &steelProfile }, { "steel F2", 41, &steelProfile },
+                                 { "steel G2", 43, &steelProfile }, { "steel A2", 45, &steelProfile },
+                                 { "steel B2", 47, &steelProfile }, { "steel D3", 50, &steelProfile },
+                                 { "clean E2", 40, &cleanProfile }, { "clean F2", 41, &cleanProfile },
+                                 { "clean G2", 43, &cleanProfile }, { "clean A2", 45, &cleanProfile },
+                                 { "clean B2", 47, &cleanProfile }, { "clean D3", 50, &cleanProfile } },
+                               [fade] (Tone& tone) { tone.fundamentalDecaySeconds = fade; });
+    }
 }
 
 TEST (NoteTrackerBrightGuitar, LowNoteWhoseThirdPartialFadesFirstStaysOneNote)
@@ -648,6 +658,29 @@ TEST (NoteTrackerBrightGuitar, SoundfontStringPickedNearARingingOneStartsNoOctav
         EXPECT_EQ (std::count (ons.begin(), ons.end(), c.note), 1);
         for (const int octave : { c.note - 12, c.note + 12 })
             EXPECT_EQ (std::count (ons.begin(), ons.end(), octave), 0) << "an octave of the picked string became a note";
+    }
+}
+
+TEST (NoteTrackerBrightGuitar, SoundfontLowStringPickedBesideARingingOneStartsNothingElse)
+{
+    // Nylon F2 and G2 singles, each picked at 300 ms while the string a semitone under it rings:
+    // on the attack the single pitch's window, shorter than either period, reads, not quite
+    // surely, a period 17 semitones over the new note that no string has. Only the picked note
+    // starts after the pick.
+    const ExcerptCase cases[] = { { "nylon-f2-after-e2.wav", 41 }, { "nylon-g2-after-fs2.wav", 43 } };
+    constexpr double pick = 0.3;
+    for (const auto& c : cases)
+    {
+        const auto signal = loadExcerpt (c.file);
+        ASSERT_FALSE (signal.empty()) << c.file;
+        const auto events = track (signal);
+        SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
+
+        std::vector<int> started;
+        for (const auto& e : events)
+            if (e.event.type == TrackedNoteEvent::noteOn && e.seconds > pick)
+                started.push_back (e.event.midiNote);
+        EXPECT_EQ (started, std::vector<int> { c.note });
     }
 }
 

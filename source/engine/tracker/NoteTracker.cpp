@@ -166,7 +166,7 @@ void NoteTracker::reset()
     reattackPending = releaseAllRequested = false;
     hopIndex = 1000;
     reattackHop = lastNoteOnHop = onsetHop = -1000;
-    detectedOnsetHop = levelDropHop = -1000;
+    detectedOnsetHop = levelDropHop = reattackOnsetHop = -1000;
     pickWindow = 0;
     levelBeforeOnsetDb = previousLevelDb = -120.0f;
     heardPitch = 0.0f;

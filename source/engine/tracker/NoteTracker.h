@@ -242,6 +242,7 @@ private:
     const PitchCandidate* heldChordCandidateNear (const PitchCandidate* candidates, int numCandidates, float frequency) const;
     bool isSubharmonicOfAttack (const PitchCandidate* candidates, int numCandidates, float frequency,
                                 float confidence) const;
+    bool isStrayReadingOverHeldNote (float frequency, float confidence) const;
     bool hasOwnPartials (float frequency, int multiple) const;
     bool isCommonPeriod (const PitchCandidate* candidates, int numCandidates, float frequency) const;
     static void rejectHarmonicCandidates (PitchCandidate* candidates, int numCandidates);
@@ -257,6 +258,7 @@ private:
     bool isKnownNote (const PitchCandidate& candidate) const;
     bool isPartialOfRingingNote (const PitchCandidate& candidate) const;
     bool isResolvedSinceOnset (float frequency) const noexcept;
+    bool isJustPicked() const noexcept;
     bool isOctaveOfUnresolvedNote (float frequency) const;
     bool isNearSoundingNote (float frequency) const noexcept;
     bool lacksFifthPartial (float frequency) const;
@@ -377,6 +379,7 @@ private:
     int32_t lastNoteOnHop = -1000;
     int32_t onsetHop = -1000;              // hop that took over the last pick that raised the level
     int32_t detectedOnsetHop = -1000;      // hop that took the last detection over
+    int32_t reattackOnsetHop = -1000;      // hop that took over the detection of the last confirmed attack
     int32_t levelDropHop = -1000;          // last hop whose level lay far under the recent peak
     int32_t pickWindow = 0;                // hops left for that detection to raise the level
     float levelBeforeOnsetDb = -120.0f;    // level of the hop before that detection

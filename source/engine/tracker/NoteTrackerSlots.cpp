@@ -44,7 +44,7 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     // As a low string rings out, the short window hears its octave or twelfth, up to a semitone
     // off, with high confidence. While the held note's own candidate stands and no pick came,
     // such an estimate is that note's partial: it confirms, silences and adds nothing.
-    const bool justAttacked = hopIndex - reattackHop < harmonicNewNoteHops;
+    const bool justAttacked = isJustPicked();
     if (! justAttacked && std::any_of (candidates, candidates + numCandidates, [this, f] (const PitchCandidate& c)
                                        { return isHarmonicOf (f, c.frequency, heldPartialSemitones) && isHeldNote (c.frequency); }))
         return numCandidates;
@@ -121,6 +121,8 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
 
     if (isSubharmonicOfAttack (candidates, numCandidates, f, confidence))
         return numCandidates;
+    if (isStrayReadingOverHeldNote (f, confidence))
+        return numCandidates;
 
     for (int i = 0; i < numCandidates; ++i)
         if (isHarmonicOf (candidates[i].frequency, f, monoHarmonicSemitones))
@@ -168,6 +170,20 @@ bool NoteTracker::isSubharmonicOfAttack (const PitchCandidate* candidates, int n
     const auto multiple = (int) std::lround (picked / f);
     return multiple >= subharmonicMultiple && isHarmonicOf (picked, f, monoHarmonicSemitones)
            && isResolvedSinceOnset (picked) && ! hasOwnPartials (f, multiple);
+}
+
+bool NoteTracker::isStrayReadingOverHeldNote (float f, float confidence) const
+{
+    // In the first hops after a low string is picked beside one still ringing, the short window
+    // holds less than a period of either and may give, not quite surely, a period that no string
+    // has, more than an octave over the held one and no partial of it. Such a reading, that no
+    // candidate of the frame agrees with, stands for no pitch while the frame cannot resolve it
+    // yet; a sure one still may.
+    if (confidence > monoSureConfidence || isResolvedSinceOnset (f))
+        return false;
+    return std::any_of (std::begin (slots), std::end (slots), [this, f] (const NoteSlot& slot)
+                        { return slot.active && slot.startHop < onsetHop && f > 2.0f * slot.frequency
+                                 && ! isHarmonicOf (f, slot.frequency, noteHarmonicSemitones); });
 }
 
 bool NoteTracker::hasOwnPartials (float f, int multiple) const
@@ -235,6 +251,7 @@ void NoteTracker::confirmAttack()
         {
             reattackPending = true;
             reattackHop = hopIndex;
+            reattackOnsetHop = detectedOnsetHop;
             onsetWindow = 0;
         }
     }
@@ -517,6 +534,18 @@ bool NoteTracker::isResolvedSinceOnset (float frequency) const noexcept
     return heldSamples * frequency >= resolvingPeriods * (float) analysisRate;
 }
 
+bool NoteTracker::isJustPicked() const noexcept
+{
+    // Right after a confirmed attack a strong partial may be a new note, but only when the attack
+    // was a pick, one that lifted the level above where it stood before the detection (or that is
+    // still being judged). A low string's fundamental dying fast ripples the level: the detector
+    // may fire in a dip and the level come back from it, which confirms the attack although
+    // nothing new sounds, and the string's own partials must not start as notes then.
+    if (hopIndex - reattackHop >= harmonicNewNoteHops)
+        return false;
+    return onsetHop >= reattackOnsetHop || pickWindow > 0;
+}
+
 bool NoteTracker::isOctaveOfUnresolvedNote (float frequency) const
 {
     // A string picked a fret or two from one that still rings: the frame cannot tell the new
@@ -543,7 +572,7 @@ bool NoteTracker::isNearSoundingNote (float frequency) const noexcept
 
 bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
 {
-    const bool justAttacked = hopIndex - reattackHop < harmonicNewNoteHops;
+    const bool justAttacked = isJustPicked();
     const int note = (int) std::lround (pitchOf (candidate.frequency));
     for (const auto& slot : slots)
     {
@@ -569,7 +598,7 @@ bool NoteTracker::isPartialOfRingingNote (const PitchCandidate& candidate) const
     // the hops in which the estimate is not sure enough to silence every other candidate such
     // partials would otherwise gather hops and become notes. Within the octave, off the note's
     // own string, where another string is likelier, only a resonance far weaker still is.
-    if (candidate.confirmed || hopIndex - reattackHop < harmonicNewNoteHops)
+    if (candidate.confirmed || isJustPicked())
         return false;
     return std::any_of (std::begin (slots), std::end (slots), [this, &candidate] (const NoteSlot& slot)
                         {
@@ -641,7 +670,9 @@ void NoteTracker::sendReattacks (const bool* fresh, EventSink& sink)
     if (! reattackPending || hopIndex - reattackHop < reattackDelayHops)
         return;
     reattackPending = false;
-    if (lastNoteOnHop >= reattackHop)
+    // An attack that lifted the level no higher than it stood before the detection was a dip in
+    // the ringing sound and the rise back from it: no pick, nothing to strike again.
+    if (lastNoteOnHop >= reattackHop || onsetHop < reattackOnsetHop)
         return;
 
     for (int k = 0; k < numSlots; ++k)
