@@ -447,6 +447,24 @@ TEST (NoteTrackerBrightGuitar, StrummedChordNotesAreNotRestartedWhileTheySound)
     }
 }
 
+// A chord strummed down from 50 ms, one string every strumDelay seconds; each string is muted at
+// endOf (its note).
+template <typename EndOf>
+std::vector<Tone> strum (const std::vector<double>& chord, const Profile& profile, double strumDelay, EndOf endOf)
+{
+    std::vector<Tone> tones;
+    for (size_t i = 0; i < chord.size(); ++i)
+    {
+        Tone tone;
+        tone.note = chord[i];
+        tone.profile = &profile;
+        tone.start = 0.05 + (double) i * strumDelay;
+        tone.duration = endOf (chord[i]) - tone.start;
+        tones.push_back (tone);
+    }
+    return tones;
+}
+
 struct StrumCase
 {
     const char* name;
@@ -465,17 +483,7 @@ TEST (NoteTrackerBrightGuitar, AdjacentStringsOfAStrumDoNotEndEachOther)
     constexpr double muteAt = 1.25;
     for (const auto& c : cases)
     {
-        std::vector<Tone> tones;
-        for (size_t i = 0; i < c.chord.size(); ++i)
-        {
-            Tone tone;
-            tone.note = c.chord[i];
-            tone.profile = c.profile;
-            tone.start = 0.05 + (double) i * c.strumDelay;
-            tone.duration = muteAt - tone.start;
-            tones.push_back (tone);
-        }
-        const auto events = track (render (tones, 1.5));
+        const auto events = track (render (strum (c.chord, *c.profile, c.strumDelay, [&] (double) { return muteAt; }), 1.5));
         SCOPED_TRACE (std::string (c.name) + ":" + describe (events));
 
         const auto ons = noteOns (events);
@@ -509,17 +517,8 @@ TEST (NoteTrackerBrightGuitar, AStringDampedInARingingChordEnds)
     constexpr double dampAt = 0.7, muteAt = 1.25, allowedDelay = 0.15;
     for (const auto& c : cases)
     {
-        std::vector<Tone> tones;
-        for (size_t i = 0; i < c.chord.size(); ++i)
-        {
-            Tone tone;
-            tone.note = c.chord[i];
-            tone.profile = c.profile;
-            tone.start = 0.05 + (double) i * 0.015;
-            tone.duration = (c.chord[i] == c.damped ? dampAt : muteAt) - tone.start;
-            tones.push_back (tone);
-        }
-        const auto events = track (render (tones, 1.5));
+        const auto endOf = [&] (double note) { return note == c.damped ? dampAt : muteAt; };
+        const auto events = track (render (strum (c.chord, *c.profile, 0.015, endOf), 1.5));
         SCOPED_TRACE (std::string (c.name) + ":" + describe (events));
 
         const auto ons = noteOns (events);
