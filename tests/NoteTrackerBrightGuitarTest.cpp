@@ -401,7 +401,9 @@ TEST (NoteTrackerBrightGuitar, DyadsStartBothNotesAndNothingAtTheirCommonPeriod)
     // faster than its octave's.
     // In the steel fourths the upper note's third partial is the lower note's fourth: it lifts
     // the lower note's octave over its odd partials and stands beside its fifth partial; once the
-    // lower note is found, it takes the upper note's third partial with it.
+    // lower note is found, it takes the upper note's third partial with it. Below A#3 the
+    // two fundamentals lie close: while the strings rise, the lower one's skirt fills the dip
+    // under the upper one, which stands out above only.
     const DyadCase cases[] = { { 43, 50, &steelProfile }, { 44, 51, &steelProfile }, { 45, 52, &steelProfile },
                                { 47, 54, &steelProfile }, { 59, 66, &steelProfile }, { 60, 67, &steelProfile },
                                { 61, 68, &steelProfile }, { 63, 70, &steelProfile }, { 67, 74, &steelProfile },
@@ -410,7 +412,8 @@ TEST (NoteTrackerBrightGuitar, DyadsStartBothNotesAndNothingAtTheirCommonPeriod)
                                { 64, 71, &cleanProfile }, { 65, 72, &cleanProfile }, { 67, 74, &cleanProfile },
                                { 58, 63, &steelProfile }, { 60, 65, &steelProfile }, { 61, 66, &steelProfile },
                                { 63, 68, &steelProfile }, { 66, 71, &steelProfile }, { 67, 72, &steelProfile },
-                               { 68, 73, &steelProfile }, { 69, 74, &steelProfile } };
+                               { 68, 73, &steelProfile }, { 69, 74, &steelProfile }, { 51, 56, &steelProfile },
+                               { 52, 57, &steelProfile }, { 53, 58, &steelProfile }, { 54, 59, &steelProfile } };
     for (const auto& c : cases)
     {
         Tone low, high;

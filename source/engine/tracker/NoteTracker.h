@@ -215,6 +215,7 @@ private:
     int harmonicCount (float frequency, int limit) const noexcept;
     float findSpectralPeak (const float* spectrum, float frequency, float tolerance, float* refined) const;
     bool standsOut (float frequency, float value, bool bothSides) const;
+    bool standsOutAbove (float frequency, float value) const;
     bool isPlausibleFundamental (float frequency, bool dipTest, int sharedPartial = 0) const;
     // The peaks of a pitch's first partials in the magnitude spectrum, indexed by partial number.
     struct PartialPeaks

@@ -591,11 +591,13 @@ bool NoteTracker::isUnderFourth (float frequency) const
     if (partials.level[fourthOctaveThird] >= oddSeriesNeighbourShare * partials.level[fourthSharedPartial])
         return false;
     // The note a fourth above stands with its whole odd series, its fundamental a peak of its
-    // own (not the skirt of neighbouring strings, as in the smear of a strum).
+    // own (not the skirt of neighbouring strings, as in the smear of a strum). Only the dip above
+    // it counts: below it lies the pitch's own fundamental, whose skirt fills the dip between
+    // them while both strings rise, until the octave has started as a note of its own.
     const float upper = fourthRatio * frequency;
     float refined = upper;
     const float peak = findSpectralPeak (magnitude.data(), upper, fundamentalPeakTolerance, &refined);
-    return standsOut (refined, peak, true) && hasCompleteOddSeries (upper);
+    return standsOutAbove (refined, peak) && hasCompleteOddSeries (upper);
 }
 
 float NoteTracker::harmonicSalience (float frequency, const float* spectrum, int skipMultiple) const
@@ -670,6 +672,17 @@ bool NoteTracker::standsOut (float frequency, float value, bool bothSides) const
     const float left = minimumOver (std::max (1, k - 2 * h), std::min (k - h, maxBin));
     const float right = minimumOver (std::max (1, k + h), std::min (k + 2 * h, maxBin));
     return dipRatio * value > (bothSides ? std::max (left, right) : std::min (left, right));
+}
+
+bool NoteTracker::standsOutAbove (float frequency, float value) const
+{
+    // As standsOut, with the dip looked for on the upper side only.
+    const int h = 2 * fftSize / frameLength;
+    const auto k = (int) std::lround (frequency / binWidth);
+    const int first = std::max (1, k + h), last = std::min (k + 2 * h, maxBin);
+    if (first > last)
+        return false;
+    return dipRatio * value > *std::min_element (magnitude.begin() + first, magnitude.begin() + last + 1);
 }
 
 bool NoteTracker::isPlausibleFundamental (float frequency, bool dipTest, int sharedPartial) const
