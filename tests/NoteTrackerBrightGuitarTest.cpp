@@ -749,6 +749,39 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
     }
 }
 
+struct RoomCase
+{
+    const char* file;
+    int string;       // a weak string of the chord, ringing to the mute
+    int partial;      // a candidate at a partial (3x or above) of a lower string, found after the strum
+    double heldUntil; // seconds
+};
+
+TEST (NoteTrackerBrightGuitar, SoundfontPartialFoundAfterTheStrumMakesRoomBeforeAString)
+{
+    const RoomCase cases[] = {
+        // The clean electric's E major (E2 B2 E3 G#3 B3 E4) strummed at 100 ms, muted at 1.7 s.
+        // With all six voices taken, the F#4 (B2 x 3), found after the strum by no pick of its
+        // own, holds a voice; a candidate late in the ring needs one. The F#4 makes room, not the
+        // weak G#3, which still rings.
+        { "clean-e-chord.wav", 56, 66, 1.6 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto signal = loadExcerpt (c.file);
+        ASSERT_FALSE (signal.empty()) << c.file;
+        const auto events = track (signal);
+        SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
+
+        const auto ons = noteOns (events);
+        ASSERT_GE (std::count (ons.begin(), ons.end(), c.partial), 1) << "the case no longer fills six voices";
+        EXPECT_EQ (std::count (ons.begin(), ons.end(), c.string), 1);
+        const auto offs = noteOffs (events);
+        for (auto [off, end] = offs.equal_range (c.string); off != end; ++off)
+            EXPECT_GT (off->second, c.heldUntil) << "note " << c.string << " ended while it rang";
+    }
+}
+
 TEST (NoteTrackerBrightGuitar, FifthsStartTheirLowerNoteAtOnce)
 {
     // The single pitch hears a fifth's common period, an octave under its lower note, from the

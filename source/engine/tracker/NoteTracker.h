@@ -267,6 +267,7 @@ private:
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;
     bool isPartialOfFullChord (float frequency) const;
     bool makeRoom (const bool* fresh, EventSink& sink);
+    bool isBorrowedPartial (const NoteSlot& slot) const noexcept;
     void clearUnseenPendingNotes();
     void sendReattacks (const bool* fresh, EventSink& sink);
     void endVanishedNotes (const PitchCandidate* candidates, int numCandidates, EventSink& sink);

@@ -641,21 +641,42 @@ bool NoteTracker::isHarmonicOfLowerPending (const PendingNote& entry) const
 
 bool NoteTracker::makeRoom (const bool* fresh, EventSink& sink)
 {
-    int activeCount = 0, weakest = -1;
+    if (std::count_if (std::begin (slots), std::end (slots), [] (const NoteSlot& slot) { return slot.active; }) < maxVoices)
+        return true;
+    // The weakest note makes room; but a borrowed partial goes before any string, which would
+    // otherwise push out the weak low strings whose partial it is.
+    int weakest = -1;
+    bool weakestBorrowed = false;
     for (int k = 0; k < numSlots; ++k)
     {
-        if (! slots[k].active)
+        if (! slots[k].active || fresh[k])
             continue;
-        ++activeCount;
-        if (! fresh[k] && (weakest < 0 || slots[k].strength < slots[weakest].strength))
+        const bool borrowed = isBorrowedPartial (slots[k]);
+        if (weakest < 0 || (borrowed && ! weakestBorrowed)
+            || (borrowed == weakestBorrowed && slots[k].strength < slots[weakest].strength))
+        {
             weakest = k;
+            weakestBorrowed = borrowed;
+        }
     }
-    if (activeCount < maxVoices)
-        return true;
     if (weakest < 0)
         return false;
     emitNoteOff (slots[weakest], sink);
     return true;
+}
+
+bool NoteTracker::isBorrowedPartial (const NoteSlot& slot) const noexcept
+{
+    // At the third partial or above of an older sounding note, started after that note's strum
+    // by no pick of its own: nothing but that note's partials speaks for it.
+    return std::any_of (std::begin (slots), std::end (slots), [&slot] (const NoteSlot& other)
+                        {
+                            return other.active && &other != &slot
+                                   && slot.startHop - other.startHop > strumHops
+                                   && slot.pickHop - other.startHop <= strumHops
+                                   && slot.frequency > borrowedPartialRatio * other.frequency
+                                   && isHarmonicOf (slot.frequency, other.frequency, noteHarmonicSemitones);
+                        });
 }
 
 void NoteTracker::clearUnseenPendingNotes()
