@@ -261,6 +261,7 @@ private:
     bool isResolvedSinceOnset (float frequency) const noexcept;
     bool isJustPicked() const noexcept;
     bool isOctaveOfUnresolvedNote (float frequency) const;
+    int countSoundingNotes() const noexcept;
     bool isNearSoundingNote (float frequency) const noexcept;
     bool lacksFifthPartial (float frequency) const;
     PendingNote* pendingEntryFor (const PitchCandidate& candidate);

@@ -143,7 +143,7 @@ const NoteTracker::PitchCandidate* NoteTracker::heldChordCandidateNear (const Pi
     // The single pitch's short window holds a period or two of a low string. While other strings
     // ring with it their beating moves the reading by up to a semitone from hop to hop; the frame,
     // many periods long, measures a chord note held since before the last pick steadily.
-    const auto sounding = std::count_if (std::begin (slots), std::end (slots), [] (const NoteSlot& slot) { return slot.active; });
+    const int sounding = countSoundingNotes();
     if (sounding < 2 || hopIndex - detectedOnsetHop < strumHops)
         return nullptr;
     const auto* end = candidates + numCandidates;
@@ -503,7 +503,7 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
 
 bool NoteTracker::isPartialOfFullChord (float frequency) const
 {
-    if (std::count_if (std::begin (slots), std::end (slots), [] (const NoteSlot& slot) { return slot.active; }) < maxVoices)
+    if (countSoundingNotes() < maxVoices)
         return false;
     return std::any_of (std::begin (slots), std::end (slots), [this, frequency] (const NoteSlot& slot)
                         {
@@ -562,6 +562,11 @@ bool NoteTracker::isOctaveOfUnresolvedNote (float frequency) const
                         { return slot.active && slot.startHop < onsetHop
                                  && std::abs (lower - slot.frequency) < merged
                                  && ! isWithin (lower, slot.frequency, noteHarmonicSemitones); });
+}
+
+int NoteTracker::countSoundingNotes() const noexcept
+{
+    return (int) std::count_if (std::begin (slots), std::end (slots), [] (const NoteSlot& slot) { return slot.active; });
 }
 
 bool NoteTracker::isNearSoundingNote (float frequency) const noexcept
@@ -641,7 +646,7 @@ bool NoteTracker::isHarmonicOfLowerPending (const PendingNote& entry) const
 
 bool NoteTracker::makeRoom (const bool* fresh, EventSink& sink)
 {
-    if (std::count_if (std::begin (slots), std::end (slots), [] (const NoteSlot& slot) { return slot.active; }) < maxVoices)
+    if (countSoundingNotes() < maxVoices)
         return true;
     // The weakest note makes room; but a borrowed partial goes before any string, which would
     // otherwise push out the weak low strings whose partial it is.
