@@ -159,6 +159,14 @@ std::vector<float> loadExcerpt (const char* name)
     return std::vector<float> (buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples());
 }
 
+/** The events of a test data excerpt; a missing or unreadable excerpt fails the test. */
+std::vector<Stamped> trackExcerpt (const char* name)
+{
+    const auto signal = loadExcerpt (name);
+    EXPECT_FALSE (signal.empty()) << name << " is missing or not a mono file at the test rate";
+    return track (signal);
+}
+
 struct SingleCase
 {
     const char* name;
@@ -243,9 +251,7 @@ TEST (NoteTrackerBrightGuitar, SoundfontStringsRingingOutStartNoUpperPartials)
     // to ring: as they fade the single pitch hears the F#2's octave or twelfth, up to a semitone
     // off, while the note's own candidate still stands. No partial above the octave of either
     // string may become a note. (The released F2's own octave may still come through.)
-    const auto signal = loadExcerpt ("steel-f2-fs2-release.wav");
-    ASSERT_FALSE (signal.empty());
-    const auto events = track (signal);
+    const auto events = trackExcerpt ("steel-f2-fs2-release.wav");
     SCOPED_TRACE (describe (events));
 
     const auto ons = noteOns (events);
@@ -280,9 +286,7 @@ TEST (NoteTrackerBrightGuitar, SoundfontPassagesGiveThePickedNotesOnly)
     };
     for (const auto& c : cases)
     {
-        const auto signal = loadExcerpt (c.file);
-        ASSERT_FALSE (signal.empty()) << c.file;
-        const auto events = track (signal);
+        const auto events = trackExcerpt (c.file);
         SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
         EXPECT_EQ (noteOns (events), c.notes);
     }
@@ -294,9 +298,7 @@ TEST (NoteTrackerBrightGuitar, SoundfontStringRingingOutStartsNoOctaveOfItself)
     // the single pitch hears its period half a semitone flat, over a fundamental far under the
     // octave. That reading is the held string's own, not the octave error of a note an octave up.
     // (The F2, released long before, may still bring its own octave through.)
-    const auto signal = loadExcerpt ("steel-f2-fs2-close.wav");
-    ASSERT_FALSE (signal.empty());
-    const auto events = track (signal);
+    const auto events = trackExcerpt ("steel-f2-fs2-close.wav");
     SCOPED_TRACE (describe (events));
 
     const auto ons = noteOns (events);
@@ -561,9 +563,7 @@ TEST (NoteTrackerBrightGuitar, SoundfontLostNoteDoesNotTakeALaterPick)
     constexpr double latestStart = 0.1;
     for (const auto& c : cases)
     {
-        const auto signal = loadExcerpt (c.file);
-        ASSERT_FALSE (signal.empty()) << c.file;
-        const auto events = track (signal);
+        const auto events = trackExcerpt (c.file);
         SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
 
         EXPECT_TRUE (std::any_of (events.begin(), events.end(), [&c] (const Stamped& e)
@@ -622,9 +622,7 @@ TEST (NoteTrackerBrightGuitar, SoundfontLowStringPickedWhileAnotherRingsStartsOn
     // A steel-string G#2 picked at 200 ms while a released G3 rings on. The pick is detected a
     // few hops before its level rises: meanwhile the frame still holds the old sound, and the
     // single pitch's octave below the G3 may not be decided on it.
-    const auto signal = loadExcerpt ("steel-gs2-after-g3.wav");
-    ASSERT_FALSE (signal.empty());
-    const auto events = track (signal);
+    const auto events = trackExcerpt ("steel-gs2-after-g3.wav");
     SCOPED_TRACE (describe (events));
 
     constexpr double pick = 0.2;
@@ -651,9 +649,7 @@ TEST (NoteTrackerBrightGuitar, SoundfontStringPickedNearARingingOneStartsNoOctav
                                   { "nylon-c6-after-b5.wav", 84 } };
     for (const auto& c : cases)
     {
-        const auto signal = loadExcerpt (c.file);
-        ASSERT_FALSE (signal.empty()) << c.file;
-        const auto events = track (signal);
+        const auto events = trackExcerpt (c.file);
         SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
 
         const auto ons = noteOns (events);
@@ -673,9 +669,7 @@ TEST (NoteTrackerBrightGuitar, SoundfontLowStringPickedBesideARingingOneStartsNo
     constexpr double pick = 0.3;
     for (const auto& c : cases)
     {
-        const auto signal = loadExcerpt (c.file);
-        ASSERT_FALSE (signal.empty()) << c.file;
-        const auto events = track (signal);
+        const auto events = trackExcerpt (c.file);
         SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
 
         std::vector<int> started;
@@ -731,9 +725,7 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
     };
     for (const auto& c : cases)
     {
-        const auto signal = loadExcerpt (c.file);
-        ASSERT_FALSE (signal.empty()) << c.file;
-        const auto events = track (signal);
+        const auto events = trackExcerpt (c.file);
         SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
 
         const auto ons = noteOns (events);
@@ -768,9 +760,7 @@ TEST (NoteTrackerBrightGuitar, SoundfontPartialFoundAfterTheStrumMakesRoomBefore
     };
     for (const auto& c : cases)
     {
-        const auto signal = loadExcerpt (c.file);
-        ASSERT_FALSE (signal.empty()) << c.file;
-        const auto events = track (signal);
+        const auto events = trackExcerpt (c.file);
         SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
 
         const auto ons = noteOns (events);
