@@ -57,32 +57,32 @@ juce::Image drawnLayers (int index, float level, float time, std::initializer_li
     return image;
 }
 
+// Every cabinet, at each of these levels and two times, drawn as the given layers one over the
+// other is exactly the whole picture.
+void expectLayersMakeTheWhole (std::initializer_list<float> levels, std::initializer_list<troxa::ui::CabinetLayer> layers)
+{
+    for (int index = 0; index < 6; ++index)
+        for (float level : levels)
+            for (float time : { 0.0f, 0.77f })
+            {
+                const auto whole = drawnLayers (index, level, time, { troxa::ui::CabinetLayer::whole });
+                const auto layered = drawnLayers (index, level, time, layers);
+                EXPECT_EQ (largestDifference (whole, layered, whole.getBounds()), 0) << index << " " << level << " " << time;
+            }
+}
+
 // A page keeps the still part as a picture and draws the moving part over it on every tick.
 TEST (CabinetLayers, TheStillPartUnderTheMovingPartIsTheWholePicture)
 {
     using troxa::ui::CabinetLayer;
-    for (int index = 0; index < 6; ++index)
-        for (float level : { 0.0f, 0.6f })
-            for (float time : { 0.0f, 0.77f })
-            {
-                const auto whole = drawnLayers (index, level, time, { CabinetLayer::whole });
-                const auto layered = drawnLayers (index, level, time, { CabinetLayer::still, CabinetLayer::moving });
-                EXPECT_EQ (largestDifference (whole, layered, whole.getBounds()), 0) << index << " " << level << " " << time;
-            }
+    expectLayersMakeTheWhole ({ 0.0f, 0.6f }, { CabinetLayer::still, CabinetLayer::moving });
 }
 
 // A page keeps the 2x12's box while it plays and draws only its cones and arcs on every tick.
 TEST (CabinetLayers, TheLevelSteadyPartUnderTheRestIsTheWholePicture)
 {
     using troxa::ui::CabinetLayer;
-    for (int index = 0; index < 6; ++index)
-        for (float level : { 0.0f, 0.3f, 1.0f })
-            for (float time : { 0.0f, 0.77f })
-            {
-                const auto whole = drawnLayers (index, level, time, { CabinetLayer::whole });
-                const auto layered = drawnLayers (index, level, time, { CabinetLayer::levelSteady, CabinetLayer::levelFollowing });
-                EXPECT_EQ (largestDifference (whole, layered, whole.getBounds()), 0) << index << " " << level << " " << time;
-            }
+    expectLayersMakeTheWhole ({ 0.0f, 0.3f, 1.0f }, { CabinetLayer::levelSteady, CabinetLayer::levelFollowing });
 }
 
 TEST (CabinetLayers, OnlyThe2x12KeepsABoxThatNoLevelMoves)
