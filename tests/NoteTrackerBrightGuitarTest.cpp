@@ -722,6 +722,11 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // semitone sharp, lies within a string's reach of it, but no pick came since the A3's
         // own strum: the A3 rings on, not ended and started again.
         { "steel-a-chord.wav", { 45, 52, 57, 60, 64 }, { 57 }, 1.5 },
+        // Nylon dyads (G4 B4; G3 C4) picked at 100 ms and muted at 0.9 s. Just after the lower
+        // note starts, the single pitch hears a period an octave under it and a note starts
+        // there; with no odd series of its own it is no string whose octave the lower note is.
+        { "nylon-g4-b4.wav", { 67, 71 }, { 67, 71 }, 0.85 },
+        { "nylon-g3-c4.wav", { 55, 60 }, { 55, 60 }, 0.85 },
     };
     for (const auto& c : cases)
     {

@@ -492,10 +492,13 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     lastNoteOnHop = hopIndex;
     appendEvent (sink, TrackedNoteEvent::noteOn, slot, velocityForLevel());
 
-    // A young note that was only a harmonic of the new one goes.
+    // A young note that was only a harmonic of the new one goes. But a pitch the single pitch
+    // confirmed that has no odd series of its own (a period under a dyad, an octave below its
+    // lower note) is no string whose partials those notes could be.
+    const bool mayOwnPartials = ! entry->confirmed || hasCompleteOddSeries (slot.frequency);
     for (int other = 0; other < numSlots; ++other)
         if (other != k && slots[other].active && slots[other].age <= youngHarmonicAge
-            && isHarmonicOf (slots[other].frequency, slot.frequency, noteHarmonicSemitones))
+            && isHarmonicOf (slots[other].frequency, slot.frequency, noteHarmonicSemitones) && mayOwnPartials)
             emitNoteOff (slots[other], sink);
 
     *entry = {};
