@@ -722,6 +722,11 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // semitone sharp, lies within a string's reach of it, but no pick came since the A3's
         // own strum: the A3 rings on, not ended and started again.
         { "steel-a-chord.wav", { 45, 52, 57, 60, 64 }, { 57 }, 1.5 },
+        // The jazz guitar's G chord (G2 B2 D3 G3 B3 G4) strummed at 100 ms. The B3 is found
+        // before the B2, whose fundamental the frame resolves later, and loses its candidate to
+        // the B2 for a while: beside the strum's other strings it is a string of its own, not
+        // the B2's octave.
+        { "jazz-g-chord.wav", { 43, 47, 50, 55, 59, 67 }, { 47, 59 }, 1.5 },
         // Nylon dyads (G4 B4; G3 C4) picked at 100 ms and muted at 0.9 s. Just after the lower
         // note starts, the single pitch hears a period an octave under it and a note starts
         // there; with no odd series of its own it is no string whose octave the lower note is.

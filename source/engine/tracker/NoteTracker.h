@@ -57,6 +57,7 @@ public:
         int32_t pickHop = 0;          // the last pick that raised the level when it started
         float partialsAtLoss = 0.0f;  // its strongest first partials when it last lost its candidate
         float levelAtLossDb = 0.0f;   // the frame level then
+        bool onProbation = false;     // found at a partial of a lower note started after it, in a strum
         float pitchHistory[historyLength] = {};
     };
 
@@ -267,6 +268,7 @@ private:
     PendingNote* pendingEntryFor (const PitchCandidate& candidate);
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;
     bool isPartialOfFullChord (float frequency) const;
+    bool hasOtherStringsOfItsStrum (const NoteSlot& young, const NoteSlot& lower) const;
     bool makeRoom (const bool* fresh, EventSink& sink);
     bool isBorrowedPartial (const NoteSlot& slot) const noexcept;
     void clearUnseenPendingNotes();

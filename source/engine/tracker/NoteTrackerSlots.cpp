@@ -330,7 +330,8 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     slot.misses = 0;
     slot.strength = candidate.strength;
     slot.frequency = frequencyHold * slot.frequency + (1.0f - frequencyHold) * frequencyFactor * candidate.frequency;
-    ++slot.age;
+    if (++slot.age > youngHarmonicAge)
+        slot.onProbation = false; // no lower note claims it any more
     const float p = pitchOf (slot.frequency);
     float& history = slot.pitchHistory[slot.age % NoteSlot::historyLength];
     const float q = history;
@@ -351,7 +352,11 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     else if (std::abs (p - q) > fretJumpSemitones && std::abs (p - std::round (p)) < onFretSemitones
              && std::abs (std::round (p) - std::round (q)) >= 1.0f && clampNote (p) != slot.midiNote)
     {
-        restartAtFret (slot, p, sink);
+        // A note on probation that wanders off to another fret was the lower note's partial.
+        if (slot.onProbation)
+            emitNoteOff (slot, sink);
+        else
+            restartAtFret (slot, p, sink);
         return;
     }
     else
@@ -495,13 +500,36 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     // A young note that was only a harmonic of the new one goes. But a pitch the single pitch
     // confirmed that has no odd series of its own (a period under a dyad, an octave below its
     // lower note) is no string whose partials those notes could be.
+    // In a strum, strummed low to high, a string at the lower one's octave or twelfth is often
+    // found before the lower string, whose fundamental the frame resolves later; the search then
+    // gives their shared peak to the lower note for a while. While other strings of its strum,
+    // no partials of the new note, sound beside it, the young note is kept on probation: it ends
+    // when it stays lost, but no longer rings on as a chord note.
     const bool mayOwnPartials = ! entry->confirmed || hasCompleteOddSeries (slot.frequency);
     for (int other = 0; other < numSlots; ++other)
-        if (other != k && slots[other].active && slots[other].age <= youngHarmonicAge
-            && isHarmonicOf (slots[other].frequency, slot.frequency, noteHarmonicSemitones) && mayOwnPartials)
-            emitNoteOff (slots[other], sink);
+    {
+        auto& young = slots[other];
+        if (other == k || ! young.active || young.age > youngHarmonicAge || ! mayOwnPartials
+            || ! isHarmonicOf (young.frequency, slot.frequency, noteHarmonicSemitones))
+            continue;
+        if (hasOtherStringsOfItsStrum (young, slot))
+            young.onProbation = true;
+        else
+            emitNoteOff (young, sink);
+    }
 
     *entry = {};
+}
+
+bool NoteTracker::hasOtherStringsOfItsStrum (const NoteSlot& young, const NoteSlot& lower) const
+{
+    const auto strings = std::count_if (std::begin (slots), std::end (slots), [&young, &lower] (const NoteSlot& other)
+                                        {
+                                            return other.active && &other != &young && &other != &lower
+                                                   && std::abs (other.startHop - young.startHop) <= strumHops
+                                                   && ! isHarmonicOf (other.frequency, lower.frequency, noteHarmonicSemitones);
+                                        });
+    return strings >= strumPartners;
 }
 
 bool NoteTracker::isPartialOfFullChord (float frequency) const
@@ -732,6 +760,11 @@ void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCan
         const int missesAllowed = sharesPartials ? missesToEndInChord : missesToEnd;
         if (quiet && slot.misses >= missesToEndWhenQuiet)
             emitNoteOff (slot, sink);
+        else if (slot.onProbation) // may still be a lower note's partial: no chord rule holds it
+        {
+            if (slot.misses >= missesToEnd)
+                emitNoteOff (slot, sink);
+        }
         else if (slot.misses >= missesAllowed && ! (sharesPartials && (isRingingSinceItsStrum (slot) || isFundamentalSounding (slot)))
                  && ! (isRingingSinceItsStrum (slot) && isSoundingInItsStrum (slot)))
             emitNoteOff (slot, sink);
