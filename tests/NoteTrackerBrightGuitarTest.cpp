@@ -782,6 +782,37 @@ TEST (NoteTrackerBrightGuitar, SoundfontPartialFoundAfterTheStrumMakesRoomBefore
     }
 }
 
+struct ProbationCase
+{
+    const char* file;
+    int string;    // a string of the strum, found after its own partial
+    int partial;   // that partial, found first as a note
+    double endsBy; // seconds
+};
+
+TEST (NoteTrackerBrightGuitar, SoundfontPartialFoundBeforeItsStringEndsOnceTheStringStarts)
+{
+    const ProbationCase cases[] = {
+        // The clean electric's E major (E2 B2 E3 G#3 B3 E4) strummed at 100 ms. The G#4, the
+        // G#3's octave, starts before the G#3 among the strum's other strings; once the G#3
+        // takes their shared peak it is lost for good and ends, not held on as a chord note.
+        { "clean-e-chord.wav", 56, 68, 0.35 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto events = trackExcerpt (c.file);
+        SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
+
+        const auto ons = noteOns (events);
+        ASSERT_EQ (std::count (ons.begin(), ons.end(), c.string), 1);
+        ASSERT_GE (std::count (ons.begin(), ons.end(), c.partial), 1);
+        const auto offs = noteOffs (events);
+        const auto first = offs.lower_bound (c.partial); // the earliest: equal keys keep their order
+        ASSERT_TRUE (first != offs.end() && first->first == c.partial) << "note " << c.partial << " never ended";
+        EXPECT_LT (first->second, c.endsBy);
+    }
+}
+
 TEST (NoteTrackerBrightGuitar, FifthsStartTheirLowerNoteAtOnce)
 {
     // The single pitch hears a fifth's common period, an octave under its lower note, from the
