@@ -722,6 +722,10 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // semitone sharp, lies within a string's reach of it, but no pick came since the A3's
         // own strum: the A3 rings on, not ended and started again.
         { "steel-a-chord.wav", { 45, 52, 57, 60, 64 }, { 57 }, 1.5 },
+        // The clean electric's E major (E2 B2 E3 G#3 B3 E4) strummed at 100 ms, muted at 1.7 s.
+        // The E2 is found last, at 0.84 s, when all six voices are taken, the F#4 (B2 x 3) among
+        // them; the E3 has long missed its candidate, given to the E4, yet still rings.
+        { "clean-e-chord.wav", { 40, 47, 52, 56, 59, 64 }, { 40, 47, 52, 56, 59, 64 }, 1.6 },
     };
     for (const auto& c : cases)
     {
@@ -754,9 +758,13 @@ TEST (NoteTrackerBrightGuitar, SoundfontPartialFoundAfterTheStrumMakesRoomBefore
     const RoomCase cases[] = {
         // The clean electric's E major (E2 B2 E3 G#3 B3 E4) strummed at 100 ms, muted at 1.7 s.
         // With all six voices taken, the F#4 (B2 x 3), found after the strum by no pick of its
-        // own, holds a voice; a candidate late in the ring needs one. The F#4 makes room, not the
-        // weak G#3, which still rings.
+        // own, holds a voice; the E2, found last, needs one. The F#4 makes room, not the weak
+        // G#3 or E3, which still ring.
         { "clean-e-chord.wav", 56, 66, 1.6 },
+        // Its E minor (E2 B2 E3 G3 B3 E4), the same way. The F#4 finds its candidate in every hop,
+        // the G3 has just missed its own when the E2, found last, needs a voice: the F#4 still
+        // goes first.
+        { "clean-em-chord.wav", 55, 66, 1.6 },
     };
     for (const auto& c : cases)
     {

@@ -648,15 +648,20 @@ bool NoteTracker::makeRoom (const bool* fresh, EventSink& sink)
 {
     if (countSoundingNotes() < maxVoices)
         return true;
-    // The weakest note makes room; but a borrowed partial goes before any string, which would
-    // otherwise push out the weak low strings whose partial it is.
+    // The weakest note that missed its candidate in this hop makes room; but a borrowed partial
+    // goes before any string, which would otherwise push out the weak low strings whose partial
+    // it is. While the chord's string it borrows from rings untouched since its strum, it goes
+    // even when it found its candidate: that peak is the string's, and it stands in every hop.
+    // A note started in this hop stays.
     int weakest = -1;
     bool weakestBorrowed = false;
     for (int k = 0; k < numSlots; ++k)
     {
-        if (! slots[k].active || fresh[k])
+        if (! slots[k].active || slots[k].startHop == hopIndex)
             continue;
         const bool borrowed = isBorrowedPartial (slots[k]);
+        if (fresh[k] && ! isBorrowedPartial (slots[k], true))
+            continue;
         if (weakest < 0 || (borrowed && ! weakestBorrowed)
             || (borrowed == weakestBorrowed && slots[k].strength < slots[weakest].strength))
         {
@@ -670,13 +675,15 @@ bool NoteTracker::makeRoom (const bool* fresh, EventSink& sink)
     return true;
 }
 
-bool NoteTracker::isBorrowedPartial (const NoteSlot& slot) const noexcept
+bool NoteTracker::isBorrowedPartial (const NoteSlot& slot, bool ofRingingString) const noexcept
 {
-    // At the third partial or above of an older sounding note, started after that note's strum
-    // by no pick of its own: nothing but that note's partials speaks for it.
-    return std::any_of (std::begin (slots), std::end (slots), [&slot] (const NoteSlot& other)
+    // At the third partial or above of an older sounding note (when asked, a chord's string that
+    // rings untouched since its strum), started after that note's strum by no pick of its own:
+    // nothing but that note's partials speaks for it.
+    return std::any_of (std::begin (slots), std::end (slots), [this, &slot, ofRingingString] (const NoteSlot& other)
                         {
                             return other.active && &other != &slot
+                                   && (! ofRingingString || (isRingingSinceItsStrum (other) && countStartedWith (other) >= strumPartners))
                                    && slot.startHop - other.startHop > strumHops
                                    && slot.pickHop - other.startHop <= strumHops
                                    && slot.frequency > borrowedPartialRatio * other.frequency
@@ -754,6 +761,12 @@ bool NoteTracker::isSoundingInItsStrum (const NoteSlot& slot) const
     const float fallDb = 20.0f * std::log10 (std::max (strongestFirstPartials (slot.frequency), 1.0e-9f)
                                              / std::max (slot.partialsAtLoss, 1.0e-9f));
     return fallDb >= levelDb - slot.levelAtLossDb - lostNoteFallDb;
+}
+
+int NoteTracker::countStartedWith (const NoteSlot& slot) const noexcept
+{
+    return (int) std::count_if (std::begin (slots), std::end (slots), [&slot] (const NoteSlot& other)
+                                { return other.active && &other != &slot && std::abs (other.startHop - slot.startHop) <= strumHops; });
 }
 
 bool NoteTracker::hasStrumPartners (const NoteSlot& slot) const noexcept
