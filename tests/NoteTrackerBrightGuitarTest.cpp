@@ -780,6 +780,53 @@ TEST (NoteTrackerBrightGuitar, SoundfontPartialFoundAfterTheStrumMakesRoomBefore
     }
 }
 
+struct LateStringCase
+{
+    const char* file;
+    std::vector<int> strings; // strings of the chord that ring to the mute
+    double settled;           // seconds, when the strum's attack is over
+    double heldUntil;         // seconds
+};
+
+TEST (NoteTrackerBrightGuitar, SoundfontStringFoundLateInAFullChordEndsNoString)
+{
+    const LateStringCase cases[] = {
+        // The clean electric's G chord (G2 B2 D3 G3 B3 G4) strummed at 100 ms, muted at 1.7 s.
+        // The attack starts the A4 (D3 x 3) and the D4 (G2 x 3) as notes, the B2 and the D3 are
+        // found only when all six voices are taken. The D3 pushes out its own third partial, not
+        // the G4; the G3 lost its candidate to the G4, and an F#3 smeared beside it neither ends
+        // it nor pushes out the weak B2. (The G2 ends when the B2 is found: not checked here.)
+        { "clean-g-chord.wav", { 47, 50, 55, 59, 67 }, 0.3, 1.6 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto events = trackExcerpt (c.file);
+        SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
+
+        for (const int note : c.strings)
+        {
+            int sounding = 0, startsAfterAttack = 0;
+            for (const auto& e : events)
+            {
+                if (e.event.midiNote != note || e.seconds > c.heldUntil)
+                    continue;
+                if (e.event.type == TrackedNoteEvent::noteOn)
+                {
+                    ++sounding;
+                    startsAfterAttack += e.seconds > c.settled ? 1 : 0;
+                }
+                else if (e.event.type == TrackedNoteEvent::noteOff)
+                {
+                    --sounding;
+                    EXPECT_LT (e.seconds, c.settled) << "note " << note << " ended while it rang";
+                }
+            }
+            EXPECT_EQ (sounding, 1) << "note " << note << " is not sounding at the mute";
+            EXPECT_LE (startsAfterAttack, 1) << "note " << note << " restarted";
+        }
+    }
+}
+
 TEST (NoteTrackerBrightGuitar, FifthsStartTheirLowerNoteAtOnce)
 {
     // The single pitch hears a fifth's common period, an octave under its lower note, from the

@@ -267,7 +267,8 @@ private:
     PendingNote* pendingEntryFor (const PitchCandidate& candidate);
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;
     bool isPartialOfFullChord (float frequency) const;
-    bool makeRoom (const bool* fresh, EventSink& sink);
+    bool isBesideRingingChordNote (float frequency) const;
+    bool makeRoom (const bool* fresh, EventSink& sink, float newFrequency);
     bool isBorrowedPartial (const NoteSlot& slot, bool ofRingingString = false) const noexcept;
     void clearUnseenPendingNotes();
     void sendReattacks (const bool* fresh, EventSink& sink);

@@ -459,25 +459,27 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
         return;
 
     // With every voice taken, an unconfirmed pitch at a partial of a note still sounding is that
-    // note's partial: a seventh note would push out a string that rings.
-    if (! entry->confirmed && isPartialOfFullChord (entry->frequency))
+    // note's partial: a seventh note would push out a string that rings. So is one within a
+    // semitone of a chord note still ringing from its strum, the beating strings' smear of it.
+    if (! entry->confirmed && (isPartialOfFullChord (entry->frequency) || isBesideRingingChordNote (entry->frequency)))
         return;
-    if (! makeRoom (fresh, sink))
-    {
-        entry->hops = 0;
-        return;
-    }
-
-    // A new note on the same string replaces the old one. Without any attack since the old one
-    // started, the new note is another string of the same strum (strings a third or a fourth
-    // apart), and the old one still rings. So it does when the only picks since its start were
-    // its own strum's and it is still followed, missing its candidate only while louder strings
-    // attack: a string of that strum found late ends nothing.
+    // A new note on the same string replaces the old one, and takes its voice before another
+    // note must make room. Without any attack since the old one started, the new note is another
+    // string of the same strum (strings a third or a fourth apart), and the old one still rings.
+    // So it does when the only picks since its start were its own strum's and it is still
+    // followed, missing its candidate only while louder strings attack: a string of that strum
+    // found late ends nothing.
     for (int k = 0; k < numSlots; ++k)
         if (slots[k].active && ! fresh[k] && isWithin (slots[k].frequency, entry->frequency, sameStringSemitones)
             && ! isUntouchedSinceItsStart (slots[k])
             && ! (isRingingSinceItsStrum (slots[k]) && slots[k].misses < missesToEnd))
             emitNoteOff (slots[k], sink);
+
+    if (! makeRoom (fresh, sink, entry->frequency))
+    {
+        entry->hops = 0;
+        return;
+    }
 
     const auto* freeSlot = std::find_if (std::begin (slots), std::end (slots), [] (const NoteSlot& s) { return ! s.active; });
     if (freeSlot == std::end (slots))
@@ -509,6 +511,20 @@ bool NoteTracker::isPartialOfFullChord (float frequency) const
                         {
                             return slot.active && isHarmonicOf (frequency, slot.frequency, noteHarmonicSemitones)
                                    && (slot.misses < missesToEnd || (isRingingSinceItsStrum (slot) && isSoundingInItsStrum (slot)));
+                        });
+}
+
+bool NoteTracker::isBesideRingingChordNote (float frequency) const
+{
+    // No two strings of a strum lie within a semitone, and without a pick since the strum no
+    // string of it moved to a new fret: such a pitch beside a chord note that rings on is that
+    // note's, smeared by the beating of the others.
+    if (countSoundingNotes() < maxVoices)
+        return false;
+    return std::any_of (std::begin (slots), std::end (slots), [this, frequency] (const NoteSlot& slot)
+                        {
+                            return slot.active && isWithin (frequency, slot.frequency, chordWobbleSemitones)
+                                   && isRingingSinceItsStrum (slot) && hasStrumPartners (slot);
                         });
 }
 
@@ -644,7 +660,7 @@ bool NoteTracker::isHarmonicOfLowerPending (const PendingNote& entry) const
     return false;
 }
 
-bool NoteTracker::makeRoom (const bool* fresh, EventSink& sink)
+bool NoteTracker::makeRoom (const bool* fresh, EventSink& sink, float newFrequency)
 {
     if (countSoundingNotes() < maxVoices)
         return true;
@@ -652,9 +668,11 @@ bool NoteTracker::makeRoom (const bool* fresh, EventSink& sink)
     // goes before any string, which would otherwise push out the weak low strings whose partial
     // it is. While the chord's string it borrows from rings untouched since its strum, it goes
     // even when it found its candidate: that peak is the string's, and it stands in every hop.
-    // A note started in this hop stays.
+    // Next comes a note at the third partial or above of the new one, which missed its candidate:
+    // the new note is a low string found late, after its partials had started as notes. A note
+    // started in this hop stays.
     int weakest = -1;
-    bool weakestBorrowed = false;
+    int weakestRank = 0;
     for (int k = 0; k < numSlots; ++k)
     {
         if (! slots[k].active || slots[k].startHop == hopIndex)
@@ -662,11 +680,14 @@ bool NoteTracker::makeRoom (const bool* fresh, EventSink& sink)
         const bool borrowed = isBorrowedPartial (slots[k]);
         if (fresh[k] && ! isBorrowedPartial (slots[k], true))
             continue;
-        if (weakest < 0 || (borrowed && ! weakestBorrowed)
-            || (borrowed == weakestBorrowed && slots[k].strength < slots[weakest].strength))
+        const bool partialOfNew = ! fresh[k] && slots[k].frequency > borrowedPartialRatio * newFrequency
+                                  && isHarmonicOf (slots[k].frequency, newFrequency, noteHarmonicSemitones);
+        const int rank = borrowed ? 2 : (partialOfNew ? 1 : 0);
+        if (weakest < 0 || rank > weakestRank
+            || (rank == weakestRank && slots[k].strength < slots[weakest].strength))
         {
             weakest = k;
-            weakestBorrowed = borrowed;
+            weakestRank = rank;
         }
     }
     if (weakest < 0)
