@@ -726,6 +726,10 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // The E2 is found last, at 0.84 s, when all six voices are taken, the F#4 (B2 x 3) among
         // them; the E3 has long missed its candidate, given to the E4, yet still rings.
         { "clean-e-chord.wav", { 40, 47, 52, 56, 59, 64 }, { 40, 47, 52, 56, 59, 64 }, 1.6 },
+        // Its E minor (E2 B2 E3 G3 B3 E4), the same way. The E2 is found last, at 0.37 s, a
+        // sixth of a second after its octave, the E3, which has long lost its candidate to the E4:
+        // no partial of the E2 found before it, but a string of the strum.
+        { "clean-em-chord.wav", { 40, 47, 52, 55, 59, 64 }, { 40, 52, 55, 59, 64 }, 1.6 },
     };
     for (const auto& c : cases)
     {

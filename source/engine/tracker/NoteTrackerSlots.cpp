@@ -494,9 +494,13 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     lastNoteOnHop = hopIndex;
     appendEvent (sink, TrackedNoteEvent::noteOn, slot, velocityForLevel());
 
-    // A young note that was only a harmonic of the new one goes.
+    // A young note that was only a harmonic of the new one goes: one found in the hops before the
+    // frame could resolve the new note's fundamental. One found longer than a strum's span before
+    // it sounded on its own all that time; in a chord, whose low strings are found late, it is
+    // a string of the strum whose octave the new one is.
     for (int other = 0; other < numSlots; ++other)
         if (other != k && slots[other].active && slots[other].age <= youngHarmonicAge
+            && hopIndex - slots[other].startHop <= strumHops
             && isHarmonicOf (slots[other].frequency, slot.frequency, noteHarmonicSemitones))
             emitNoteOff (slots[other], sink);
 
