@@ -732,6 +732,14 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // there; with no odd series of its own it is no string whose octave the lower note is.
         { "nylon-g4-b4.wav", { 67, 71 }, { 67, 71 }, 0.85 },
         { "nylon-g3-c4.wav", { 55, 60 }, { 55, 60 }, 0.85 },
+        // The clean electric's E major (E2 B2 E3 G#3 B3 E4) strummed at 100 ms, muted at 1.7 s.
+        // The E2 is found last, at 0.84 s, when all six voices are taken, the F#4 (B2 x 3) among
+        // them; the E3 has long missed its candidate, given to the E4, yet still rings.
+        { "clean-e-chord.wav", { 40, 47, 52, 56, 59, 64 }, { 40, 47, 52, 56, 59, 64 }, 1.6 },
+        // Its E minor (E2 B2 E3 G3 B3 E4), the same way. The E2 is found last, at 0.37 s, a
+        // sixth of a second after its octave, the E3, which has long lost its candidate to the E4:
+        // no partial of the E2 found before it, but a string of the strum.
+        { "clean-em-chord.wav", { 40, 47, 52, 55, 59, 64 }, { 40, 52, 55, 59, 64 }, 1.6 },
     };
     for (const auto& c : cases)
     {
@@ -764,9 +772,13 @@ TEST (NoteTrackerBrightGuitar, SoundfontPartialFoundAfterTheStrumMakesRoomBefore
     const RoomCase cases[] = {
         // The clean electric's E major (E2 B2 E3 G#3 B3 E4) strummed at 100 ms, muted at 1.7 s.
         // With all six voices taken, the F#4 (B2 x 3), found after the strum by no pick of its
-        // own, holds a voice; a candidate late in the ring needs one. The F#4 makes room, not the
-        // weak G#3, which still rings.
+        // own, holds a voice; the E2, found last, needs one. The F#4 makes room, not the weak
+        // G#3 or E3, which still ring.
         { "clean-e-chord.wav", 56, 66, 1.6 },
+        // Its E minor (E2 B2 E3 G3 B3 E4), the same way. The F#4 finds its candidate in every hop,
+        // the G3 has just missed its own when the E2, found last, needs a voice: the F#4 still
+        // goes first.
+        { "clean-em-chord.wav", 55, 66, 1.6 },
     };
     for (const auto& c : cases)
     {
@@ -810,6 +822,53 @@ TEST (NoteTrackerBrightGuitar, SoundfontPartialFoundBeforeItsStringEndsOnceTheSt
         const auto first = offs.lower_bound (c.partial); // the earliest: equal keys keep their order
         ASSERT_TRUE (first != offs.end() && first->first == c.partial) << "note " << c.partial << " never ended";
         EXPECT_LT (first->second, c.endsBy);
+    }
+}
+
+struct LateStringCase
+{
+    const char* file;
+    std::vector<int> strings; // strings of the chord that ring to the mute
+    double settled;           // seconds, when the strum's attack is over
+    double heldUntil;         // seconds
+};
+
+TEST (NoteTrackerBrightGuitar, SoundfontStringFoundLateInAFullChordEndsNoString)
+{
+    const LateStringCase cases[] = {
+        // The clean electric's G chord (G2 B2 D3 G3 B3 G4) strummed at 100 ms, muted at 1.7 s.
+        // The attack starts the A4 (D3 x 3) and the D4 (G2 x 3) as notes, the B2 and the D3 are
+        // found only when all six voices are taken. The D3 pushes out its own third partial, not
+        // the G4; the G3 lost its candidate to the G4, and an F#3 smeared beside it neither ends
+        // it nor pushes out the weak B2. (The G2 ends when the B2 is found: not checked here.)
+        { "clean-g-chord.wav", { 47, 50, 55, 59, 67 }, 0.3, 1.6 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto events = trackExcerpt (c.file);
+        SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
+
+        for (const int note : c.strings)
+        {
+            int sounding = 0, startsAfterAttack = 0;
+            for (const auto& e : events)
+            {
+                if (e.event.midiNote != note || e.seconds > c.heldUntil)
+                    continue;
+                if (e.event.type == TrackedNoteEvent::noteOn)
+                {
+                    ++sounding;
+                    startsAfterAttack += e.seconds > c.settled ? 1 : 0;
+                }
+                else if (e.event.type == TrackedNoteEvent::noteOff)
+                {
+                    --sounding;
+                    EXPECT_LT (e.seconds, c.settled) << "note " << note << " ended while it rang";
+                }
+            }
+            EXPECT_EQ (sounding, 1) << "note " << note << " is not sounding at the mute";
+            EXPECT_LE (startsAfterAttack, 1) << "note " << note << " restarted";
+        }
     }
 }
 

@@ -269,14 +269,16 @@ private:
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;
     bool isPartialOfFullChord (float frequency) const;
     bool hasOtherStringsOfItsStrum (const NoteSlot& young, const NoteSlot& lower) const;
-    bool makeRoom (const bool* fresh, EventSink& sink);
-    bool isBorrowedPartial (const NoteSlot& slot) const noexcept;
+    bool isBesideRingingChordNote (float frequency) const;
+    bool makeRoom (const bool* fresh, EventSink& sink, float newFrequency);
+    bool isBorrowedPartial (const NoteSlot& slot, bool ofRingingString = false) const noexcept;
     void clearUnseenPendingNotes();
     void sendReattacks (const bool* fresh, EventSink& sink);
     void endVanishedNotes (const PitchCandidate* candidates, int numCandidates, EventSink& sink);
     bool isFundamentalSounding (const NoteSlot& slot) const;
     bool isRingingSinceItsStrum (const NoteSlot& slot) const noexcept;
     bool hasStrumPartners (const NoteSlot& slot) const noexcept;
+    int countStartedWith (const NoteSlot& slot) const noexcept;
     bool isSoundingInItsStrum (const NoteSlot& slot) const;
     float strongestFirstPartials (float frequency) const;
     bool isUntouchedSinceItsStart (const NoteSlot& slot) const noexcept;

@@ -464,25 +464,27 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
         return;
 
     // With every voice taken, an unconfirmed pitch at a partial of a note still sounding is that
-    // note's partial: a seventh note would push out a string that rings.
-    if (! entry->confirmed && isPartialOfFullChord (entry->frequency))
+    // note's partial: a seventh note would push out a string that rings. So is one within a
+    // semitone of a chord note still ringing from its strum, the beating strings' smear of it.
+    if (! entry->confirmed && (isPartialOfFullChord (entry->frequency) || isBesideRingingChordNote (entry->frequency)))
         return;
-    if (! makeRoom (fresh, sink))
-    {
-        entry->hops = 0;
-        return;
-    }
-
-    // A new note on the same string replaces the old one. Without any attack since the old one
-    // started, the new note is another string of the same strum (strings a third or a fourth
-    // apart), and the old one still rings. So it does when the only picks since its start were
-    // its own strum's and it is still followed, missing its candidate only while louder strings
-    // attack: a string of that strum found late ends nothing.
+    // A new note on the same string replaces the old one, and takes its voice before another
+    // note must make room. Without any attack since the old one started, the new note is another
+    // string of the same strum (strings a third or a fourth apart), and the old one still rings.
+    // So it does when the only picks since its start were its own strum's and it is still
+    // followed, missing its candidate only while louder strings attack: a string of that strum
+    // found late ends nothing.
     for (int k = 0; k < numSlots; ++k)
         if (slots[k].active && ! fresh[k] && isWithin (slots[k].frequency, entry->frequency, sameStringSemitones)
             && ! isUntouchedSinceItsStart (slots[k])
             && ! (isRingingSinceItsStrum (slots[k]) && slots[k].misses < missesToEnd))
             emitNoteOff (slots[k], sink);
+
+    if (! makeRoom (fresh, sink, entry->frequency))
+    {
+        entry->hops = 0;
+        return;
+    }
 
     const auto* freeSlot = std::find_if (std::begin (slots), std::end (slots), [] (const NoteSlot& s) { return ! s.active; });
     if (freeSlot == std::end (slots))
@@ -497,7 +499,10 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     lastNoteOnHop = hopIndex;
     appendEvent (sink, TrackedNoteEvent::noteOn, slot, velocityForLevel());
 
-    // A young note that was only a harmonic of the new one goes. But a pitch the single pitch
+    // A young note that was only a harmonic of the new one goes: one found in the hops before the
+    // frame could resolve the new note's fundamental. One found longer than a strum's span before
+    // it sounded on its own all that time; in a chord, whose low strings are found late, it is
+    // a string of the strum whose octave the new one is. And a pitch the single pitch
     // confirmed that has no odd series of its own (a period under a dyad, an octave below its
     // lower note) is no string whose partials those notes could be.
     // In a strum, strummed low to high, a string at the lower one's octave or twelfth is often
@@ -509,7 +514,8 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     for (int other = 0; other < numSlots; ++other)
     {
         auto& young = slots[other];
-        if (other == k || ! young.active || young.age > youngHarmonicAge || ! mayOwnPartials
+        if (other == k || ! young.active || young.age > youngHarmonicAge
+            || hopIndex - young.startHop > strumHops || ! mayOwnPartials
             || ! isHarmonicOf (young.frequency, slot.frequency, noteHarmonicSemitones))
             continue;
         if (hasOtherStringsOfItsStrum (young, slot))
@@ -540,6 +546,20 @@ bool NoteTracker::isPartialOfFullChord (float frequency) const
                         {
                             return slot.active && isHarmonicOf (frequency, slot.frequency, noteHarmonicSemitones)
                                    && (slot.misses < missesToEnd || (isRingingSinceItsStrum (slot) && isSoundingInItsStrum (slot)));
+                        });
+}
+
+bool NoteTracker::isBesideRingingChordNote (float frequency) const
+{
+    // No two strings of a strum lie within a semitone, and without a pick since the strum no
+    // string of it moved to a new fret: such a pitch beside a chord note that rings on is that
+    // note's, smeared by the beating of the others.
+    if (countSoundingNotes() < maxVoices)
+        return false;
+    return std::any_of (std::begin (slots), std::end (slots), [this, frequency] (const NoteSlot& slot)
+                        {
+                            return slot.active && isWithin (frequency, slot.frequency, chordWobbleSemitones)
+                                   && isRingingSinceItsStrum (slot) && hasStrumPartners (slot);
                         });
 }
 
@@ -675,24 +695,34 @@ bool NoteTracker::isHarmonicOfLowerPending (const PendingNote& entry) const
     return false;
 }
 
-bool NoteTracker::makeRoom (const bool* fresh, EventSink& sink)
+bool NoteTracker::makeRoom (const bool* fresh, EventSink& sink, float newFrequency)
 {
     if (countSoundingNotes() < maxVoices)
         return true;
-    // The weakest note makes room; but a borrowed partial goes before any string, which would
-    // otherwise push out the weak low strings whose partial it is.
+    // The weakest note that missed its candidate in this hop makes room; but a borrowed partial
+    // goes before any string, which would otherwise push out the weak low strings whose partial
+    // it is. While the chord's string it borrows from rings untouched since its strum, it goes
+    // even when it found its candidate: that peak is the string's, and it stands in every hop.
+    // Next comes a note at the third partial or above of the new one, which missed its candidate:
+    // the new note is a low string found late, after its partials had started as notes. A note
+    // started in this hop stays.
     int weakest = -1;
-    bool weakestBorrowed = false;
+    int weakestRank = 0;
     for (int k = 0; k < numSlots; ++k)
     {
-        if (! slots[k].active || fresh[k])
+        if (! slots[k].active || slots[k].startHop == hopIndex)
             continue;
         const bool borrowed = isBorrowedPartial (slots[k]);
-        if (weakest < 0 || (borrowed && ! weakestBorrowed)
-            || (borrowed == weakestBorrowed && slots[k].strength < slots[weakest].strength))
+        if (fresh[k] && ! isBorrowedPartial (slots[k], true))
+            continue;
+        const bool partialOfNew = ! fresh[k] && slots[k].frequency > borrowedPartialRatio * newFrequency
+                                  && isHarmonicOf (slots[k].frequency, newFrequency, noteHarmonicSemitones);
+        const int rank = borrowed ? 2 : (partialOfNew ? 1 : 0);
+        if (weakest < 0 || rank > weakestRank
+            || (rank == weakestRank && slots[k].strength < slots[weakest].strength))
         {
             weakest = k;
-            weakestBorrowed = borrowed;
+            weakestRank = rank;
         }
     }
     if (weakest < 0)
@@ -701,13 +731,15 @@ bool NoteTracker::makeRoom (const bool* fresh, EventSink& sink)
     return true;
 }
 
-bool NoteTracker::isBorrowedPartial (const NoteSlot& slot) const noexcept
+bool NoteTracker::isBorrowedPartial (const NoteSlot& slot, bool ofRingingString) const noexcept
 {
-    // At the third partial or above of an older sounding note, started after that note's strum
-    // by no pick of its own: nothing but that note's partials speaks for it.
-    return std::any_of (std::begin (slots), std::end (slots), [&slot] (const NoteSlot& other)
+    // At the third partial or above of an older sounding note (when asked, a chord's string that
+    // rings untouched since its strum), started after that note's strum by no pick of its own:
+    // nothing but that note's partials speaks for it.
+    return std::any_of (std::begin (slots), std::end (slots), [this, &slot, ofRingingString] (const NoteSlot& other)
                         {
                             return other.active && &other != &slot
+                                   && (! ofRingingString || (isRingingSinceItsStrum (other) && countStartedWith (other) >= strumPartners))
                                    && slot.startHop - other.startHop > strumHops
                                    && slot.pickHop - other.startHop <= strumHops
                                    && slot.frequency > borrowedPartialRatio * other.frequency
@@ -790,6 +822,12 @@ bool NoteTracker::isSoundingInItsStrum (const NoteSlot& slot) const
     const float fallDb = 20.0f * std::log10 (std::max (strongestFirstPartials (slot.frequency), 1.0e-9f)
                                              / std::max (slot.partialsAtLoss, 1.0e-9f));
     return fallDb >= levelDb - slot.levelAtLossDb - lostNoteFallDb;
+}
+
+int NoteTracker::countStartedWith (const NoteSlot& slot) const noexcept
+{
+    return (int) std::count_if (std::begin (slots), std::end (slots), [&slot] (const NoteSlot& other)
+                                { return other.active && &other != &slot && std::abs (other.startHop - slot.startHop) <= strumHops; });
 }
 
 bool NoteTracker::hasStrumPartners (const NoteSlot& slot) const noexcept
