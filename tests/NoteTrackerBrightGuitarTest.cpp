@@ -722,6 +722,10 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // semitone sharp, lies within a string's reach of it, but no pick came since the A3's
         // own strum: the A3 rings on, not ended and started again.
         { "steel-a-chord.wav", { 45, 52, 57, 60, 64 }, { 57 }, 1.5 },
+        // The nylon guitar's E2 and B2 picked together at 100 ms and muted at 0.9 s. The single
+        // pitch hears the E2 surely all along; the B2's own candidate stands beside it and is no
+        // partial of the E2: the B2 rings on, not ended and started again.
+        { "nylon-e2-b2-dyad.wav", { 40, 47 }, { 40, 47 }, 0.85 },
     };
     for (const auto& c : cases)
     {

@@ -98,7 +98,7 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     { return held != nullptr ? &c == held : isWithin (c.frequency, f, monoMatchSemitones); };
     if (confidence > monoSureConfidence && ! doubled)
         for (int i = 0; i < numCandidates; ++i)
-            if (! agrees (candidates[i]))
+            if (! agrees (candidates[i]) && ! isStrumPartnerOfHeardNote (candidates[i].frequency, f))
                 candidates[i].used = true;
 
     // A confirmed candidate takes the single pitch. In the first hops of a note the frame cannot
@@ -150,6 +150,22 @@ const NoteTracker::PitchCandidate* NoteTracker::heldChordCandidateNear (const Pi
     const auto* held = std::find_if (candidates, end, [this, f] (const PitchCandidate& c)
                                      { return isWithin (f, c.frequency, chordWobbleSemitones) && isHeldNote (c.frequency); });
     return held == end ? nullptr : held;
+}
+
+bool NoteTracker::isStrumPartnerOfHeardNote (float frequency, float f) const
+{
+    // The single pitch hears one string at a time. A note held past its learning that was picked
+    // with the note it hears (a dyad, a chord) is another string, not a partial of that one,
+    // unless it lies on one: its own candidate stands although the heard pitch is sure.
+    const auto heldAt = [this] (float x)
+    {
+        return std::find_if (std::begin (slots), std::end (slots), [x] (const NoteSlot& slot)
+                             { return slot.active && slot.age > learningAge && isWithin (slot.frequency, x, heldNoteSemitones); });
+    };
+    const auto* held = heldAt (frequency);
+    const auto* heard = heldAt (f);
+    return held != std::end (slots) && heard != std::end (slots) && held != heard
+           && std::abs (held->startHop - heard->startHop) <= strumHops && ! isHarmonicOf (frequency, f, noteHarmonicSemitones);
 }
 
 bool NoteTracker::isSubharmonicOfAttack (const PitchCandidate* candidates, int numCandidates, float f,
