@@ -726,6 +726,12 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // pitch hears the E2 surely all along; the B2's own candidate stands beside it and is no
         // partial of the E2: the B2 rings on, not ended and started again.
         { "nylon-e2-b2-dyad.wav", { 40, 47 }, { 40, 47 }, 0.85 },
+        // The jazz guitar's E minor (E2 B2 E3 G3 B3 E4) strummed at 100 ms and muted at 1.7 s.
+        // The B2 and the E3 lose their candidates while their fundamentals stand; beside the B2,
+        // a semitone sharp, a candidate gathers its hops with no pick and would push the B2 out
+        // and end the E3 as a string within its reach. (The G3, ended within 50 ms of its start
+        // for another cause, is not counted here.)
+        { "jazz-em-chord.wav", { 40, 47, 52, 59, 64 }, { 47, 52 }, 1.5 },
     };
     for (const auto& c : cases)
     {

@@ -268,6 +268,7 @@ private:
     PendingNote* pendingEntryFor (const PitchCandidate& candidate);
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;
     bool isPartialOfFullChord (float frequency) const;
+    bool isBesideRingingStrumNote (float frequency) const;
     bool makeRoom (const bool* fresh, EventSink& sink);
     bool isBorrowedPartial (const NoteSlot& slot) const noexcept;
     void clearUnseenPendingNotes();

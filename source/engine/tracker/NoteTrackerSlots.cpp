@@ -478,6 +478,11 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     // note's partial: a seventh note would push out a string that rings.
     if (! entry->confirmed && isPartialOfFullChord (entry->frequency))
         return;
+    // Nor one beside a chord note that still rings at its own pitch: no pick came since the
+    // strum, and two strings of a strum seldom lie within a semitone and a half; it is that
+    // note's skirt or its beating with the other strings, and would end it by the same-string rule.
+    if (! entry->confirmed && isBesideRingingStrumNote (entry->frequency))
+        return;
     if (! makeRoom (fresh, sink))
     {
         entry->hops = 0;
@@ -525,6 +530,15 @@ bool NoteTracker::isPartialOfFullChord (float frequency) const
                         {
                             return slot.active && isHarmonicOf (frequency, slot.frequency, noteHarmonicSemitones)
                                    && (slot.misses < missesToEnd || (isRingingSinceItsStrum (slot) && isSoundingInItsStrum (slot)));
+                        });
+}
+
+bool NoteTracker::isBesideRingingStrumNote (float frequency) const
+{
+    return std::any_of (std::begin (slots), std::end (slots), [this, frequency] (const NoteSlot& slot)
+                        {
+                            return slot.active && slot.age > learningAge && isWithin (frequency, slot.frequency, sameNoteSemitones)
+                                   && isRingingSinceItsStrum (slot) && hasStrumPartners (slot) && isFundamentalSounding (slot);
                         });
 }
 
