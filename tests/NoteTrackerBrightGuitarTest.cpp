@@ -732,6 +732,11 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // and end the E3 as a string within its reach. (The G3, ended within 50 ms of its start
         // for another cause, is not counted here.)
         { "jazz-em-chord.wav", { 40, 47, 52, 59, 64 }, { 47, 52 }, 1.5 },
+        // The steel guitar's G2 and C3 picked together at 100 ms over the previous dyad's tail,
+        // muted at 0.9 s. While it learnt, the G2 took an unsure single-pitch reading a semitone
+        // sharp in a hop its own candidate missed, and stood too far off to take that candidate
+        // back: the G2 started a second time while it still rang.
+        { "steel-g2-c3-dyad.wav", { 43, 48 }, { 43, 48 }, 0.85 },
     };
     for (const auto& c : cases)
     {

@@ -252,6 +252,7 @@ private:
     void followSlots (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence, EventSink& sink);
     void followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence,
                      EventSink& sink);
+    int findOwnNoteCandidate (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates) const;
     int findOctaveHold (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates, float monoPitch,
                         float confidence) const;
     void restartAtFret (NoteSlot& slot, float pitch, EventSink& sink);

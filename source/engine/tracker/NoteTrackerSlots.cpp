@@ -331,6 +331,14 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
         match = findOctaveHold (slot, candidates, numCandidates, monoPitch, confidence);
         frequencyFactor = 0.5f;
     }
+    // A note held on after it lost its candidate, ringing since its strum, may have been pulled
+    // off its pitch by stray single-pitch readings while it learnt; a candidate on its own note
+    // is still its own, not a second voice of the same note.
+    if (match < 0 && slot.misses >= missesToEnd && isRingingSinceItsStrum (slot))
+    {
+        match = findOwnNoteCandidate (slot, candidates, numCandidates);
+        frequencyFactor = 1.0f;
+    }
     if (match < 0)
     {
         if (++slot.misses == 1)
@@ -380,6 +388,15 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
         slot.sentBend = slot.bend;
         appendEvent (sink, TrackedNoteEvent::pitchBend, slot, bendVelocity);
     }
+}
+
+int NoteTracker::findOwnNoteCandidate (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates) const
+{
+    for (int i = 0; i < numCandidates; ++i)
+        if (! candidates[i].used && clampNote (pitchOf (candidates[i].frequency)) == slot.midiNote
+            && isWithin (candidates[i].frequency, slot.frequency, sameNoteSemitones))
+            return i;
+    return -1;
 }
 
 int NoteTracker::findOctaveHold (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates,
