@@ -737,6 +737,11 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // sharp in a hop its own candidate missed, and stood too far off to take that candidate
         // back: the G2 started a second time while it still rang.
         { "steel-g2-c3-dyad.wav", { 43, 48 }, { 43, 48 }, 0.85 },
+        // The nylon guitar's G chord (G2 B2 D3 G3 B3 G4) strummed at 100 ms and muted at 1.7 s.
+        // The single pitch hears the G2 at once; the frame then returns nothing at or near it
+        // for a second while the other strings take its partials: it rings on, not ended at
+        // once and started again. (The G3 is ended within 50 ms of its start for another cause.)
+        { "nylon-g-chord.wav", { 43, 47, 50, 59, 67 }, { 43 }, 1.5 },
     };
     for (const auto& c : cases)
     {

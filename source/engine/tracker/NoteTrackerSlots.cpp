@@ -526,6 +526,7 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     const auto k = (int) (freeSlot - slots);
     auto& slot = slots[k];
     fillSlot (slot, note, entry->frequency, entry->strength, pitch, 1, pitch - (float) note);
+    slot.heardAtStart = entry->confirmed;
     fresh[k] = true; // a note started in this hop must not be ended in it
     lastNoteOnHop = hopIndex;
     appendEvent (sink, TrackedNoteEvent::noteOn, slot, velocityForLevel());
@@ -795,8 +796,10 @@ bool NoteTracker::isSoundingInItsStrum (const NoteSlot& slot) const
     // chord, not a line or a dyad, where a string that has stopped is soon picked again), whose
     // first partials have not fallen far further than the whole sound since it lost its
     // candidate: no string was damped.
-    // A young note may still be a neighbouring string's attack, and would take its candidate.
-    if (slot.age <= learningAge || ! hasStrumPartners (slot))
+    // A young note may still be a neighbouring string's attack, and would take its candidate;
+    // not one the single pitch heard as it started, which the frame may not return again for
+    // long while the louder strings take its partials.
+    if ((slot.age <= learningAge && ! slot.heardAtStart) || ! hasStrumPartners (slot))
         return false;
     const float fallDb = 20.0f * std::log10 (std::max (strongestFirstPartials (slot.frequency), 1.0e-9f)
                                              / std::max (slot.partialsAtLoss, 1.0e-9f));
