@@ -742,6 +742,11 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // for a second while the other strings take its partials: it rings on, not ended at
         // once and started again. (The G3 is ended within 50 ms of its start for another cause.)
         { "nylon-g-chord.wav", { 43, 47, 50, 59, 67 }, { 43 }, 1.5 },
+        // The steel guitar's E2 and G#2 picked together at 100 ms and muted at 0.9 s. The frame
+        // misses the E2 now and then; in such a hop an unsure single pitch read it two thirds of a
+        // semitone flat, the E2 followed that reading, no longer matched its own octave as a
+        // shared partial, and ended, to start again 36 ms later.
+        { "steel-e2-gs2-dyad.wav", { 40, 44 }, { 40, 44 }, 0.85 },
     };
     for (const auto& c : cases)
     {

@@ -246,6 +246,7 @@ private:
     bool isSubharmonicOfAttack (const PitchCandidate* candidates, int numCandidates, float frequency,
                                 float confidence) const;
     bool isStrayReadingOverHeldNote (float frequency, float confidence) const;
+    bool isWobbleOfRingingNote (float frequency) const;
     bool hasOwnPartials (float frequency, int multiple) const;
     bool isCommonPeriod (const PitchCandidate* candidates, int numCandidates, float frequency) const;
     static void rejectHarmonicCandidates (PitchCandidate* candidates, int numCandidates);

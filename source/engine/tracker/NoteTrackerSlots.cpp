@@ -123,6 +123,8 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
         return numCandidates;
     if (isStrayReadingOverHeldNote (f, confidence))
         return numCandidates;
+    if (isWobbleOfRingingNote (f))
+        return numCandidates;
 
     for (int i = 0; i < numCandidates; ++i)
         if (isHarmonicOf (candidates[i].frequency, f, monoHarmonicSemitones))
@@ -200,6 +202,22 @@ bool NoteTracker::isStrayReadingOverHeldNote (float f, float confidence) const
     return std::any_of (std::begin (slots), std::end (slots), [this, f] (const NoteSlot& slot)
                         { return slot.active && slot.startHop < onsetHop && f > 2.0f * slot.frequency
                                  && ! isHarmonicOf (f, slot.frequency, noteHarmonicSemitones); });
+}
+
+bool NoteTracker::isWobbleOfRingingNote (float f) const
+{
+    // While strings ring together, their beating moves the short window's reading of a grown
+    // note by up to a semitone; when the frame misses the note's own candidate in that hop, the
+    // reading stands alone, and a candidate made of it would pull the note off its pitch until
+    // it no longer matched its own. No pick came since the note's strum: it is no new pitch.
+    if (countSoundingNotes() < 2)
+        return false;
+    return std::any_of (std::begin (slots), std::end (slots), [this, f] (const NoteSlot& slot)
+                        {
+                            return slot.active && slot.age > learningAge && isRingingSinceItsStrum (slot)
+                                   && isWithin (f, slot.frequency, chordWobbleSemitones)
+                                   && ! isWithin (f, slot.frequency, monoMatchSemitones);
+                        });
 }
 
 bool NoteTracker::hasOwnPartials (float f, int multiple) const
