@@ -747,6 +747,11 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // semitone flat, the E2 followed that reading, no longer matched its own octave as a
         // shared partial, and ended, to start again 36 ms later.
         { "steel-e2-gs2-dyad.wav", { 40, 44 }, { 40, 44 }, 0.85 },
+        // The jazz guitar's E2 and G#2 picked together at 100 ms and muted at 0.9 s. Half a
+        // second in, the single pitch swings a semitone and a half under the G#2, whose own
+        // fundamental stands out: that reading started a G2, which took the G#2's candidate and
+        // ended it.
+        { "jazz-e2-gs2-dyad.wav", { 40, 44 }, { 40, 44 }, 0.85 },
     };
     for (const auto& c : cases)
     {

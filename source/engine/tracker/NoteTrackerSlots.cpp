@@ -210,12 +210,15 @@ bool NoteTracker::isWobbleOfRingingNote (float f) const
     // note by up to a semitone; when the frame misses the note's own candidate in that hop, the
     // reading stands alone, and a candidate made of it would pull the note off its pitch until
     // it no longer matched its own. No pick came since the note's strum: it is no new pitch.
+    // Under a note whose own fundamental stands out, the reading swings up to a semitone and a
+    // half; there it would start a note that takes the ringing one's candidate.
     if (countSoundingNotes() < 2)
         return false;
     return std::any_of (std::begin (slots), std::end (slots), [this, f] (const NoteSlot& slot)
                         {
                             return slot.active && slot.age > learningAge && isRingingSinceItsStrum (slot)
-                                   && isWithin (f, slot.frequency, chordWobbleSemitones)
+                                   && (isWithin (f, slot.frequency, chordWobbleSemitones)
+                                       || (isWithin (f, slot.frequency, sameNoteSemitones) && isFundamentalSounding (slot)))
                                    && ! isWithin (f, slot.frequency, monoMatchSemitones);
                         });
 }
