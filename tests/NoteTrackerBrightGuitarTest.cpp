@@ -752,6 +752,11 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // fundamental stands out: that reading started a G2, which took the G#2's candidate and
         // ended it.
         { "jazz-e2-gs2-dyad.wav", { 40, 44 }, { 40, 44 }, 0.85 },
+        // The steel guitar's G2 and B2 picked together at 100 ms over the previous dyad's tail,
+        // muted at 0.9 s. The frame loses the G2 two hops after its start, with the G3 (its
+        // octave) found after it from the same pick; the single pitch hears the G2 while it
+        // learns: it rings on, not ended at its learning age and started again.
+        { "steel-g2-b2-dyad.wav", { 43, 47 }, { 43, 47 }, 0.85 },
     };
     for (const auto& c : cases)
     {

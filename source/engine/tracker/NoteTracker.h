@@ -57,7 +57,7 @@ public:
         int32_t pickHop = 0;          // the last pick that raised the level when it started
         float partialsAtLoss = 0.0f;  // its strongest first partials when it last lost its candidate
         float levelAtLossDb = 0.0f;   // the frame level then
-        bool heardAtStart = false;    // the single pitch agreed with it when it started
+        bool heardWhileLearning = false; // the single pitch agreed with it at its start or while it learnt
         float pitchHistory[historyLength] = {};
     };
 

@@ -372,6 +372,7 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
 
     auto& candidate = candidates[match];
     candidate.used = true;
+    slot.heardWhileLearning = slot.heardWhileLearning || (slot.age <= learningAge && candidate.confirmed);
     slot.misses = 0;
     slot.strength = candidate.strength;
     slot.frequency = frequencyHold * slot.frequency + (1.0f - frequencyHold) * frequencyFactor * candidate.frequency;
@@ -547,7 +548,7 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     const auto k = (int) (freeSlot - slots);
     auto& slot = slots[k];
     fillSlot (slot, note, entry->frequency, entry->strength, pitch, 1, pitch - (float) note);
-    slot.heardAtStart = entry->confirmed;
+    slot.heardWhileLearning = entry->confirmed;
     fresh[k] = true; // a note started in this hop must not be ended in it
     lastNoteOnHop = hopIndex;
     appendEvent (sink, TrackedNoteEvent::noteOn, slot, velocityForLevel());
@@ -818,9 +819,9 @@ bool NoteTracker::isSoundingInItsStrum (const NoteSlot& slot) const
     // first partials have not fallen far further than the whole sound since it lost its
     // candidate: no string was damped.
     // A young note may still be a neighbouring string's attack, and would take its candidate;
-    // not one the single pitch heard as it started, which the frame may not return again for
-    // long while the louder strings take its partials.
-    if ((slot.age <= learningAge && ! slot.heardAtStart) || ! hasStrumPartners (slot))
+    // not one the single pitch heard as it started or while it learnt, which the frame may not
+    // return again for long while the louder strings take its partials.
+    if ((slot.age <= learningAge && ! slot.heardWhileLearning) || ! hasStrumPartners (slot))
         return false;
     const float fallDb = 20.0f * std::log10 (std::max (strongestFirstPartials (slot.frequency), 1.0e-9f)
                                              / std::max (slot.partialsAtLoss, 1.0e-9f));
