@@ -157,8 +157,9 @@ const NoteTracker::PitchCandidate* NoteTracker::heldChordCandidateNear (const Pi
 bool NoteTracker::isStrumPartnerOfHeardNote (float frequency, float f) const
 {
     // The single pitch hears one string at a time. A note held past its learning that was picked
-    // with the note it hears (a dyad, a chord) is another string, not a partial of that one,
-    // unless it lies on one: its own candidate stands although the heard pitch is sure.
+    // with the note it hears (a dyad, a chord) is another string, not a partial of that one
+    // (unless it lies on one of its partials): its own candidate stands although the heard
+    // pitch is sure.
     const auto heldAt = [this] (float x)
     {
         return std::find_if (std::begin (slots), std::end (slots), [x] (const NoteSlot& slot)
