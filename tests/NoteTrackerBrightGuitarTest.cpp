@@ -740,6 +740,41 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // sixth of a second after its octave, the E3, which has long lost its candidate to the E4:
         // no partial of the E2 found before it, but a string of the strum.
         { "clean-em-chord.wav", { 40, 47, 52, 55, 59, 64 }, { 40, 52, 55, 59, 64 }, 1.6 },
+        // The nylon guitar's E2 and B2 picked together at 100 ms and muted at 0.9 s. The single
+        // pitch hears the E2 surely all along; the B2's own candidate stands beside it and is no
+        // partial of the E2: the B2 rings on, not ended and started again.
+        { "nylon-e2-b2-dyad.wav", { 40, 47 }, { 40, 47 }, 0.85 },
+        // The jazz guitar's E minor (E2 B2 E3 G3 B3 E4) strummed at 100 ms and muted at 1.7 s.
+        // The B2 and the E3 lose their candidates while their fundamentals stand; beside the B2,
+        // a semitone sharp, a candidate gathers its hops with no pick and would push the B2 out
+        // and end the E3 as a string within its reach. (The G3, ended within 50 ms of its start
+        // for another cause, is not counted here.)
+        { "jazz-em-chord.wav", { 40, 47, 52, 59, 64 }, { 47, 52 }, 1.5 },
+        // The steel guitar's G2 and C3 picked together at 100 ms over the previous dyad's tail,
+        // muted at 0.9 s. While it learnt, the G2 took an unsure single-pitch reading a semitone
+        // sharp in a hop its own candidate missed, and stood too far off to take that candidate
+        // back: the G2 started a second time while it still rang.
+        { "steel-g2-c3-dyad.wav", { 43, 48 }, { 43, 48 }, 0.85 },
+        // The nylon guitar's G chord (G2 B2 D3 G3 B3 G4) strummed at 100 ms and muted at 1.7 s.
+        // The single pitch hears the G2 at once; the frame then returns nothing at or near it
+        // for a second while the other strings take its partials: it rings on, not ended at
+        // once and started again. (The G3 is ended within 50 ms of its start for another cause.)
+        { "nylon-g-chord.wav", { 43, 47, 50, 59, 67 }, { 43 }, 1.5 },
+        // The steel guitar's E2 and G#2 picked together at 100 ms and muted at 0.9 s. The frame
+        // misses the E2 now and then; in such a hop an unsure single pitch read it two thirds of a
+        // semitone flat, the E2 followed that reading, no longer matched its own octave as a
+        // shared partial, and ended, to start again 36 ms later.
+        { "steel-e2-gs2-dyad.wav", { 40, 44 }, { 40, 44 }, 0.85 },
+        // The jazz guitar's E2 and G#2 picked together at 100 ms and muted at 0.9 s. Half a
+        // second in, the single pitch swings a semitone and a half under the G#2, whose own
+        // fundamental stands out: that reading started a G2, which took the G#2's candidate and
+        // ended it.
+        { "jazz-e2-gs2-dyad.wav", { 40, 44 }, { 40, 44 }, 0.85 },
+        // The steel guitar's G2 and B2 picked together at 100 ms over the previous dyad's tail,
+        // muted at 0.9 s. The frame loses the G2 two hops after its start, with the G3 (its
+        // octave) found after it from the same pick; the single pitch hears the G2 while it
+        // learns: it rings on, not ended at its learning age and started again.
+        { "steel-g2-b2-dyad.wav", { 43, 47 }, { 43, 47 }, 0.85 },
     };
     for (const auto& c : cases)
     {

@@ -58,6 +58,7 @@ public:
         float partialsAtLoss = 0.0f;  // its strongest first partials when it last lost its candidate
         float levelAtLossDb = 0.0f;   // the frame level then
         bool onProbation = false;     // found at a partial of a lower note started after it, in a strum
+        bool heardWhileLearning = false; // the single pitch agreed with it at its start or while it learnt
         float pitchHistory[historyLength] = {};
     };
 
@@ -242,9 +243,11 @@ private:
     void analyseFrame (int sampleOffset, TrackedNoteEvent* events, int capacity, int& count);
     int reconcileWithMonoPitch (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence);
     const PitchCandidate* heldChordCandidateNear (const PitchCandidate* candidates, int numCandidates, float frequency) const;
+    bool isStrumPartnerOfHeardNote (float frequency, float heard) const;
     bool isSubharmonicOfAttack (const PitchCandidate* candidates, int numCandidates, float frequency,
                                 float confidence) const;
     bool isStrayReadingOverHeldNote (float frequency, float confidence) const;
+    bool isWobbleOfRingingNote (float frequency) const;
     bool hasOwnPartials (float frequency, int multiple) const;
     bool isCommonPeriod (const PitchCandidate* candidates, int numCandidates, float frequency) const;
     static void rejectHarmonicCandidates (PitchCandidate* candidates, int numCandidates);
@@ -252,6 +255,7 @@ private:
     void followSlots (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence, EventSink& sink);
     void followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence,
                      EventSink& sink);
+    int findOwnNoteCandidate (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates) const;
     int findOctaveHold (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates, float monoPitch,
                         float confidence) const;
     void restartAtFret (NoteSlot& slot, float pitch, EventSink& sink);
@@ -272,6 +276,7 @@ private:
     bool isBesideRingingChordNote (float frequency) const;
     bool makeRoom (const bool* fresh, EventSink& sink, float newFrequency);
     bool isBorrowedPartial (const NoteSlot& slot, bool ofRingingString = false) const noexcept;
+    bool isBesideRingingStrumNote (float frequency) const;
     void clearUnseenPendingNotes();
     void sendReattacks (const bool* fresh, EventSink& sink);
     void endVanishedNotes (const PitchCandidate* candidates, int numCandidates, EventSink& sink);

@@ -98,7 +98,7 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     { return held != nullptr ? &c == held : isWithin (c.frequency, f, monoMatchSemitones); };
     if (confidence > monoSureConfidence && ! doubled)
         for (int i = 0; i < numCandidates; ++i)
-            if (! agrees (candidates[i]))
+            if (! agrees (candidates[i]) && ! isStrumPartnerOfHeardNote (candidates[i].frequency, f))
                 candidates[i].used = true;
 
     // A confirmed candidate takes the single pitch. In the first hops of a note the frame cannot
@@ -122,6 +122,8 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     if (isSubharmonicOfAttack (candidates, numCandidates, f, confidence))
         return numCandidates;
     if (isStrayReadingOverHeldNote (f, confidence))
+        return numCandidates;
+    if (isWobbleOfRingingNote (f))
         return numCandidates;
 
     for (int i = 0; i < numCandidates; ++i)
@@ -150,6 +152,23 @@ const NoteTracker::PitchCandidate* NoteTracker::heldChordCandidateNear (const Pi
     const auto* held = std::find_if (candidates, end, [this, f] (const PitchCandidate& c)
                                      { return isWithin (f, c.frequency, chordWobbleSemitones) && isHeldNote (c.frequency); });
     return held == end ? nullptr : held;
+}
+
+bool NoteTracker::isStrumPartnerOfHeardNote (float frequency, float f) const
+{
+    // The single pitch hears one string at a time. A note held past its learning that was picked
+    // with the note it hears (a dyad, a chord) is another string, not a partial of that one
+    // (unless it lies on one of its partials): its own candidate stands although the heard
+    // pitch is sure.
+    const auto heldAt = [this] (float x)
+    {
+        return std::find_if (std::begin (slots), std::end (slots), [x] (const NoteSlot& slot)
+                             { return slot.active && slot.age > learningAge && isWithin (slot.frequency, x, heldNoteSemitones); });
+    };
+    const auto* held = heldAt (frequency);
+    const auto* heard = heldAt (f);
+    return held != std::end (slots) && heard != std::end (slots) && held != heard
+           && std::abs (held->startHop - heard->startHop) <= strumHops && ! isHarmonicOf (frequency, f, noteHarmonicSemitones);
 }
 
 bool NoteTracker::isSubharmonicOfAttack (const PitchCandidate* candidates, int numCandidates, float f,
@@ -184,6 +203,25 @@ bool NoteTracker::isStrayReadingOverHeldNote (float f, float confidence) const
     return std::any_of (std::begin (slots), std::end (slots), [this, f] (const NoteSlot& slot)
                         { return slot.active && slot.startHop < onsetHop && f > 2.0f * slot.frequency
                                  && ! isHarmonicOf (f, slot.frequency, noteHarmonicSemitones); });
+}
+
+bool NoteTracker::isWobbleOfRingingNote (float f) const
+{
+    // While strings ring together, their beating moves the short window's reading of a grown
+    // note by up to a semitone; when the frame misses the note's own candidate in that hop, the
+    // reading stands alone, and a candidate made of it would pull the note off its pitch until
+    // it no longer matched its own. No pick came since the note's strum: it is no new pitch.
+    // Under a note whose own fundamental stands out, the reading swings up to a semitone and a
+    // half; there it would start a note that takes the ringing one's candidate.
+    if (countSoundingNotes() < 2)
+        return false;
+    return std::any_of (std::begin (slots), std::end (slots), [this, f] (const NoteSlot& slot)
+                        {
+                            return slot.active && slot.age > learningAge && isRingingSinceItsStrum (slot)
+                                   && (isWithin (f, slot.frequency, chordWobbleSemitones)
+                                       || (isWithin (f, slot.frequency, sameNoteSemitones) && isFundamentalSounding (slot)))
+                                   && ! isWithin (f, slot.frequency, monoMatchSemitones);
+                        });
 }
 
 bool NoteTracker::hasOwnPartials (float f, int multiple) const
@@ -315,6 +353,14 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
         match = findOctaveHold (slot, candidates, numCandidates, monoPitch, confidence);
         frequencyFactor = 0.5f;
     }
+    // A note held on after it lost its candidate, ringing since its strum, may have been pulled
+    // off its pitch by stray single-pitch readings while it learnt; a candidate on its own note
+    // is still its own, not a second voice of the same note.
+    if (match < 0 && slot.misses >= missesToEnd && isRingingSinceItsStrum (slot))
+    {
+        match = findOwnNoteCandidate (slot, candidates, numCandidates);
+        frequencyFactor = 1.0f;
+    }
     if (match < 0)
     {
         if (++slot.misses == 1)
@@ -327,6 +373,7 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
 
     auto& candidate = candidates[match];
     candidate.used = true;
+    slot.heardWhileLearning = slot.heardWhileLearning || (slot.age <= learningAge && candidate.confirmed);
     slot.misses = 0;
     slot.strength = candidate.strength;
     slot.frequency = frequencyHold * slot.frequency + (1.0f - frequencyHold) * frequencyFactor * candidate.frequency;
@@ -369,6 +416,15 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
         slot.sentBend = slot.bend;
         appendEvent (sink, TrackedNoteEvent::pitchBend, slot, bendVelocity);
     }
+}
+
+int NoteTracker::findOwnNoteCandidate (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates) const
+{
+    for (int i = 0; i < numCandidates; ++i)
+        if (! candidates[i].used && clampNote (pitchOf (candidates[i].frequency)) == slot.midiNote
+            && isWithin (candidates[i].frequency, slot.frequency, sameNoteSemitones))
+            return i;
+    return -1;
 }
 
 int NoteTracker::findOctaveHold (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates,
@@ -468,6 +524,11 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     // semitone of a chord note still ringing from its strum, the beating strings' smear of it.
     if (! entry->confirmed && (isPartialOfFullChord (entry->frequency) || isBesideRingingChordNote (entry->frequency)))
         return;
+    // Nor one beside a chord note that still rings at its own pitch: no pick came since the
+    // strum, and two strings of a strum seldom lie within a semitone and a half; it is that
+    // note's skirt or its beating with the other strings, and would end it by the same-string rule.
+    if (! entry->confirmed && isBesideRingingStrumNote (entry->frequency))
+        return;
     // A new note on the same string replaces the old one, and takes its voice before another
     // note must make room. Without any attack since the old one started, the new note is another
     // string of the same strum (strings a third or a fourth apart), and the old one still rings.
@@ -495,6 +556,7 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     const auto k = (int) (freeSlot - slots);
     auto& slot = slots[k];
     fillSlot (slot, note, entry->frequency, entry->strength, pitch, 1, pitch - (float) note);
+    slot.heardWhileLearning = entry->confirmed;
     fresh[k] = true; // a note started in this hop must not be ended in it
     lastNoteOnHop = hopIndex;
     appendEvent (sink, TrackedNoteEvent::noteOn, slot, velocityForLevel());
@@ -560,6 +622,15 @@ bool NoteTracker::isBesideRingingChordNote (float frequency) const
                         {
                             return slot.active && isWithin (frequency, slot.frequency, chordWobbleSemitones)
                                    && isRingingSinceItsStrum (slot) && hasStrumPartners (slot);
+                        });
+}
+
+bool NoteTracker::isBesideRingingStrumNote (float frequency) const
+{
+    return std::any_of (std::begin (slots), std::end (slots), [this, frequency] (const NoteSlot& slot)
+                        {
+                            return slot.active && slot.age > learningAge && isWithin (frequency, slot.frequency, sameNoteSemitones)
+                                   && isRingingSinceItsStrum (slot) && hasStrumPartners (slot) && isFundamentalSounding (slot);
                         });
 }
 
@@ -816,8 +887,10 @@ bool NoteTracker::isSoundingInItsStrum (const NoteSlot& slot) const
     // chord, not a line or a dyad, where a string that has stopped is soon picked again), whose
     // first partials have not fallen far further than the whole sound since it lost its
     // candidate: no string was damped.
-    // A young note may still be a neighbouring string's attack, and would take its candidate.
-    if (slot.age <= learningAge || ! hasStrumPartners (slot))
+    // A young note may still be a neighbouring string's attack, and would take its candidate;
+    // not one the single pitch heard as it started or while it learnt, which the frame may not
+    // return again for long while the louder strings take its partials.
+    if ((slot.age <= learningAge && ! slot.heardWhileLearning) || ! hasStrumPartners (slot))
         return false;
     const float fallDb = 20.0f * std::log10 (std::max (strongestFirstPartials (slot.frequency), 1.0e-9f)
                                              / std::max (slot.partialsAtLoss, 1.0e-9f));
