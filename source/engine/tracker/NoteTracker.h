@@ -277,6 +277,7 @@ private:
     bool makeRoom (const bool* fresh, EventSink& sink, float newFrequency);
     bool isBorrowedPartial (const NoteSlot& slot, bool ofRingingString = false) const noexcept;
     bool isBesideRingingStrumNote (float frequency) const;
+    bool isPartialOfLateString (const NoteSlot& slot) const noexcept;
     void clearUnseenPendingNotes();
     void sendReattacks (const bool* fresh, EventSink& sink);
     void endVanishedNotes (const PitchCandidate* candidates, int numCandidates, EventSink& sink);

@@ -786,8 +786,9 @@ bool NoteTracker::makeRoom (const bool* fresh, EventSink& sink, float newFrequen
         const bool borrowed = isBorrowedPartial (slots[k]);
         if (fresh[k] && ! isBorrowedPartial (slots[k], true))
             continue;
-        const bool partialOfNew = ! fresh[k] && slots[k].frequency > borrowedPartialRatio * newFrequency
-                                  && isHarmonicOf (slots[k].frequency, newFrequency, noteHarmonicSemitones);
+        const bool partialOfNew = (! fresh[k] && slots[k].frequency > borrowedPartialRatio * newFrequency
+                                   && isHarmonicOf (slots[k].frequency, newFrequency, noteHarmonicSemitones))
+                                  || isPartialOfLateString (slots[k]);
         const int rank = borrowed ? 2 : (partialOfNew ? 1 : 0);
         if (weakest < 0 || rank > weakestRank
             || (rank == weakestRank && slots[k].strength < slots[weakest].strength))
@@ -800,6 +801,19 @@ bool NoteTracker::makeRoom (const bool* fresh, EventSink& sink, float newFrequen
         return false;
     emitNoteOff (slots[weakest], sink);
     return true;
+}
+
+bool NoteTracker::isPartialOfLateString (const NoteSlot& slot) const noexcept
+{
+    // At the third partial or above of a string found after it, within a strum's span, after a
+    // pick that came before it: the partial was found first, the string's fundamental later.
+    return std::any_of (std::begin (slots), std::end (slots), [this, &slot] (const NoteSlot& other)
+                        {
+                            return other.active && &other != &slot && other.startHop > slot.startHop
+                                   && hopIndex - other.startHop <= strumHops && other.pickHop <= slot.startHop
+                                   && slot.frequency > borrowedPartialRatio * other.frequency
+                                   && isHarmonicOf (slot.frequency, other.frequency, noteHarmonicSemitones);
+                        });
 }
 
 bool NoteTracker::isBorrowedPartial (const NoteSlot& slot, bool ofRingingString) const noexcept
