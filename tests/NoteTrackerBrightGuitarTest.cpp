@@ -758,8 +758,10 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // The nylon guitar's G chord (G2 B2 D3 G3 B3 G4) strummed at 100 ms and muted at 1.7 s.
         // The single pitch hears the G2 at once; the frame then returns nothing at or near it
         // for a second while the other strings take its partials: it rings on, not ended at
-        // once and started again. (The G3 is ended within 50 ms of its start for another cause.)
-        { "nylon-g-chord.wav", { 43, 47, 50, 59, 67 }, { 43 }, 1.5 },
+        // once and started again. While the B3 and the G4 attack after it, the frame reads the
+        // G3, steady on its fret until then, glide up near a G#3 and back: no string was picked
+        // again, so the G3 goes on as one note, not moved to G#3 and back.
+        { "nylon-g-chord.wav", { 43, 47, 50, 55, 59, 67 }, { 43, 55 }, 1.5 },
         // The steel guitar's E2 and G#2 picked together at 100 ms and muted at 0.9 s. The frame
         // misses the E2 now and then; in such a hop an unsure single pitch read it two thirds of a
         // semitone flat, the E2 followed that reading, no longer matched its own octave as a

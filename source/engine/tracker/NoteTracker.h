@@ -59,6 +59,7 @@ public:
         float levelAtLossDb = 0.0f;   // the frame level then
         bool onProbation = false;     // found at a partial of a lower note started after it, in a strum
         bool heardWhileLearning = false; // the single pitch agreed with it at its start or while it learnt
+        bool cameOfAgeOnItsFret = false; // its pitch stood on its own fret when its learning and bend-only ages ended
         float pitchHistory[historyLength] = {};
     };
 
@@ -286,6 +287,7 @@ private:
     bool hasStrumPartners (const NoteSlot& slot) const noexcept;
     int countStartedWith (const NoteSlot& slot) const noexcept;
     bool isSoundingInItsStrum (const NoteSlot& slot) const;
+    bool isWobbleInItsStrum (const NoteSlot& slot) const noexcept;
     float strongestFirstPartials (float frequency) const;
     bool isUntouchedSinceItsStart (const NoteSlot& slot) const noexcept;
 

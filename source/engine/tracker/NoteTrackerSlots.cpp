@@ -393,11 +393,14 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     else if (slot.age <= bendOnlyAge)
     {
         slot.bend = p - (float) slot.midiNote - slot.tuningOffset;
+        if (slot.age == bendOnlyAge)
+            slot.cameOfAgeOnItsFret = std::abs (slot.bend) < onFretSemitones;
     }
     // A pitch that moved to another fret restarts the note; one that came back to the note's own
     // (a bend let go, a wobble) goes on as a bend.
     else if (std::abs (p - q) > fretJumpSemitones && std::abs (p - std::round (p)) < onFretSemitones
-             && std::abs (std::round (p) - std::round (q)) >= 1.0f && clampNote (p) != slot.midiNote)
+             && std::abs (std::round (p) - std::round (q)) >= 1.0f && clampNote (p) != slot.midiNote
+             && ! isWobbleInItsStrum (slot))
     {
         // A note on probation that wanders off to another fret was the lower note's partial.
         if (slot.onProbation)
@@ -893,6 +896,17 @@ bool NoteTracker::isRingingSinceItsStrum (const NoteSlot& slot) const noexcept
     // Neither a pick nor a fall of the level has come since the strum that started it: a
     // guitar string rings until it is picked again or muted.
     return onsetHop - slot.startHop <= strumHops && levelDropHop < slot.startHop;
+}
+
+bool NoteTracker::isWobbleInItsStrum (const NoteSlot& slot) const noexcept
+{
+    // While the strum that started a chord note still attacks its later strings, with no pick
+    // since, their beating pulls the frame's reading of it off its fret and back: that is no
+    // new fret, for no string was picked or let go.
+    // A note still off its fret when it came of age was started on a skirt or a neighbour's
+    // partial: the frame moving it to its own fret corrects it.
+    return slot.cameOfAgeOnItsFret && hopIndex - onsetHop <= strumHops && isRingingSinceItsStrum (slot)
+           && hasStrumPartners (slot);
 }
 
 bool NoteTracker::isSoundingInItsStrum (const NoteSlot& slot) const
