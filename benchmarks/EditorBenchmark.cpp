@@ -79,6 +79,20 @@ void timerTick (benchmark::State& state)
     repaints.report (state);
 }
 
+// A tick of the CAB page once it has been shown for ten seconds: every moving part of its
+// cabinets has been through a whole turn of its motion, so that each step of it is kept.
+void timerTickCabSettled (benchmark::State& state)
+{
+    Window window (TroxaAudioProcessorEditor::cabPageIndex);
+    MarkedRepaints repaints (window);
+    for (int tick = 0; tick < 300; ++tick)
+        repaints.tick();
+    repaints.pixels = 0.0;
+    for (auto _ : state)
+        repaints.tick();
+    repaints.report (state);
+}
+
 // A tick of the AMP page while balloons float over it: three across the face and the sky, sent
 // again as they leave, and every two seconds one popped (its confetti, ring and word), with a
 // seeded generator so that each run sees the same flight. A crate's explosion shakes the whole
@@ -188,6 +202,7 @@ void resizedFrame (benchmark::State& state)
 
 BENCHMARK (fullFrame)->ArgName ("page")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 BENCHMARK (timerTick)->ArgName ("page")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
+BENCHMARK (timerTickCabSettled)->Unit (benchmark::kMillisecond);
 BENCHMARK (timerTickBalloons)->Iterations (300)->Unit (benchmark::kMillisecond);
 BENCHMARK (playingTick)->ArgName ("page")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 BENCHMARK (loudCabTick)->Unit (benchmark::kMillisecond);

@@ -114,6 +114,8 @@ struct SlidingBar
     float reach = 10.0f;
     float canvasScale = 1.0f;
     bool stepped = false;
+    // A louder bar is taller.
+    float level = 0.0f;
     troxa::ui::RigidPartPictures parts;
 
     troxa::ui::PartDrawn draw (juce::Image& image, float phase, const juce::AffineTransform& sway = {}, bool keep = true)
@@ -124,11 +126,12 @@ struct SlidingBar
         troxa::ui::CabPainter painter { &g, juce::AffineTransform::scale (canvasScale), canvasScale, 0 };
         painter.rigidParts = keep ? &parts : nullptr;
         const auto distance = reach;
-        const auto barAt = [] (troxa::ui::CabPainter& bar, float x)
-        { bar.fillPath (troxa::ui::roundedRectPath (60.0f + x, 40.0f, 80.0f, 30.0f, 6.0f), juce::Colours::darkred); };
+        const auto height = 30.0f + 20.0f * level;
+        const auto barAt = [height] (troxa::ui::CabPainter& bar, float x)
+        { bar.fillPath (troxa::ui::roundedRectPath (60.0f + x, 40.0f, 80.0f, height, 6.0f), juce::Colours::darkred); };
         if (stepped)
         {
-            painter.drawSteppedPart (0, { 40.0f - distance, 30.0f, 120.0f + 2.0f * distance, 50.0f }, phase, distance,
+            painter.drawSteppedPart (0, { 40.0f - distance, 30.0f, 120.0f + 2.0f * distance, 70.0f }, phase, distance, level,
                                      [&barAt, distance] (troxa::ui::CabPainter& bar, float at) { barAt (bar, distance * std::sin (at)); });
             return {};
         }
@@ -197,6 +200,16 @@ TEST (RigidPartPictures, AStepDrawnAgainATurnLaterIsTheSamePicture)
             EXPECT_GT (largestDifference (first, elsewhere, first.getBounds()), 200) << phase << (stepped ? " stepped" : "");
         }
     }
+
+    // A stepped part that the level changes is drawn anew at the new level.
+    SlidingBar bar;
+    bar.stepped = true;
+    bar.parts.setPlacement ({}, {});
+    juce::Image quiet (juce::Image::ARGB, 220, 120, true), loud (juce::Image::ARGB, 220, 120, true);
+    bar.draw (quiet, 1.0f);
+    bar.level = 1.0f;
+    bar.draw (loud, 1.0f);
+    EXPECT_GT (largestDifference (quiet, loud, quiet.getBounds()), 200);
 }
 
 // A target that sways moves the part by more than its phase: no step repeats, none is kept, and

@@ -78,11 +78,11 @@ PartDrawn CabPainter::drawRigidPart (int partId, const juce::AffineTransform& po
     return { part.seed, now };
 }
 
-void CabPainter::drawSteppedPart (int partId, juce::Rectangle<float> reach, float phase, float unitsPerRadian,
+void CabPainter::drawSteppedPart (int partId, juce::Rectangle<float> reach, float phase, float unitsPerRadian, float level,
                                   const std::function<void (CabPainter&, float)>& drawPart)
 {
     if (rigidParts != nullptr && ! muted)
-        if (const auto seedAfter = rigidParts->drawStepped (*this, partId, reach, phase, unitsPerRadian, seed, drawPart))
+        if (const auto seedAfter = rigidParts->drawStepped (*this, partId, reach, phase, unitsPerRadian, level, seed, drawPart))
         {
             seed = *seedAfter;
             return;

@@ -43,10 +43,11 @@ struct CabPainter
 
     /** A part that changes its shape with its phase (radians, repeating every 2 pi): drawPart
         draws it at the phase it is given through this record, within reach (canvas units), and
-        moves no point of it by more than unitsPerRadian for each radian. From kept pictures of
-        steps of the phase where there are any; the same pixels but for a phase that may be a
-        small step off. Takes the seeds the part's strokes take. */
-    void drawSteppedPart (int partId, juce::Rectangle<float> reach, float phase, float unitsPerRadian,
+        moves no point of it by more than unitsPerRadian for each radian; besides the phase only
+        the level may change it. From kept pictures of steps of the phase where there are any; the
+        same pixels but for a phase that may be a small step off. Takes the seeds the part's
+        strokes take. */
+    void drawSteppedPart (int partId, juce::Rectangle<float> reach, float phase, float unitsPerRadian, float level,
                           const std::function<void (CabPainter&, float)>& drawPart);
 
     void fillPath (const juce::Path& path, juce::Colour colour);

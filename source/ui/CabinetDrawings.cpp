@@ -140,6 +140,10 @@ namespace
     constexpr float bounceGain = 3.0f;
     constexpr float spokeRate = 8.0f;
     constexpr float puffRate = 0.8f;
+    // Where the puff lies over its turn, with its outline and wobble, and how fast it grows and
+    // moves (canvas units a radian of its phase).
+    const juce::Rectangle<float> puffReach { -20.0f, 104.0f, 58.0f, 60.0f };
+    constexpr float puffUnitsPerRadian = 6.5f;
 
     struct SpeakerBox
     {
@@ -178,6 +182,10 @@ namespace
     constexpr float megaphoneRockRate = 2.0f;
     constexpr float bellSwell = 0.06f;
     constexpr float starRate = 0.7f;
+    // How far a star's points move for a radian of its phase, in canvas units: along its way and
+    // turning, at its largest.
+    constexpr float starUnitsPerRadian = 17.0f;
+    constexpr float starReachMargin = 20.0f;
 } // namespace
 
 void CabPainter::drawBeans (float level, float timeSeconds)
@@ -283,9 +291,14 @@ void CabPainter::drawTroxaCar (float level, float timeSeconds)
                            colours::red);
     }
 
-    const float puff = std::fmod (puffRate * timeSeconds, 1.0f);
-    fillAndSketch (ellipsePath (24.0f - 18.0f * puff, 150.0f - 22.0f * puff, 6.0f + 10.0f * puff, 5.0f + 8.0f * puff),
-                   cabCream.withAlpha (alphaByte (1.0f - puff)), 1.6f);
+    // The exhaust puff grows, rises and fades over each turn of its phase.
+    drawSteppedPart (0, puffReach, juce::MathConstants<float>::twoPi * puffRate * timeSeconds, puffUnitsPerRadian, 0.0f,
+                     [] (CabPainter& exhaust, float phase)
+                     {
+                         const float puff = std::fmod (phase / juce::MathConstants<float>::twoPi, 1.0f);
+                         exhaust.fillAndSketch (ellipsePath (24.0f - 18.0f * puff, 150.0f - 22.0f * puff, 6.0f + 10.0f * puff, 5.0f + 8.0f * puff),
+                                                cabCream.withAlpha (alphaByte (1.0f - puff)), 1.6f);
+                     });
 
     derived (carBody.motion, carBody.seed).drawSoundArcs ({ 160.0f, 40.0f }, -0.2f, 0.7f, 70.0f, level);
 }
@@ -335,7 +348,7 @@ void CabPainter::drawRowboat (float level, float timeSeconds)
     {
         const auto reach = juce::Rectangle<float> (10.0f, waveBase (i) - waveHeight, 280.0f, 2.0f * waveHeight).expanded (waveStrokeReach);
         const auto speed = static_cast<float> (i + 2);
-        drawSteppedPart (i, reach, speed * timeSeconds + static_cast<float> (i), waveHeight, [i] (CabPainter& water, float phase)
+        drawSteppedPart (i, reach, speed * timeSeconds + static_cast<float> (i), waveHeight, 0.0f, [i] (CabPainter& water, float phase)
                          { water.sketchStroke (wavePath (i, phase), 2.6f, shaded (waterBlue, i, waveDarkening)); });
     }
 
@@ -417,12 +430,18 @@ void CabPainter::drawMegaphone (float level, float timeSeconds)
     // The stars do not rock with the megaphone.
     for (int k = 0; k < 3; ++k)
     {
+        const auto row = static_cast<float> (k - 1);
+        const auto starAt = [row] (float along) { return Point { 248.0f + 50.0f * along, 110.0f + (30.0f + 40.0f * along) * row }; };
+        const auto reach = juce::Rectangle<float> (starAt (0.0f), starAt (1.0f)).expanded (starReachMargin);
         auto starPainter = derived ({}, seed + k);
-        const float phase = std::fmod (starRate * timeSeconds + static_cast<float> (k) / 3.0f, 1.0f);
-        juce::Path star;
-        star.addStar ({ 248.0f + 50.0f * phase, 110.0f + (30.0f + 40.0f * phase) * static_cast<float> (k - 1) }, 5,
-                      3.0f * level + 4.0f, 5.0f * level + 9.0f, 3.0f * phase);
-        starPainter.fillAndSketch (star, yellow.withAlpha (alphaByte (1.0f - phase)), 1.6f);
+        starPainter.drawSteppedPart (k, reach, juce::MathConstants<float>::twoPi * (starRate * timeSeconds + static_cast<float> (k) / 3.0f),
+                                     starUnitsPerRadian, level, [starAt, level] (CabPainter& painter, float phase)
+                                     {
+                                         const float along = std::fmod (phase / juce::MathConstants<float>::twoPi, 1.0f);
+                                         juce::Path star;
+                                         star.addStar (starAt (along), 5, 3.0f * level + 4.0f, 5.0f * level + 9.0f, 3.0f * along);
+                                         painter.fillAndSketch (star, yellow.withAlpha (alphaByte (1.0f - along)), 1.6f);
+                                     });
     }
 
     derived (lean.followedBy (bell.motion), bell.seed).drawSoundArcs ({ 230.0f, 110.0f }, 1.57f, 0.55f, 40.0f, level);

@@ -20,7 +20,7 @@ namespace
     // this many pixels, kept for at most this many steps and pixels in all.
     constexpr float maxStepTravel = 0.4f;
     constexpr int maxSteps = 256;
-    constexpr juce::int64 maxKeptStepPixels = 4000000;
+    constexpr juce::int64 maxKeptStepPixels = 5000000;
     // How finely a turn is followed to find where the part moves fastest.
     constexpr int turnSamples = 192;
 
@@ -271,7 +271,7 @@ void RigidPartPictures::copyPlaced (juce::Graphics& g, const Placed& placed) con
 }
 
 std::optional<int> RigidPartPictures::drawStepped (CabPainter& painter, int partId, juce::Rectangle<float> reach, float phase,
-                                                   float unitsPerRadian, int startSeed,
+                                                   float unitsPerRadian, float level, int startSeed,
                                                    const std::function<void (CabPainter&, float)>& drawPart)
 {
     // A swaying target moves the part by more than its phase, and no step repeats.
@@ -281,9 +281,10 @@ std::optional<int> RigidPartPictures::drawStepped (CabPainter& painter, int part
     auto& part = steppedParts[(size_t) partId];
     const auto rest = painter.transform.followedBy (placementResting);
     const auto area = reach.transformedBy (rest).getSmallestIntegerContainer().expanded (2);
-    if (! part.measured || part.rest != rest)
+    if (! part.measured || part.rest != rest || part.level != level)
     {
         part.rest = rest;
+        part.level = level;
         part.measured = true;
         part.steps.clear();
         const auto pixelsPerUnit = std::sqrt (std::abs (rest.getDeterminant()));

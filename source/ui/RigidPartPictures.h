@@ -58,11 +58,11 @@ public:
         move none of it by more than a fraction of a pixel, from a picture kept for each step and
         rendered the first time it is drawn. drawPart draws the part at the phase it is given
         through the record it is given, whose seeds start at startSeed, within reach (canvas
-        units); nothing else may change it. Returns the seed drawing it ends with; nothing if it
+        units); nothing but the level may change it. Returns the seed drawing it ends with; nothing if it
         keeps no steps here (a swaying card, or too many pixels to keep). unitsPerRadian bounds
         how far a point of the part moves, in canvas units, for each radian of the phase. */
     std::optional<int> drawStepped (CabPainter& painter, int partId, juce::Rectangle<float> reach, float phase,
-                                    float unitsPerRadian, int startSeed,
+                                    float unitsPerRadian, float level, int startSeed,
                                     const std::function<void (CabPainter&, float)>& drawPart);
 
     /** How many steps a turn of the phase of stepped part partId is drawn in; 0 while it keeps none. */
@@ -99,6 +99,7 @@ private:
     struct SteppedPart
     {
         juce::AffineTransform rest;
+        float level = 0.0f;
         std::vector<Placed> steps;
         int seedAfter = 0;
         bool measured = false;
