@@ -3,6 +3,7 @@
 #include "snapshots/Snapshots.h"
 #include "support/ImageProbe.h"
 #include "support/MouseDriver.h"
+#include "support/RepaintRecorder.h"
 
 namespace
 {
@@ -27,6 +28,18 @@ TROXA_SNAPSHOTS (cabpage)
     page.setBounds (designPage);
     steps (page, 12, 0.0f);
     save ("default", troxa::test::renderComponent (page));
+
+    {
+        // Ten seconds more as a window shows them: each tick painted only where it marked.
+        auto shown = troxa::test::renderComponent (page);
+        troxa::test::RepaintRecorder recorder (page);
+        for (int i = 0; i < 300; ++i)
+        {
+            page.timerStep (0.0f, true);
+            recorder.paintMarked (shown);
+        }
+        save ("ticked_ten_seconds", shown);
+    }
 
     troxa::test::MouseDriver mouse (page);
     mouse.move (page.cardBounds (3).getCentre());
