@@ -7,6 +7,8 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 /**
@@ -166,8 +168,15 @@ private:
         MotionAreas areas;
         std::array<juce::AffineTransform, numCards> placements;
         juce::Rectangle<int> bounds;
+        // The chosen card as one kept picture (its step of sway, the card and its level), if so.
+        std::optional<std::tuple<int, int, float>> stillChosen;
         bool valid = false;
     };
+    /** The chosen card's kept whole picture that paint copies: its step of sway, the card and its
+        level; nothing while the card is drawn otherwise (it moves, is hovered, or the display
+        scales the page). */
+    std::optional<std::tuple<int, int, float>> stillChosenPicture() const;
+    int chosenSwayStepIndex (float s) const;
     ShownMotion shown;
     std::vector<Confetti> confetti;
     std::array<float, numCards> cardTilt {};
