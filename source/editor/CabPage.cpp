@@ -717,7 +717,11 @@ bool TroxaAudioProcessorEditor::CabPage::paintChosenFromPictures (juce::Graphics
             paintCabinet (card, index, s, troxa::ui::CabinetLayer::levelSteady);
         });
     if (! pictures.front.image.isValid())
-        pictures.front = renderPlaced (index, s, placement, [this, index, s] (juce::Graphics& card) { paintCardFront (card, index, s); });
+    {
+        pictures.front = renderPlaced (index, s, placement, [this, index, s] (juce::Graphics& card) { paintCardTexts (card, index, s); });
+        pictures.badge = renderPlaced (index, s, placement,
+                                       [this, index, s] (juce::Graphics& card) { paintBadge (card, cardBounds (index), s); });
+    }
 
     drawPlaced (pictures.back);
     {
@@ -729,6 +733,7 @@ bool TroxaAudioProcessorEditor::CabPage::paintChosenFromPictures (juce::Graphics
         paintCabinet (g, index, s, troxa::ui::CabinetLayer::levelFollowing, parts);
     }
     drawPlaced (pictures.front);
+    drawPlaced (pictures.badge);
     return true;
 }
 
@@ -821,6 +826,13 @@ void TroxaAudioProcessorEditor::CabPage::paintCardBack (juce::Graphics& g, int i
 
 void TroxaAudioProcessorEditor::CabPage::paintCardFront (juce::Graphics& g, int index, float s) const
 {
+    paintCardTexts (g, index, s);
+    if (index == selectedCab)
+        paintBadge (g, cardBounds (index), s);
+}
+
+void TroxaAudioProcessorEditor::CabPage::paintCardTexts (juce::Graphics& g, int index, float s) const
+{
     const auto card = cardBounds (index);
     const auto chosen = index == selectedCab;
 
@@ -833,9 +845,6 @@ void TroxaAudioProcessorEditor::CabPage::paintCardFront (juce::Graphics& g, int 
     g.setFont (troxa::ui::bodyFont (13.0f * s, 0.02f));
     g.drawText (cardDescriptions[index], juce::Rectangle<float> (card.getX(), bottom - 30.0f * s, card.getWidth(), 20.0f * s),
                 juce::Justification::centred, true);
-
-    if (chosen)
-        paintBadge (g, card, s);
 }
 
 void TroxaAudioProcessorEditor::CabPage::paintBadge (juce::Graphics& g, juce::Rectangle<float> card, float s) const

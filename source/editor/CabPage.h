@@ -135,6 +135,7 @@ private:
                                 const std::function<void (juce::Graphics&)>& draw) const;
     void paintCardBack (juce::Graphics& g, int index, float s) const;
     void paintCardFront (juce::Graphics& g, int index, float s) const;
+    void paintCardTexts (juce::Graphics& g, int index, float s) const;
     void paintCabinet (juce::Graphics& g, int index, float s, troxa::ui::CabinetLayer layer,
                        troxa::ui::RigidPartPictures* rigidParts = nullptr) const;
     void paintBadge (juce::Graphics& g, juce::Rectangle<float> card, float s) const;
@@ -150,11 +151,12 @@ private:
     std::array<CardPicture, numCards> cardPictures;
     std::array<troxa::ui::RigidPartPictures, numCards> rigidParts;
     // The chosen card at rest, for each step of its sway: its back (shadow, ticket, outline), its
-    // front (name, description, badge) and, while its cabinet stands still at a level that
+    // front (name and description), its badge and, while its cabinet stands still at a level that
     // holds, the whole card. The sway moves it by whole steps of well under a pixel.
     struct SwayStepPictures
     {
-        PlacedPicture back, front, whole;
+        // The front apart from its badge, which lies far above it: each cropped to what it covers.
+        PlacedPicture back, front, badge, whole;
     };
     std::map<int, SwayStepPictures> swayPictures;
     int swayPicturesCab = -1, swayPicturesWidth = 0;
