@@ -229,7 +229,7 @@ void TroxaAudioProcessorEditor::CabPage::rememberShown()
     shown.valid = true;
 }
 
-std::optional<std::tuple<int, int, float>> TroxaAudioProcessorEditor::CabPage::stillChosenPicture() const
+std::optional<TroxaAudioProcessorEditor::CabPage::StillChosen> TroxaAudioProcessorEditor::CabPage::stillChosenPicture() const
 {
     // Kept pictures are drawn only where the display maps the page's pixels one to one.
     auto scale = juce::Component::getApproximateScaleFactorForComponent (this) * juce::Desktop::getInstance().getGlobalScaleFactor();
@@ -245,7 +245,7 @@ std::optional<std::tuple<int, int, float>> TroxaAudioProcessorEditor::CabPage::s
     const auto reach = cardReach (index, chosenCardTransform ((float) stepIndex * swayStep (s), s), s);
     if (reach.getWidth() * reach.getHeight() > maxKeptCardPixels)
         return std::nullopt;
-    return std::make_tuple (stepIndex, index, smoothedLevel);
+    return StillChosen { stepIndex, index, smoothedLevel };
 }
 
 int TroxaAudioProcessorEditor::CabPage::chosenSwayStepIndex (float s) const

@@ -8,7 +8,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <tuple>
 #include <vector>
 
 /**
@@ -165,19 +164,28 @@ private:
     int restingCards = -1;
     // The page as last marked for repainting: where things moved on it, each card's placement
     // and the page size; a tick repaints these areas and its own.
+    /** Which kept whole picture shows the chosen card: its step of sway, the card and its level. */
+    struct StillChosen
+    {
+        int swayStep = 0, card = 0;
+        float level = 0.0f;
+        bool operator== (const StillChosen& other) const
+        {
+            return swayStep == other.swayStep && card == other.card && level == other.level;
+        }
+    };
     struct ShownMotion
     {
         MotionAreas areas;
         std::array<juce::AffineTransform, numCards> placements;
         juce::Rectangle<int> bounds;
-        // The chosen card as one kept picture (its step of sway, the card and its level), if so.
-        std::optional<std::tuple<int, int, float>> stillChosen;
+        // The chosen card as one kept picture, if so.
+        std::optional<StillChosen> stillChosen;
         bool valid = false;
     };
-    /** The chosen card's kept whole picture that paint copies: its step of sway, the card and its
-        level; nothing while the card is drawn otherwise (it moves, is hovered, or the display
-        scales the page). */
-    std::optional<std::tuple<int, int, float>> stillChosenPicture() const;
+    /** The chosen card's kept whole picture that paint copies; nothing while the card is drawn
+        otherwise (it moves, is hovered, or the display scales the page). */
+    std::optional<StillChosen> stillChosenPicture() const;
     int chosenSwayStepIndex (float s) const;
     ShownMotion shown;
     std::vector<Confetti> confetti;
