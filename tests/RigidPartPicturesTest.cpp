@@ -241,3 +241,28 @@ TEST (RigidPartPictures, NoStepsAreKeptOnASwayingTargetOrForAHugeTravel)
         }
 }
 } // namespace
+
+namespace
+{
+// Steps kept while the card rested are not used once it sways: the part is moved exactly again.
+TEST (RigidPartPictures, KeptStepsAreLeftAloneWhileTheCardSways)
+{
+    for (bool stepped : { false, true })
+    {
+        SlidingBar bar;
+        bar.stepped = stepped;
+        juce::Image image (juce::Image::ARGB, 220, 120, true), stroked (juce::Image::ARGB, 220, 120, true);
+        bar.parts.setPlacement ({}, {});
+        bar.draw (image, 0.9f);
+        EXPECT_GT (bar.steps(), 0);
+
+        const auto sway = juce::AffineTransform::rotation (0.01f, 110.0f, 60.0f);
+        bar.parts.setPlacement ({}, sway);
+        const auto drawn = bar.draw (image, 0.9f, sway);
+        bar.draw (stroked, 0.9f, sway, false);
+        if (! stepped)
+            EXPECT_FLOAT_EQ (drawn.motion.getTranslationX(), bar.reach * std::sin (0.9f));
+        EXPECT_LE (largestDifference (image, stroked, image.getBounds()), 80) << (stepped ? "stepped" : "moved");
+    }
+}
+} // namespace

@@ -167,7 +167,7 @@ std::optional<PartDrawn> RigidPartPictures::draw (CabPainter& painter, int partI
     if (! picture.image.isValid())
         return PartDrawn { picture.seedAfter, motion.at (motion.phase) };
 
-    if (picture.steps.empty())
+    if (picture.steps.empty() || placementNow != placementResting)
     {
         const auto now = motion.at (motion.phase);
         drawMoved (*painter.g, picture, toDevice (picture, painter, pose, now));

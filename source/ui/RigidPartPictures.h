@@ -34,7 +34,8 @@ struct PartDrawn
     when the resting place or the level changes, so a caller keeps to cards whose level holds.
     While the card does not sway, the part moves in whole steps of its phase that shift none of
     its pixels by more than a fraction of a pixel, and each step's moved picture is kept too: a
-    draw then copies a picture instead of resampling one. */
+    draw then copies a picture instead of resampling one. Parts that change their shape with
+    their phase (the waves, the stars) are kept likewise, each step rendered once. */
 class RigidPartPictures
 {
 public:
@@ -58,9 +59,9 @@ public:
         move none of it by more than a fraction of a pixel, from a picture kept for each step and
         rendered the first time it is drawn. drawPart draws the part at the phase it is given
         through the record it is given, whose seeds start at startSeed, within reach (canvas
-        units); nothing but the level may change it. Returns the seed drawing it ends with; nothing if it
-        keeps no steps here (a swaying card, or too many pixels to keep). unitsPerRadian bounds
-        how far a point of the part moves, in canvas units, for each radian of the phase. */
+        units); nothing but the level may change it. unitsPerRadian bounds how far a point of the
+        part moves, in canvas units, for each radian of the phase. Returns the seed drawing it
+        ends with; nothing if it keeps no steps here (a swaying card, or too many pixels). */
     std::optional<int> drawStepped (CabPainter& painter, int partId, juce::Rectangle<float> reach, float phase,
                                     float unitsPerRadian, float level, int startSeed,
                                     const std::function<void (CabPainter&, float)>& drawPart);
