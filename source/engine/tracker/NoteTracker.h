@@ -57,6 +57,7 @@ public:
         int32_t pickHop = 0;          // the last pick that raised the level when it started
         float partialsAtLoss = 0.0f;  // its strongest first partials when it last lost its candidate
         float levelAtLossDb = 0.0f;   // the frame level then
+        bool standingAtLoss = false;  // young then, with its fundamental standing out on both sides
         bool onProbation = false;     // found at a partial of a lower note started after it, in a strum
         bool heardWhileLearning = false; // the single pitch agreed with it at its start or while it learnt
         float pitchHistory[historyLength] = {};
@@ -286,6 +287,7 @@ private:
     bool hasStrumPartners (const NoteSlot& slot) const noexcept;
     int countStartedWith (const NoteSlot& slot) const noexcept;
     bool isSoundingInItsStrum (const NoteSlot& slot) const;
+    bool isOwnStringStanding (const NoteSlot& slot) const;
     float strongestFirstPartials (float frequency) const;
     bool isUntouchedSinceItsStart (const NoteSlot& slot) const noexcept;
 
