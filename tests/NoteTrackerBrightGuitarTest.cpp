@@ -747,9 +747,11 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // The jazz guitar's E minor (E2 B2 E3 G3 B3 E4) strummed at 100 ms and muted at 1.7 s.
         // The B2 and the E3 lose their candidates while their fundamentals stand; beside the B2,
         // a semitone sharp, a candidate gathers its hops with no pick and would push the B2 out
-        // and end the E3 as a string within its reach. (The G3, ended within 50 ms of its start
-        // for another cause, is not counted here.)
-        { "jazz-em-chord.wav", { 40, 47, 52, 59, 64 }, { 47, 52 }, 1.5 },
+        // and end the E3 as a string within its reach. The G3 loses its candidate one hop after
+        // its start, while the B3 and the E4 still attack and their upper partials take the
+        // search; its own fundamental and odd partials stand all the while: it rings on, not
+        // ended at once and started again a tenth of a second later.
+        { "jazz-em-chord.wav", { 40, 47, 52, 55, 59, 64 }, { 47, 52, 55 }, 1.5 },
         // The steel guitar's G2 and C3 picked together at 100 ms over the previous dyad's tail,
         // muted at 0.9 s. While it learnt, the G2 took an unsure single-pitch reading a semitone
         // sharp in a hop its own candidate missed, and stood too far off to take that candidate

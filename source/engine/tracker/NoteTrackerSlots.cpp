@@ -367,6 +367,7 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
         {
             slot.partialsAtLoss = strongestFirstPartials (slot.frequency);
             slot.levelAtLossDb = levelDb;
+            slot.standingAtLoss = slot.age <= learningAge && isFundamentalSounding (slot);
         }
         return;
     }
@@ -917,12 +918,28 @@ bool NoteTracker::isSoundingInItsStrum (const NoteSlot& slot) const
     // candidate: no string was damped.
     // A young note may still be a neighbouring string's attack, and would take its candidate;
     // not one the single pitch heard as it started or while it learnt, which the frame may not
-    // return again for long while the louder strings take its partials.
-    if ((slot.age <= learningAge && ! slot.heardWhileLearning) || ! hasStrumPartners (slot))
+    // return again for long while the louder strings take its partials, nor one whose own string
+    // still stands while the strum's later strings attack.
+    if ((slot.age <= learningAge && ! slot.heardWhileLearning && ! isOwnStringStanding (slot)) || ! hasStrumPartners (slot))
         return false;
     const float fallDb = 20.0f * std::log10 (std::max (strongestFirstPartials (slot.frequency), 1.0e-9f)
                                              / std::max (slot.partialsAtLoss, 1.0e-9f));
     return fallDb >= levelDb - slot.levelAtLossDb - lostNoteFallDb;
+}
+
+bool NoteTracker::isOwnStringStanding (const NoteSlot& slot) const
+{
+    // A young note lost while its fundamental stood out on both sides, within a strum's span of
+    // its start, whose fundamental is still plausible with a dip beside it and whose odd partials
+    // all stand: a string of its own whose partials the strings attacking after it took from the
+    // search. No note it sounds with has it as a partial. A string's attack read a fraction of a
+    // semitone off, or a low string whose fundamental the frame shows weakly, stands no such test.
+    if (! slot.standingAtLoss || hopIndex - slot.startHop > strumHops)
+        return false;
+    for (const auto& other : slots)
+        if (other.active && &other != &slot && isHarmonicOf (slot.frequency, other.frequency, noteHarmonicSemitones))
+            return false;
+    return isPlausibleFundamental (slot.frequency, true) && hasCompleteOddSeries (slot.frequency);
 }
 
 int NoteTracker::countStartedWith (const NoteSlot& slot) const noexcept
