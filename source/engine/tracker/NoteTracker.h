@@ -59,6 +59,8 @@ public:
         float levelAtLossDb = 0.0f;   // the frame level then
         bool onProbation = false;     // found at a partial of a lower note started after it, in a strum
         bool heardWhileLearning = false; // the single pitch agreed with it at its start or while it learnt
+        int32_t waitingSinceHop = 0;  // a lower note found at its partials took them then; 0: not waiting
+        float lowerFrequency = 0.0f;  // that lower note's frequency
         float pitchHistory[historyLength] = {};
     };
 
@@ -273,6 +275,7 @@ private:
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;
     bool isPartialOfFullChord (float frequency) const;
     bool hasOtherStringsOfItsStrum (const NoteSlot& young, const NoteSlot& lower) const;
+    bool hasLaterStringOfItsStrum (const NoteSlot& waiting) const noexcept;
     bool isBesideRingingChordNote (float frequency) const;
     bool makeRoom (const bool* fresh, EventSink& sink, float newFrequency);
     bool isBorrowedPartial (const NoteSlot& slot, bool ofRingingString = false) const noexcept;
