@@ -79,6 +79,23 @@ void timerTick (benchmark::State& state)
     repaints.report (state);
 }
 
+// The CAB page shown for ten seconds: every moving part of its cabinets has been through a
+// whole turn of its motion, so that each step of it is kept.
+constexpr int cabSettlingTicks = 300;
+
+// A quiet tick of the CAB page once it has settled.
+void timerTickCabSettled (benchmark::State& state)
+{
+    Window window (TroxaAudioProcessorEditor::cabPageIndex);
+    MarkedRepaints repaints (window);
+    for (int tick = 0; tick < cabSettlingTicks; ++tick)
+        repaints.tick();
+    repaints.pixels = 0.0;
+    for (auto _ : state)
+        repaints.tick();
+    repaints.report (state);
+}
+
 // A tick of the AMP page while balloons float over it: three across the face and the sky, sent
 // again as they leave, and every two seconds one popped (its confetti, ring and word), with a
 // seeded generator so that each run sees the same flight. A crate's explosion shakes the whole
@@ -129,18 +146,34 @@ void playingTick (benchmark::State& state)
 
 // A tick of the CAB page while its cabinet plays: the chosen cabinet's level moves on every
 // tick, so its speakers and sound arcs are drawn again each time.
-void loudCabTick (benchmark::State& state)
+void playLoudCab (benchmark::State& state, bool settled)
 {
     Window window (TroxaAudioProcessorEditor::cabPageIndex);
     troxa::test::RepaintRecorder recorder (window.editor);
     int tick = 0;
-    for (auto _ : state)
+    const auto playingTick = [&]
     {
         ++tick;
         window.processor.cabLevel.store (0.1f + 0.02f * (float) (tick % 9));
         window.editor.timerCallback();
         recorder.paintMarked (window.frame);
-    }
+    };
+    if (settled)
+        while (tick < cabSettlingTicks)
+            playingTick();
+    for (auto _ : state)
+        playingTick();
+}
+
+void loudCabTick (benchmark::State& state)
+{
+    playLoudCab (state, false);
+}
+
+// The same once the page has settled.
+void loudCabTickSettled (benchmark::State& state)
+{
+    playLoudCab (state, true);
 }
 
 // The shell's own part of every tick: the rail's title strip with its moving letters.
@@ -188,9 +221,11 @@ void resizedFrame (benchmark::State& state)
 
 BENCHMARK (fullFrame)->ArgName ("page")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 BENCHMARK (timerTick)->ArgName ("page")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
+BENCHMARK (timerTickCabSettled)->Unit (benchmark::kMillisecond);
 BENCHMARK (timerTickBalloons)->Iterations (300)->Unit (benchmark::kMillisecond);
 BENCHMARK (playingTick)->ArgName ("page")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 BENCHMARK (loudCabTick)->Unit (benchmark::kMillisecond);
+BENCHMARK (loudCabTickSettled)->Unit (benchmark::kMillisecond);
 BENCHMARK (titleStrip)->Unit (benchmark::kMillisecond);
 BENCHMARK (pageChange)->Unit (benchmark::kMillisecond);
 BENCHMARK (resizedFrame)->Unit (benchmark::kMillisecond);

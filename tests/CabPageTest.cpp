@@ -468,6 +468,30 @@ TEST_F (CabPageTickTest, EveryCabinetChosenLoudOrQuietRepaintsEverythingThatMove
     }
 }
 
+// A chosen card that stands still is shown from one kept picture for each step of its sway: while
+// the step holds, a tick repaints only the turning rays around its ticket; a new step repaints it.
+TEST_F (CabPageTickTest, AStillChosenCardIsRepaintedWhenItsSwayStepsOn)
+{
+    for (int cab : { 0, 3 }) // the 2x12 and the silent goat stand still
+    {
+        hostSetsCab (cab);
+        showWhole();
+        const auto middle = page.cardBounds (cab).getCentre().toInt();
+        int middleKept = 0, middleRepainted = 0, largest = 0;
+        for (int i = 0; i < 64; ++i) // a whole sway
+        {
+            page.timerStep (0.0f, true);
+            (recorder.getArea().containsPoint (middle) ? middleRepainted : middleKept)++;
+            recorder.paintMarked (shownPicture);
+            const auto whole = troxa::test::renderComponent (page);
+            largest = juce::jmax (largest, troxa::test::largestDifference (shownPicture, whole, whole.getBounds()));
+        }
+        EXPECT_LE (largest, clipEdgeNoise) << cab;
+        EXPECT_GT (middleKept, 16) << cab;
+        EXPECT_GT (middleRepainted, 8) << cab;
+    }
+}
+
 TEST_F (CabPageTickTest, PicksHoversAndConfettiRepaintEverythingThatMoves)
 {
     MouseDriver mouse (page);

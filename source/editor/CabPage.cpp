@@ -225,7 +225,32 @@ void TroxaAudioProcessorEditor::CabPage::rememberShown()
     for (int i = 0; i < numCards; ++i)
         shown.placements[(size_t) i] = cardTransform (i, s);
     shown.bounds = getLocalBounds();
+    shown.stillChosen = stillChosenPicture();
     shown.valid = true;
+}
+
+std::optional<TroxaAudioProcessorEditor::CabPage::StillChosen> TroxaAudioProcessorEditor::CabPage::stillChosenPicture() const
+{
+    // Kept pictures are drawn only where the display maps the page's pixels one to one.
+    auto scale = juce::Component::getApproximateScaleFactorForComponent (this) * juce::Desktop::getInstance().getGlobalScaleFactor();
+    if (auto* peer = getPeer())
+        scale *= (float) peer->getPlatformScaleFactor();
+    const auto index = selectedCab;
+    if (std::abs (scale - 1.0f) > 1.0e-4f || index == hoveredCard || cardHighlight[(size_t) index] > 0.0f
+        || smoothedLevel != previousLevel || ! troxa::ui::cabinetIgnoresTime (index, smoothedLevel))
+        return std::nullopt;
+
+    const auto s = designScale();
+    const auto stepIndex = chosenSwayStepIndex (s);
+    const auto reach = cardReach (index, chosenCardTransform ((float) stepIndex * swayStep (s), s), s);
+    if (reach.getWidth() * reach.getHeight() > maxKeptCardPixels)
+        return std::nullopt;
+    return StillChosen { stepIndex, index, smoothedLevel };
+}
+
+int TroxaAudioProcessorEditor::CabPage::chosenSwayStepIndex (float s) const
+{
+    return (int) std::lround (chosenSway * std::sin (chosenSwayRate * pageTime) / swayStep (s));
 }
 
 void TroxaAudioProcessorEditor::CabPage::repaintMotion()
@@ -242,7 +267,13 @@ void TroxaAudioProcessorEditor::CabPage::repaintMotion()
     rememberShown();
     const auto& now = shown.areas;
 
-    repaint (before.areas.spotlight.getUnion (now.spotlight));
+    // The chosen card shown as the same kept picture as before covers the spotlight's middle
+    // with what it showed: the rays turn only around it.
+    juce::RectangleList<int> spotlight (before.areas.spotlight.getUnion (now.spotlight));
+    if (shown.stillChosen.has_value() && shown.stillChosen == before.stillChosen)
+        spotlight.subtract (chosenSolidArea (s));
+    for (const auto& area : spotlight)
+        repaint (area);
     for (int i = 0; i < numCards; ++i)
     {
         auto area = before.areas.cards[(size_t) i].getUnion (now.cards[(size_t) i]);
@@ -638,7 +669,7 @@ bool TroxaAudioProcessorEditor::CabPage::paintChosenFromPictures (juce::Graphics
         return false;
 
     const auto step = swayStep (s);
-    const auto stepIndex = (int) std::lround (chosenSway * std::sin (chosenSwayRate * pageTime) / step);
+    const auto stepIndex = chosenSwayStepIndex (s);
     const auto placement = chosenCardTransform ((float) stepIndex * step, s);
     const auto reach = cardReach (index, placement, s);
     if (reach.getWidth() * reach.getHeight() > maxKeptCardPixels)
@@ -686,7 +717,11 @@ bool TroxaAudioProcessorEditor::CabPage::paintChosenFromPictures (juce::Graphics
             paintCabinet (card, index, s, troxa::ui::CabinetLayer::levelSteady);
         });
     if (! pictures.front.image.isValid())
-        pictures.front = renderPlaced (index, s, placement, [this, index, s] (juce::Graphics& card) { paintCardFront (card, index, s); });
+    {
+        pictures.front = renderPlaced (index, s, placement, [this, index, s] (juce::Graphics& card) { paintCardTexts (card, index, s); });
+        pictures.badge = renderPlaced (index, s, placement,
+                                       [this, index, s] (juce::Graphics& card) { paintBadge (card, cardBounds (index), s); });
+    }
 
     drawPlaced (pictures.back);
     {
@@ -698,6 +733,7 @@ bool TroxaAudioProcessorEditor::CabPage::paintChosenFromPictures (juce::Graphics
         paintCabinet (g, index, s, troxa::ui::CabinetLayer::levelFollowing, parts);
     }
     drawPlaced (pictures.front);
+    drawPlaced (pictures.badge);
     return true;
 }
 
@@ -790,6 +826,13 @@ void TroxaAudioProcessorEditor::CabPage::paintCardBack (juce::Graphics& g, int i
 
 void TroxaAudioProcessorEditor::CabPage::paintCardFront (juce::Graphics& g, int index, float s) const
 {
+    paintCardTexts (g, index, s);
+    if (index == selectedCab)
+        paintBadge (g, cardBounds (index), s);
+}
+
+void TroxaAudioProcessorEditor::CabPage::paintCardTexts (juce::Graphics& g, int index, float s) const
+{
     const auto card = cardBounds (index);
     const auto chosen = index == selectedCab;
 
@@ -802,9 +845,6 @@ void TroxaAudioProcessorEditor::CabPage::paintCardFront (juce::Graphics& g, int 
     g.setFont (troxa::ui::bodyFont (13.0f * s, 0.02f));
     g.drawText (cardDescriptions[index], juce::Rectangle<float> (card.getX(), bottom - 30.0f * s, card.getWidth(), 20.0f * s),
                 juce::Justification::centred, true);
-
-    if (chosen)
-        paintBadge (g, card, s);
 }
 
 void TroxaAudioProcessorEditor::CabPage::paintBadge (juce::Graphics& g, juce::Rectangle<float> card, float s) const

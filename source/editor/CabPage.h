@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 /**
@@ -133,6 +134,7 @@ private:
                                 const std::function<void (juce::Graphics&)>& draw) const;
     void paintCardBack (juce::Graphics& g, int index, float s) const;
     void paintCardFront (juce::Graphics& g, int index, float s) const;
+    void paintCardTexts (juce::Graphics& g, int index, float s) const;
     void paintCabinet (juce::Graphics& g, int index, float s, troxa::ui::CabinetLayer layer,
                        troxa::ui::RigidPartPictures* rigidParts = nullptr) const;
     void paintBadge (juce::Graphics& g, juce::Rectangle<float> card, float s) const;
@@ -148,11 +150,12 @@ private:
     std::array<CardPicture, numCards> cardPictures;
     std::array<troxa::ui::RigidPartPictures, numCards> rigidParts;
     // The chosen card at rest, for each step of its sway: its back (shadow, ticket, outline), its
-    // front (name, description, badge) and, while its cabinet stands still at a level that
+    // front (name and description), its badge and, while its cabinet stands still at a level that
     // holds, the whole card. The sway moves it by whole steps of well under a pixel.
     struct SwayStepPictures
     {
-        PlacedPicture back, front, whole;
+        // The front apart from its badge, which lies far above it: each cropped to what it covers.
+        PlacedPicture back, front, badge, whole;
     };
     std::map<int, SwayStepPictures> swayPictures;
     int swayPicturesCab = -1, swayPicturesWidth = 0;
@@ -161,13 +164,29 @@ private:
     int restingCards = -1;
     // The page as last marked for repainting: where things moved on it, each card's placement
     // and the page size; a tick repaints these areas and its own.
+    /** Which kept whole picture shows the chosen card: its step of sway, the card and its level. */
+    struct StillChosen
+    {
+        int swayStep = 0, card = 0;
+        float level = 0.0f;
+        bool operator== (const StillChosen& other) const
+        {
+            return swayStep == other.swayStep && card == other.card && level == other.level;
+        }
+    };
     struct ShownMotion
     {
         MotionAreas areas;
         std::array<juce::AffineTransform, numCards> placements;
         juce::Rectangle<int> bounds;
+        // The chosen card as one kept picture, if so.
+        std::optional<StillChosen> stillChosen;
         bool valid = false;
     };
+    /** The chosen card's kept whole picture that paint copies; nothing while the card is drawn
+        otherwise (it moves, is hovered, or the display scales the page). */
+    std::optional<StillChosen> stillChosenPicture() const;
+    int chosenSwayStepIndex (float s) const;
     ShownMotion shown;
     std::vector<Confetti> confetti;
     std::array<float, numCards> cardTilt {};

@@ -65,16 +65,29 @@ CabPainter CabPainter::derived (const juce::AffineTransform& local, int startSee
     return copy;
 }
 
-int CabPainter::drawRigidPart (int partId, const juce::AffineTransform& pose, const juce::AffineTransform& motion,
-                               int startSeed, float level, const std::function<void (CabPainter&)>& drawPart)
+PartDrawn CabPainter::drawRigidPart (int partId, const juce::AffineTransform& pose, const PartMotion& motion,
+                                     int startSeed, float level, const std::function<void (CabPainter&)>& drawPart)
 {
     if (rigidParts != nullptr && ! muted)
-        if (const auto seedAfter = rigidParts->draw (*this, partId, pose, motion, startSeed, level, drawPart))
-            return *seedAfter;
+        if (const auto drawn = rigidParts->draw (*this, partId, pose, motion, startSeed, level, drawPart))
+            return *drawn;
 
-    auto part = derived (pose.followedBy (motion), startSeed);
+    const auto now = motion.at (motion.phase);
+    auto part = derived (pose.followedBy (now), startSeed);
     drawPart (part);
-    return part.seed;
+    return { part.seed, now };
+}
+
+void CabPainter::drawSteppedPart (int partId, juce::Rectangle<float> reach, float phase, float unitsPerRadian, float level,
+                                  const std::function<void (CabPainter&, float)>& drawPart)
+{
+    if (rigidParts != nullptr && ! muted)
+        if (const auto seedAfter = rigidParts->drawStepped (*this, partId, reach, phase, unitsPerRadian, level, seed, drawPart))
+        {
+            seed = *seedAfter;
+            return;
+        }
+    drawPart (*this, phase);
 }
 
 void CabPainter::fillPath (const juce::Path& path, juce::Colour colour)

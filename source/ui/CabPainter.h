@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Cabinets.h"
+#include "ui/RigidPartPictures.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -33,11 +34,21 @@ struct CabPainter
     CabPainter derived (const juce::AffineTransform& local, int startSeed) const;
 
     /** A part that moves as a whole: drawPart draws it through a derived record with the local
-        transform pose then motion and seeds from startSeed. From a kept picture where there is
-        one; the same pixels but for the resampling of the moved picture. Returns the seed that
-        the part's record ends with. */
-    int drawRigidPart (int partId, const juce::AffineTransform& pose, const juce::AffineTransform& motion, int startSeed,
-                       float level, const std::function<void (CabPainter&)>& drawPart);
+        transform pose then the motion at its phase, and seeds from startSeed. From a kept picture
+        where there is one; the same pixels but for the resampling of the moved picture, and for a
+        phase that may be a small step off. Returns the seed that the part's record ends with and
+        the motion it was drawn with, which what is drawn on the part follows. */
+    PartDrawn drawRigidPart (int partId, const juce::AffineTransform& pose, const PartMotion& motion, int startSeed,
+                             float level, const std::function<void (CabPainter&)>& drawPart);
+
+    /** A part that changes its shape with its phase (radians, repeating every 2 pi): drawPart
+        draws it at the phase it is given through this record, within reach (canvas units), and
+        moves no point of it by more than unitsPerRadian for each radian; besides the phase only
+        the level may change it. From kept pictures of steps of the phase where there are any; the
+        same pixels but for a phase that may be a small step off. Takes the seeds the part's
+        strokes take. */
+    void drawSteppedPart (int partId, juce::Rectangle<float> reach, float phase, float unitsPerRadian, float level,
+                          const std::function<void (CabPainter&, float)>& drawPart);
 
     void fillPath (const juce::Path& path, juce::Colour colour);
     /** Two wobbly strokes, a heavy one and a thin faint one; consumes one seed. */

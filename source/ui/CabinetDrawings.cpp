@@ -90,15 +90,26 @@ namespace
         return hull;
     }
 
-    juce::Path wavePath (int row, float timeSeconds)
+    // The rowboat's three rows of waves.
+    constexpr float waveTop = 166.0f;
+    constexpr float waveRowStep = 14.0f;
+    constexpr float waveHeight = 4.0f;
+    // A wave's stroke with its wobble stays this far from its line.
+    constexpr float waveStrokeReach = 8.0f;
+
+    float waveBase (int row)
     {
-        const float base = 166.0f + 14.0f * static_cast<float> (row);
-        const float speed = static_cast<float> (row + 2);
+        return waveTop + waveRowStep * static_cast<float> (row);
+    }
+
+    // A row of waves at a phase, which runs at row + 2 radians a second from row.
+    juce::Path wavePath (int row, float phase)
+    {
+        const float base = waveBase (row);
         juce::Path wave;
         wave.startNewSubPath (10.0f, base);
         for (int x = 10; x <= 290; x += 6)
-            wave.lineTo (static_cast<float> (x),
-                         base + 4.0f * std::sin (0.07f * static_cast<float> (x) + speed * timeSeconds + static_cast<float> (row)));
+            wave.lineTo (static_cast<float> (x), base + waveHeight * std::sin (0.07f * static_cast<float> (x) + phase));
         return wave;
     }
 
@@ -129,6 +140,10 @@ namespace
     constexpr float bounceGain = 3.0f;
     constexpr float spokeRate = 8.0f;
     constexpr float puffRate = 0.8f;
+    // Where the puff lies over its turn, with its outline and wobble, and how fast it grows and
+    // moves (canvas units a radian of its phase).
+    const juce::Rectangle<float> puffReach { -20.0f, 104.0f, 58.0f, 60.0f };
+    constexpr float puffUnitsPerRadian = 6.5f;
 
     struct SpeakerBox
     {
@@ -167,6 +182,10 @@ namespace
     constexpr float megaphoneRockRate = 2.0f;
     constexpr float bellSwell = 0.06f;
     constexpr float starRate = 0.7f;
+    // How far a star's points move for a radian of its phase, in canvas units: along its way and
+    // turning, at its largest.
+    constexpr float starUnitsPerRadian = 17.0f;
+    constexpr float starReachMargin = 20.0f;
 } // namespace
 
 void CabPainter::drawBeans (float level, float timeSeconds)
@@ -210,12 +229,14 @@ void CabPainter::drawBeans (float level, float timeSeconds)
 
 void CabPainter::drawTroxaCar (float level, float timeSeconds)
 {
-    const float bounce = -std::abs (std::sin (bounceRate * timeSeconds) * (1.0f + bounceGain * level));
-    const auto lift = AffineTransform::translation (0.0f, bounce);
+    const float bounceDepth = 1.0f + bounceGain * level;
+    const PartMotion bounce { [bounceDepth] (float phase)
+                              { return AffineTransform::translation (0.0f, -std::abs (std::sin (phase) * bounceDepth)); },
+                              bounceRate * timeSeconds };
     const int carSeed = seed;
 
     // The body with its boxes bounces as one.
-    const int seedAfterBody = drawRigidPart (0, {}, lift, carSeed, level, [level] (CabPainter& car)
+    const auto carBody = drawRigidPart (0, {}, bounce, carSeed, level, [level] (CabPainter& car)
     {
         const int boxSeed = car.seed;
         for (int i = 0; i < 5; ++i)
@@ -251,7 +272,8 @@ void CabPainter::drawTroxaCar (float level, float timeSeconds)
     // The wheels stay on the ground while the car bounces; only their spokes turn. Each wheel's
     // spoke takes the seed after its hub (the two wheels lie apart, so the spokes may come last).
     const int wheelSeed = seed;
-    seed = drawRigidPart (1, {}, {}, wheelSeed, 0.0f, [] (CabPainter& wheels)
+    const PartMotion standing { [] (float) { return AffineTransform(); }, 0.0f };
+    seed = drawRigidPart (1, {}, standing, wheelSeed, 0.0f, [] (CabPainter& wheels)
     {
         for (float x : wheelCentres)
         {
@@ -259,7 +281,7 @@ void CabPainter::drawTroxaCar (float level, float timeSeconds)
             wheels.fillAndSketch (ellipsePath (x, 170.0f, 11.0f, 11.0f), colours::gold, 2.0f);
             ++wheels.seed;
         }
-    });
+    }).seed;
     const float spoke = spokeRate * timeSeconds;
     for (int k = 0; k < 2; ++k)
     {
@@ -269,11 +291,16 @@ void CabPainter::drawTroxaCar (float level, float timeSeconds)
                            colours::red);
     }
 
-    const float puff = std::fmod (puffRate * timeSeconds, 1.0f);
-    fillAndSketch (ellipsePath (24.0f - 18.0f * puff, 150.0f - 22.0f * puff, 6.0f + 10.0f * puff, 5.0f + 8.0f * puff),
-                   cabCream.withAlpha (alphaByte (1.0f - puff)), 1.6f);
+    // The exhaust puff grows, rises and fades over each turn of its phase.
+    drawSteppedPart (0, puffReach, juce::MathConstants<float>::twoPi * puffRate * timeSeconds, puffUnitsPerRadian, 0.0f,
+                     [] (CabPainter& exhaust, float phase)
+                     {
+                         const float puff = std::fmod (phase / juce::MathConstants<float>::twoPi, 1.0f);
+                         exhaust.fillAndSketch (ellipsePath (24.0f - 18.0f * puff, 150.0f - 22.0f * puff, 6.0f + 10.0f * puff, 5.0f + 8.0f * puff),
+                                                cabCream.withAlpha (alphaByte (1.0f - puff)), 1.6f);
+                     });
 
-    derived (lift, seedAfterBody).drawSoundArcs ({ 160.0f, 40.0f }, -0.2f, 0.7f, 70.0f, level);
+    derived (carBody.motion, carBody.seed).drawSoundArcs ({ 160.0f, 40.0f }, -0.2f, 0.7f, 70.0f, level);
 }
 
 void CabPainter::drawGoat (float level, float timeSeconds)
@@ -318,14 +345,25 @@ void CabPainter::drawGoat (float level, float timeSeconds)
 void CabPainter::drawRowboat (float level, float timeSeconds)
 {
     for (int i = 0; i < 3; ++i)
-        sketchStroke (wavePath (i, timeSeconds), 2.6f, shaded (waterBlue, i, waveDarkening));
+    {
+        const auto reach = juce::Rectangle<float> (10.0f, waveBase (i) - waveHeight, 280.0f, 2.0f * waveHeight).expanded (waveStrokeReach);
+        const auto speed = static_cast<float> (i + 2);
+        drawSteppedPart (i, reach, speed * timeSeconds + static_cast<float> (i), waveHeight, 0.0f, [i] (CabPainter& water, float phase)
+                         { water.sketchStroke (wavePath (i, phase), 2.6f, shaded (waterBlue, i, waveDarkening)); });
+    }
 
-    const auto rocking = AffineTransform::rotation (rockDepth * std::sin (rockRate * timeSeconds), 150.0f, 150.0f)
-                             .translated (0.0f, heaveDepth * std::sin (heaveRate * timeSeconds));
+    // The boat heaves twice for each time it rocks, so one phase carries both.
+    static_assert (heaveRate == 2.0f * rockRate);
+    const PartMotion rocking { [] (float phase)
+                               {
+                                   return AffineTransform::rotation (rockDepth * std::sin (phase), 150.0f, 150.0f)
+                                       .translated (0.0f, heaveDepth * std::sin (2.0f * phase));
+                               },
+                               rockRate * timeSeconds };
     const int boatSeed = seed;
 
     // Oars, passenger and hull rock as one; the flag flutters on top.
-    const int seedAfterHull = drawRigidPart (0, {}, rocking, boatSeed, level, [level, boatSeed] (CabPainter& boat)
+    const auto hull = drawRigidPart (0, {}, rocking, boatSeed, level, [level, boatSeed] (CabPainter& boat)
     {
         boat.sketchStroke (linePath ({ 70.0f, 92.0f }, { 24.0f, 176.0f }), 5.0f, colours::darkWood);
         boat.sketchStroke (linePath ({ 226.0f, 92.0f }, { 276.0f, 178.0f }), 5.0f, colours::darkWood);
@@ -350,7 +388,7 @@ void CabPainter::drawRowboat (float level, float timeSeconds)
         boat.sketchStroke (linePath ({ 250.0f, 98.0f }, { 250.0f, 52.0f }), 2.4f, cabInk);
     });
 
-    auto boat = derived (rocking, seedAfterHull);
+    auto boat = derived (hull.motion, hull.seed);
     auto flag = quadraticPath ({ 250.0f, 52.0f }, { 262.0f, 56.0f + 4.0f * std::sin (flutterRate * timeSeconds) }, { 274.0f, 58.0f });
     flag.lineTo (250.0f, 68.0f);
     flag.closeSubPath();
@@ -363,9 +401,10 @@ void CabPainter::drawMegaphone (float level, float timeSeconds)
 {
     // It leans back and rocks about the lean: the lean is its pose, the rocking its motion.
     const auto lean = AffineTransform::rotation (megaphoneLean, 140.0f, 110.0f);
-    const auto rocking = AffineTransform::rotation (megaphoneRock * std::sin (megaphoneRockRate * timeSeconds), 140.0f, 110.0f);
+    const PartMotion rocking { [] (float phase) { return AffineTransform::rotation (megaphoneRock * std::sin (phase), 140.0f, 110.0f); },
+                               megaphoneRockRate * timeSeconds };
 
-    const int seedAfterBell = drawRigidPart (0, lean, rocking, seed, level, [level] (CabPainter& megaphone)
+    const auto bell = drawRigidPart (0, lean, rocking, seed, level, [level] (CabPainter& megaphone)
     {
         megaphone.fillAndSketch (polygonPath ({ { 112.0f, 128.0f }, { 100.0f, 186.0f }, { 120.0f, 188.0f }, { 130.0f, 130.0f } }, false),
                                  colours::blue, 3.0f);
@@ -382,24 +421,30 @@ void CabPainter::drawMegaphone (float level, float timeSeconds)
 
         megaphone.fillAndSketch (roundedRectPath (26.0f, 98.0f, 26.0f, 24.0f, 6.0f), colours::gold, 3.0f);
 
-        const float bell = 1.0f + bellSwell * level;
-        megaphone.fillAndSketch (ellipsePath (220.0f, 110.0f, 26.0f * bell, 78.0f * bell), colours::gold, 4.0f);
-        megaphone.fillAndSketch (ellipsePath (222.0f, 110.0f, 18.0f * bell, 62.0f * bell), colours::cone, 2.5f);
-        megaphone.fillAndSketch (ellipsePath (224.0f, 110.0f, 7.0f * bell, 20.0f * bell), colours::red, 2.0f);
+        const float swell = 1.0f + bellSwell * level;
+        megaphone.fillAndSketch (ellipsePath (220.0f, 110.0f, 26.0f * swell, 78.0f * swell), colours::gold, 4.0f);
+        megaphone.fillAndSketch (ellipsePath (222.0f, 110.0f, 18.0f * swell, 62.0f * swell), colours::cone, 2.5f);
+        megaphone.fillAndSketch (ellipsePath (224.0f, 110.0f, 7.0f * swell, 20.0f * swell), colours::red, 2.0f);
     });
 
     // The stars do not rock with the megaphone.
     for (int k = 0; k < 3; ++k)
     {
+        const auto row = static_cast<float> (k - 1);
+        const auto starAt = [row] (float along) { return Point { 248.0f + 50.0f * along, 110.0f + (30.0f + 40.0f * along) * row }; };
+        const auto reach = juce::Rectangle<float> (starAt (0.0f), starAt (1.0f)).expanded (starReachMargin);
         auto starPainter = derived ({}, seed + k);
-        const float phase = std::fmod (starRate * timeSeconds + static_cast<float> (k) / 3.0f, 1.0f);
-        juce::Path star;
-        star.addStar ({ 248.0f + 50.0f * phase, 110.0f + (30.0f + 40.0f * phase) * static_cast<float> (k - 1) }, 5,
-                      3.0f * level + 4.0f, 5.0f * level + 9.0f, 3.0f * phase);
-        starPainter.fillAndSketch (star, yellow.withAlpha (alphaByte (1.0f - phase)), 1.6f);
+        starPainter.drawSteppedPart (k, reach, juce::MathConstants<float>::twoPi * (starRate * timeSeconds + static_cast<float> (k) / 3.0f),
+                                     starUnitsPerRadian, level, [starAt, level] (CabPainter& painter, float phase)
+                                     {
+                                         const float along = std::fmod (phase / juce::MathConstants<float>::twoPi, 1.0f);
+                                         juce::Path star;
+                                         star.addStar (starAt (along), 5, 3.0f * level + 4.0f, 5.0f * level + 9.0f, 3.0f * along);
+                                         painter.fillAndSketch (star, yellow.withAlpha (alphaByte (1.0f - along)), 1.6f);
+                                     });
     }
 
-    derived (lean.followedBy (rocking), seedAfterBell).drawSoundArcs ({ 230.0f, 110.0f }, 1.57f, 0.55f, 40.0f, level);
+    derived (lean.followedBy (bell.motion), bell.seed).drawSoundArcs ({ 230.0f, 110.0f }, 1.57f, 0.55f, 40.0f, level);
 }
 
 } // namespace troxa::ui

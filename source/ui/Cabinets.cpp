@@ -15,7 +15,9 @@ namespace
     constexpr juce::uint8 shadowAlpha = 0x2e;
     constexpr int twoByTwelveIndex = 0;
     constexpr int beansIndex = 1;
+    constexpr int carIndex = 2;
     constexpr int goatIndex = 3;
+    constexpr int rowboatIndex = 4;
     constexpr float goatQuietLevel = 0.05f;
 
     constexpr int iconWidth = 360;
@@ -36,9 +38,12 @@ namespace
     // The hopping bean of a silent tin: centred at (168, 40 - up to 8), turning, with its fill
     // offset, outline and wobble.
     const juce::Rectangle<float> quietBeanReach { 150.0f, 14.0f, 40.0f, 44.0f };
-    // Whatever moves on the other cabinets stays within the canvas and this margin around it
-    // (the car's boxes bounce above it, the exhaust puff and the megaphone's stars leave its sides).
-    constexpr float quietMotionMargin = 24.0f;
+    // What moves on the other silent cabinets, with a margin for the outlines' anti-aliasing: the
+    // car with its boxes bouncing above the canvas and its exhaust puff leaving its left side, the
+    // rowboat's oars, flag and waves, the megaphone with its stars leaving its right side.
+    const juce::Rectangle<float> quietCarReach { -18.0f, -14.0f, 303.0f, 201.0f };
+    const juce::Rectangle<float> quietRowboatReach { 2.0f, 36.0f, 295.0f, 179.0f };
+    const juce::Rectangle<float> quietMegaphoneReach { 18.0f, 13.0f, 297.0f, 186.0f };
 
     float canvasScale (juce::Rectangle<float> area)
     {
@@ -136,9 +141,13 @@ juce::Rectangle<float> quietMotionBounds (int cabIndex)
 {
     if (cabinetIgnoresTime (cabIndex, 0.0f))
         return {};
-    if (cabIndex == beansIndex)
-        return quietBeanReach;
-    return juce::Rectangle<float> (canvasWidth, canvasHeight).expanded (quietMotionMargin);
+    switch (cabIndex)
+    {
+        case beansIndex: return quietBeanReach;
+        case carIndex: return quietCarReach;
+        case rowboatIndex: return quietRowboatReach;
+        default: return quietMegaphoneReach;
+    }
 }
 
 bool cabinetIgnoresTime (int cabIndex, float level)

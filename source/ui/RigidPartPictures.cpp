@@ -2,6 +2,8 @@
 
 #include "ui/CabPainter.h"
 
+#include <cmath>
+
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
  #define TROXA_RESAMPLE_SSE2 1
@@ -13,6 +15,14 @@ namespace
 {
     // Every part stays within the cabinet canvas and this margin around it.
     const juce::Rectangle<float> partReach { -24.0f, -24.0f, 348.0f, 268.0f };
+
+    // A turn of a part's phase is drawn in steps that move no corner of its picture by more than
+    // this many pixels, kept for at most this many steps and pixels in all.
+    constexpr float maxStepTravel = 0.4f;
+    constexpr int maxSteps = 256;
+    constexpr juce::int64 maxKeptStepPixels = 5000000;
+    // How finely a turn is followed to find where the part moves fastest.
+    constexpr int turnSamples = 192;
 
     // A draw whose translation lies this close to whole pixels is a copy.
     constexpr float wholePixel = 0.004f;
@@ -131,11 +141,13 @@ void RigidPartPictures::clear()
 {
     for (auto& picture : pictures)
         picture = {};
+    for (auto& part : steppedParts)
+        part = {};
 }
 
-std::optional<int> RigidPartPictures::draw (CabPainter& painter, int partId, const juce::AffineTransform& pose,
-                                            const juce::AffineTransform& motion, int startSeed, float level,
-                                            const std::function<void (CabPainter&)>& drawPart)
+std::optional<PartDrawn> RigidPartPictures::draw (CabPainter& painter, int partId, const juce::AffineTransform& pose,
+                                                  const PartMotion& motion, int startSeed, float level,
+                                                  const std::function<void (CabPainter&)>& drawPart)
 {
     if (partId < 0 || partId >= maxParts)
         return std::nullopt;
@@ -147,20 +159,175 @@ std::optional<int> RigidPartPictures::draw (CabPainter& painter, int partId, con
         render (picture, painter, pose, startSeed, level, drawPart);
         picture.rest = rest;
         picture.rendered = true;
+        picture.steps.clear();
+        // A swaying target moves the part by more than its phase, and no step repeats.
+        if (placementNow == placementResting)
+            keepSteps (picture, painter, pose, motion);
     }
     if (! picture.image.isValid())
-        return picture.seedAfter;
+        return PartDrawn { picture.seedAfter, motion.at (motion.phase) };
 
+    if (picture.steps.empty() || placementNow != placementResting)
+    {
+        const auto now = motion.at (motion.phase);
+        drawMoved (*painter.g, picture, toDevice (picture, painter, pose, now));
+        return PartDrawn { picture.seedAfter, now };
+    }
+
+    const auto steps = (int) picture.steps.size();
+    const auto turns = (double) motion.phase / juce::MathConstants<double>::twoPi;
+    const auto step = (int) (((std::llround ((turns - std::floor (turns)) * steps)) % steps + steps) % steps);
+    const auto now = motion.at ((float) (juce::MathConstants<double>::twoPi * step / steps));
+    drawStep (*painter.g, picture, step, toDevice (picture, painter, pose, now));
+    return PartDrawn { picture.seedAfter, now };
+}
+
+int RigidPartPictures::stepsPerTurn (int partId) const
+{
+    if (partId < 0 || partId >= maxParts)
+        return 0;
+    return (int) pictures[(size_t) partId].steps.size();
+}
+
+juce::AffineTransform RigidPartPictures::toDevice (const Picture& picture, const CabPainter& painter,
+                                                   const juce::AffineTransform& pose, const juce::AffineTransform& motion) const
+{
     // Picture pixels to the device where the part rests, back to the canvas, through the part's
     // pose and motion and the painter to the target, and on to the device where the card is now.
-    const auto toDevice = juce::AffineTransform::translation (picture.origin.toFloat())
-                              .followedBy (rest.inverted())
-                              .followedBy (pose)
-                              .followedBy (motion)
-                              .followedBy (painter.transform)
-                              .followedBy (placementNow);
-    drawMoved (*painter.g, picture, toDevice);
-    return picture.seedAfter;
+    return juce::AffineTransform::translation (picture.origin.toFloat())
+        .followedBy (picture.rest.inverted())
+        .followedBy (pose)
+        .followedBy (motion)
+        .followedBy (painter.transform)
+        .followedBy (placementNow);
+}
+
+void RigidPartPictures::keepSteps (Picture& picture, const CabPainter& painter, const juce::AffineTransform& pose,
+                                   const PartMotion& motion) const
+{
+    if (! picture.image.isValid())
+        return;
+
+    // The farthest any corner of the picture travels over a small part of the turn, where it moves fastest.
+    const auto bounds = picture.image.getBounds().toFloat();
+    const juce::Point<float> corners[] = { bounds.getTopLeft(), bounds.getTopRight(), bounds.getBottomLeft(), bounds.getBottomRight() };
+    const auto placeAt = [&] (int sample)
+    {
+        const auto phase = juce::MathConstants<float>::twoPi * (float) sample / (float) turnSamples;
+        const auto mapping = toDevice (picture, painter, pose, motion.at (phase));
+        std::array<juce::Point<float>, 4> placed;
+        for (size_t i = 0; i < placed.size(); ++i)
+            placed[i] = corners[i].transformedBy (mapping);
+        return placed;
+    };
+    auto fastest = 0.0f;
+    auto previous = placeAt (0);
+    for (int sample = 1; sample <= turnSamples; ++sample)
+    {
+        const auto next = placeAt (sample);
+        for (size_t i = 0; i < next.size(); ++i)
+            fastest = juce::jmax (fastest, next[i].getDistanceFrom (previous[i]));
+        previous = next;
+    }
+
+    // Steps evenly spread over the turn, as many as its fastest stretch needs.
+    const auto steps = juce::jmax (1, (int) std::ceil (fastest * (float) turnSamples / maxStepTravel));
+    const auto pixels = (juce::int64) steps * picture.image.getWidth() * picture.image.getHeight();
+    if (steps <= maxSteps && pixels <= maxKeptStepPixels)
+        picture.steps.resize ((size_t) steps);
+}
+
+void RigidPartPictures::drawStep (juce::Graphics& g, Picture& picture, int step, const juce::AffineTransform& toDevice)
+{
+    const auto shift = juce::Point<float> (toDevice.getTranslationX(), toDevice.getTranslationY());
+    if (toDevice.isOnlyTranslation() && shift.getDistanceFrom (shift.roundToInt().toFloat()) < wholePixel)
+    {
+        drawMoved (g, picture, toDevice);
+        return;
+    }
+
+    auto& kept = picture.steps[(size_t) step];
+    if (! kept.image.isValid())
+    {
+        const auto area = picture.image.getBounds().toFloat().transformedBy (toDevice).getSmallestIntegerContainer().expanded (1);
+        kept.image = juce::Image (juce::Image::ARGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);
+        kept.origin = area.getPosition();
+        resample (picture.image, kept.image, juce::AffineTransform::translation (area.getPosition().toFloat()).followedBy (toDevice.inverted()));
+    }
+
+    copyPlaced (g, kept);
+}
+
+void RigidPartPictures::copyPlaced (juce::Graphics& g, const Placed& placed) const
+{
+    if (! placed.image.isValid())
+        return;
+    juce::Graphics::ScopedSaveState state (g);
+    // Back to device pixels, so that the copy lands on whole pixels.
+    g.addTransform (placementNow.inverted());
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (placed.image, juce::AffineTransform::translation ((float) placed.origin.x + copyNudge,
+                                                                              (float) placed.origin.y + copyNudge));
+}
+
+std::optional<int> RigidPartPictures::drawStepped (CabPainter& painter, int partId, juce::Rectangle<float> reach, float phase,
+                                                   float unitsPerRadian, float level, int startSeed,
+                                                   const std::function<void (CabPainter&, float)>& drawPart)
+{
+    // A swaying target moves the part by more than its phase, and no step repeats.
+    if (partId < 0 || partId >= maxSteppedParts || placementNow != placementResting)
+        return std::nullopt;
+
+    auto& part = steppedParts[(size_t) partId];
+    const auto rest = painter.transform.followedBy (placementResting);
+    const auto area = reach.transformedBy (rest).getSmallestIntegerContainer().expanded (2);
+    if (! part.measured || part.rest != rest || part.level != level)
+    {
+        part.rest = rest;
+        part.level = level;
+        part.measured = true;
+        part.steps.clear();
+        const auto pixelsPerUnit = std::sqrt (std::abs (rest.getDeterminant()));
+        const auto steps = juce::jmax (1, (int) std::ceil (juce::MathConstants<float>::twoPi * unitsPerRadian * pixelsPerUnit / maxStepTravel));
+        const auto pixels = (juce::int64) steps * area.getWidth() * area.getHeight();
+        if (steps <= maxSteps && pixels <= maxKeptStepPixels)
+            part.steps.resize ((size_t) steps);
+    }
+    if (part.steps.empty())
+        return std::nullopt;
+
+    const auto steps = (int) part.steps.size();
+    const auto turns = (double) phase / juce::MathConstants<double>::twoPi;
+    const auto step = (int) (((std::llround ((turns - std::floor (turns)) * steps)) % steps + steps) % steps);
+    auto& kept = part.steps[(size_t) step];
+    if (! kept.image.isValid())
+    {
+        juce::Image whole (juce::Image::ARGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);
+        {
+            juce::Graphics g (whole);
+            g.setOrigin (-area.getPosition());
+            g.addTransform (placementResting);
+            auto drawer = painter;
+            drawer.g = &g;
+            drawer.rigidParts = nullptr;
+            drawer.seed = startSeed;
+            drawPart (drawer, (float) (juce::MathConstants<double>::twoPi * step / steps));
+            part.seedAfter = drawer.seed;
+        }
+        // Copying a picture costs by its size: keep only what the part covers.
+        const auto used = opaqueBounds (whole);
+        kept.origin = area.getPosition() + used.getPosition();
+        kept.image = used.isEmpty() ? juce::Image (juce::Image::ARGB, 1, 1, true) : whole.getClippedImage (used).createCopy();
+    }
+    copyPlaced (*painter.g, kept);
+    return part.seedAfter;
+}
+
+int RigidPartPictures::stepsOfStepped (int partId) const
+{
+    if (partId < 0 || partId >= maxSteppedParts)
+        return 0;
+    return (int) steppedParts[(size_t) partId].steps.size();
 }
 
 void RigidPartPictures::drawMoved (juce::Graphics& g, const Picture& picture, const juce::AffineTransform& toDevice)

@@ -3,6 +3,7 @@
 #include "snapshots/Snapshots.h"
 #include "support/ImageProbe.h"
 #include "support/MouseDriver.h"
+#include "support/RepaintRecorder.h"
 
 namespace
 {
@@ -42,6 +43,20 @@ TROXA_SNAPSHOTS (cabpage)
 
     page.setBounds (smallestPage);
     save ("smallest_window", troxa::test::renderComponent (page));
+
+    page.setBounds (designPage);
+    mouse.move ({ 20.0f, 20.0f });
+    {
+        // Ten seconds more as a window shows them: each tick painted only where it marked.
+        auto shown = troxa::test::renderComponent (page);
+        troxa::test::RepaintRecorder recorder (page);
+        for (int i = 0; i < 300; ++i)
+        {
+            page.timerStep (0.0f, true);
+            recorder.paintMarked (shown);
+        }
+        save ("ticked_ten_seconds", shown);
+    }
 }
 
 TROXA_SNAPSHOTS (prepage)
