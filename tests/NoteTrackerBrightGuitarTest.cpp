@@ -781,6 +781,10 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // peak for a while, with no other string found yet to tell the A3 is a chord's. Its pitch
         // comes back beside the C4: the A3 rings on, not ended and started again.
         { "nylon-am-chord.wav", { 45, 57, 60, 64 }, { 57 }, 1.7 },
+        // The steel guitar's E major (E2 B2 E3 G#3 B3 E4) strummed at 100 ms, muted at 1.7 s. The
+        // E3 is the first string found; the E2, which the single pitch confirms just after, takes
+        // their shared peak, and the E3's pitch comes back only after the G#3 and the B3 are found.
+        { "steel-e-chord.wav", { 40, 47, 52, 56, 59, 64 }, { 52 }, 1.6 },
     };
     for (const auto& c : cases)
     {

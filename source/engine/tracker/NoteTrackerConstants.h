@@ -162,7 +162,6 @@ constexpr int restartGuardHops = 25;
 constexpr int harmonicWaitHops = 8;
 constexpr float sameStringSemitones = 5.5f;
 constexpr int youngHarmonicAge = 20;
-constexpr int harmonicReturnHops = 12;  // a young string whose partials a lower note took waits this long for its pitch
 constexpr int reattackDelayHops = 6;
 constexpr int missesToEnd = 8;
 constexpr int missesToEndInChord = 25;  // while a candidate shares its partials

@@ -582,7 +582,8 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     // no partials of the new note, sound beside it, the young note is kept on probation: it ends
     // when it stays lost, but no longer rings on as a chord note.
     // Without them yet, the young note may still be the first string of its strum found: it
-    // waits a little for its own pitch to come back beside a later string of the strum.
+    // waits, for a strum's span, for its own pitch to come back beside a later string of the
+    // strum. Meanwhile it is no strum partner of the others.
     const bool mayOwnPartials = ! entry->confirmed || hasCompleteOddSeries (slot.frequency);
     for (int other = 0; other < numSlots; ++other)
     {
@@ -907,9 +908,9 @@ void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCan
         const int missesAllowed = sharesPartials ? missesToEndInChord : missesToEnd;
         if (quiet && slot.misses >= missesToEndWhenQuiet)
             emitNoteOff (slot, sink);
-        else if (slot.waitingSinceHop != 0) // a lower note's partial unless its pitch comes back soon
+        else if (slot.waitingSinceHop != 0) // a lower note's partial unless its pitch comes back within a strum's span
         {
-            if (hopIndex - slot.waitingSinceHop >= harmonicReturnHops)
+            if (hopIndex - slot.waitingSinceHop >= strumHops)
                 emitNoteOff (slot, sink);
         }
         else if (slot.onProbation) // may still be a lower note's partial: no chord rule holds it
@@ -949,7 +950,8 @@ bool NoteTracker::isSoundingInItsStrum (const NoteSlot& slot) const
 int NoteTracker::countStartedWith (const NoteSlot& slot) const noexcept
 {
     return (int) std::count_if (std::begin (slots), std::end (slots), [&slot] (const NoteSlot& other)
-                                { return other.active && &other != &slot && std::abs (other.startHop - slot.startHop) <= strumHops; });
+                                { return other.active && &other != &slot && other.waitingSinceHop == 0
+                                         && std::abs (other.startHop - slot.startHop) <= strumHops; });
 }
 
 bool NoteTracker::hasStrumPartners (const NoteSlot& slot) const noexcept
@@ -961,7 +963,7 @@ bool NoteTracker::hasStrumPartners (const NoteSlot& slot) const noexcept
     int startedWith = 0, startedLater = 0;
     for (const auto& other : slots)
     {
-        if (! other.active || &other == &slot)
+        if (! other.active || &other == &slot || other.waitingSinceHop != 0)
             continue;
         if (std::abs (other.startHop - slot.startHop) <= strumHops)
             ++startedWith;
