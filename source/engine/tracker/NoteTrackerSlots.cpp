@@ -582,8 +582,9 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     // no partials of the new note, sound beside it, the young note is kept on probation: it ends
     // when it stays lost, but no longer rings on as a chord note.
     // Without them yet, the young note may still be the first string of its strum found: it
-    // waits, for a strum's span, for its own pitch to come back beside a later string of the
-    // strum. Meanwhile it is no strum partner of the others.
+    // waits for its own pitch to come back beside a later string of the strum, for as long as
+    // the next string takes to be found and, once one is, for a strum's span. Meanwhile it is
+    // no strum partner of the others.
     const bool mayOwnPartials = ! entry->confirmed || hasCompleteOddSeries (slot.frequency);
     for (int other = 0; other < numSlots; ++other)
     {
@@ -908,9 +909,9 @@ void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCan
         const int missesAllowed = sharesPartials ? missesToEndInChord : missesToEnd;
         if (quiet && slot.misses >= missesToEndWhenQuiet)
             emitNoteOff (slot, sink);
-        else if (slot.waitingSinceHop != 0) // a lower note's partial unless its pitch comes back within a strum's span
+        else if (slot.waitingSinceHop != 0) // a lower note's partial unless its pitch comes back in its strum
         {
-            if (hopIndex - slot.waitingSinceHop >= strumHops)
+            if (hopIndex - slot.waitingSinceHop >= (hasLaterStringOfItsStrum (slot) ? strumHops : nextStringHops))
                 emitNoteOff (slot, sink);
         }
         else if (slot.onProbation) // may still be a lower note's partial: no chord rule holds it
