@@ -779,6 +779,16 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordNotesAreNotRestartedWhileTheySound)
         // octave) found after it from the same pick; the single pitch hears the G2 while it
         // learns: it rings on, not ended at its learning age and started again.
         { "steel-g2-b2-dyad.wav", { 43, 47 }, { 43, 47 }, 0.85 },
+        // The nylon guitar's A minor (A2 E3 A3 C4 E4) strummed at 200 ms over the previous
+        // chord's tail (whose E3 still rings, to be picked again with this one), ringing to the end.
+        // The A3 is the first string of the strum found; the A2, found after it, takes their shared
+        // peak for a while, with no other string found yet to tell the A3 is a chord's. Its pitch
+        // comes back beside the C4: the A3 rings on, not ended and started again.
+        { "nylon-am-chord.wav", { 45, 57, 60, 64 }, { 57 }, 1.7 },
+        // The steel guitar's E major (E2 B2 E3 G#3 B3 E4) strummed at 100 ms, muted at 1.7 s. The
+        // E3 is the first string found; the E2, which the single pitch confirms just after, takes
+        // their shared peak, and the E3's pitch comes back only after the G#3 and the B3 are found.
+        { "steel-e-chord.wav", { 40, 47, 52, 56, 59, 64 }, { 52 }, 1.6 },
     };
     for (const auto& c : cases)
     {
@@ -802,7 +812,7 @@ struct RoomCase
 {
     const char* file;
     int string;       // a weak string of the chord, ringing to the mute
-    int partial;      // a candidate at a partial (3x or above) of a lower string, found after the strum
+    std::vector<int> partials; // candidates at partials (3x or above) of lower strings, found after the strum
     double heldUntil; // seconds
 };
 
@@ -810,14 +820,14 @@ TEST (NoteTrackerBrightGuitar, SoundfontPartialFoundAfterTheStrumMakesRoomBefore
 {
     const RoomCase cases[] = {
         // The clean electric's E major (E2 B2 E3 G#3 B3 E4) strummed at 100 ms, muted at 1.7 s.
-        // With all six voices taken, the F#4 (B2 x 3), found after the strum by no pick of its
-        // own, holds a voice; the E2, found last, needs one. The F#4 makes room, not the weak
-        // G#3 or E3, which still ring.
-        { "clean-e-chord.wav", 56, 66, 1.6 },
+        // With all six voices taken, a partial found after the strum by no pick of its own (the
+        // F#4, B2 x 3, or the G#4, E2 x 5) holds a voice; the E2, found last, needs one. The
+        // partial makes room, not the weak G#3 or E3, which still ring.
+        { "clean-e-chord.wav", 56, { 66, 68 }, 1.6 },
         // Its E minor (E2 B2 E3 G3 B3 E4), the same way. The F#4 finds its candidate in every hop,
         // the G3 has just missed its own when the E2, found last, needs a voice: the F#4 still
         // goes first.
-        { "clean-em-chord.wav", 55, 66, 1.6 },
+        { "clean-em-chord.wav", 55, { 66 }, 1.6 },
     };
     for (const auto& c : cases)
     {
@@ -825,7 +835,9 @@ TEST (NoteTrackerBrightGuitar, SoundfontPartialFoundAfterTheStrumMakesRoomBefore
         SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
 
         const auto ons = noteOns (events);
-        ASSERT_GE (std::count (ons.begin(), ons.end(), c.partial), 1) << "the case no longer fills six voices";
+        ASSERT_TRUE (std::any_of (c.partials.begin(), c.partials.end(), [&ons] (int partial)
+                                  { return std::count (ons.begin(), ons.end(), partial) >= 1; }))
+            << "the case no longer fills six voices";
         EXPECT_EQ (std::count (ons.begin(), ons.end(), c.string), 1);
         const auto offs = noteOffs (events);
         for (auto [off, end] = offs.equal_range (c.string); off != end; ++off)

@@ -61,6 +61,8 @@ public:
         bool onProbation = false;     // found at a partial of a lower note started after it, in a strum
         bool heardWhileLearning = false; // the single pitch agreed with it at its start or while it learnt
         bool cameOfAgeOnItsFret = false; // its pitch stood on its own fret when its learning and bend-only ages ended
+        int32_t waitingSinceHop = 0;  // a lower note found at its partials took them then; 0: not waiting
+        float lowerFrequency = 0.0f;  // that lower note's frequency
         float pitchHistory[historyLength] = {};
     };
 
@@ -275,6 +277,7 @@ private:
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;
     bool isPartialOfFullChord (float frequency) const;
     bool hasOtherStringsOfItsStrum (const NoteSlot& young, const NoteSlot& lower) const;
+    bool hasLaterStringOfItsStrum (const NoteSlot& waiting) const noexcept;
     bool isBesideRingingChordNote (float frequency) const;
     bool makeRoom (const bool* fresh, EventSink& sink, float newFrequency);
     bool isBorrowedPartial (const NoteSlot& slot, bool ofRingingString = false) const noexcept;

@@ -331,7 +331,7 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     const float tolerance = slot.age > learningAge ? matureTolerance : youngTolerance;
     int match = -1;
     float nearest = tolerance;
-    for (int i = 0; i < numCandidates; ++i)
+    for (int i = 0; i < numCandidates && slot.waitingSinceHop == 0; ++i) // a waiting note takes only its own pitch
     {
         const float distance = semitonesBetween (candidates[i].frequency, slot.frequency);
         if (! candidates[i].used && distance < nearest)
@@ -347,8 +347,9 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
         ++slot.misses;
         return;
     }
+    const bool waiting = slot.waitingSinceHop != 0;
     float frequencyFactor = 1.0f;
-    if (match < 0)
+    if (match < 0 && ! waiting)
     {
         match = findOctaveHold (slot, candidates, numCandidates, monoPitch, confidence);
         frequencyFactor = 0.5f;
@@ -356,7 +357,14 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     // A note held on after it lost its candidate, ringing since its strum, may have been pulled
     // off its pitch by stray single-pitch readings while it learnt; a candidate on its own note
     // is still its own, not a second voice of the same note.
-    if (match < 0 && slot.misses >= missesToEnd && isRingingSinceItsStrum (slot))
+    if (match < 0 && ! waiting && slot.misses >= missesToEnd && isRingingSinceItsStrum (slot))
+    {
+        match = findOwnNoteCandidate (slot, candidates, numCandidates);
+        frequencyFactor = 1.0f;
+    }
+    // A young string whose partials a lower note took waits for its own pitch: it comes back as
+    // the same note once a later string of its strum tells it is a chord's.
+    if (waiting && isRingingSinceItsStrum (slot) && hasLaterStringOfItsStrum (slot))
     {
         match = findOwnNoteCandidate (slot, candidates, numCandidates);
         frequencyFactor = 1.0f;
@@ -374,6 +382,7 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
 
     auto& candidate = candidates[match];
     candidate.used = true;
+    slot.waitingSinceHop = 0;
     slot.heardWhileLearning = slot.heardWhileLearning || (slot.age <= learningAge && candidate.confirmed);
     slot.misses = 0;
     slot.strength = candidate.strength;
@@ -576,6 +585,10 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     // gives their shared peak to the lower note for a while. While other strings of its strum,
     // no partials of the new note, sound beside it, the young note is kept on probation: it ends
     // when it stays lost, but no longer rings on as a chord note.
+    // Without them yet, the young note may still be the first string of its strum found: it
+    // waits for its own pitch to come back beside a later string of the strum, for as long as
+    // the next string takes to be found and, once one is, for a strum's span. Meanwhile it is
+    // no strum partner of the others.
     const bool mayOwnPartials = ! entry->confirmed || hasCompleteOddSeries (slot.frequency);
     for (int other = 0; other < numSlots; ++other)
     {
@@ -585,12 +598,31 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
             || ! isHarmonicOf (young.frequency, slot.frequency, noteHarmonicSemitones))
             continue;
         if (hasOtherStringsOfItsStrum (young, slot))
+        {
             young.onProbation = true;
+        }
         else
-            emitNoteOff (young, sink);
+        {
+            young.waitingSinceHop = hopIndex;
+            young.lowerFrequency = slot.frequency;
+        }
     }
 
     *entry = {};
+}
+
+bool NoteTracker::hasLaterStringOfItsStrum (const NoteSlot& waiting) const noexcept
+{
+    // A string found after the lower note, within the waiting note's strum, that is neither the
+    // lower note nor a partial of it or of the waiting note.
+    return std::any_of (std::begin (slots), std::end (slots), [&waiting] (const NoteSlot& other)
+                        {
+                            return other.active && &other != &waiting && other.waitingSinceHop == 0
+                                   && other.startHop > waiting.waitingSinceHop && other.startHop - waiting.startHop <= strumHops
+                                   && ! isWithin (other.frequency, waiting.lowerFrequency, noteHarmonicSemitones)
+                                   && ! isHarmonicOf (other.frequency, waiting.lowerFrequency, noteHarmonicSemitones)
+                                   && ! isHarmonicOf (waiting.frequency, other.frequency, noteHarmonicSemitones);
+                        });
 }
 
 bool NoteTracker::hasOtherStringsOfItsStrum (const NoteSlot& young, const NoteSlot& lower) const
@@ -881,6 +913,11 @@ void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCan
         const int missesAllowed = sharesPartials ? missesToEndInChord : missesToEnd;
         if (quiet && slot.misses >= missesToEndWhenQuiet)
             emitNoteOff (slot, sink);
+        else if (slot.waitingSinceHop != 0) // a lower note's partial unless its pitch comes back in its strum
+        {
+            if (hopIndex - slot.waitingSinceHop >= (hasLaterStringOfItsStrum (slot) ? strumHops : nextStringHops))
+                emitNoteOff (slot, sink);
+        }
         else if (slot.onProbation) // may still be a lower note's partial: no chord rule holds it
         {
             if (slot.misses >= missesToEnd)
@@ -945,7 +982,8 @@ bool NoteTracker::isOwnStringStanding (const NoteSlot& slot) const
 int NoteTracker::countStartedWith (const NoteSlot& slot) const noexcept
 {
     return (int) std::count_if (std::begin (slots), std::end (slots), [&slot] (const NoteSlot& other)
-                                { return other.active && &other != &slot && std::abs (other.startHop - slot.startHop) <= strumHops; });
+                                { return other.active && &other != &slot && other.waitingSinceHop == 0
+                                         && std::abs (other.startHop - slot.startHop) <= strumHops; });
 }
 
 bool NoteTracker::hasStrumPartners (const NoteSlot& slot) const noexcept
@@ -957,7 +995,7 @@ bool NoteTracker::hasStrumPartners (const NoteSlot& slot) const noexcept
     int startedWith = 0, startedLater = 0;
     for (const auto& other : slots)
     {
-        if (! other.active || &other == &slot)
+        if (! other.active || &other == &slot || other.waitingSinceHop != 0)
             continue;
         if (std::abs (other.startHop - slot.startHop) <= strumHops)
             ++startedWith;
