@@ -810,9 +810,9 @@ bool NoteTracker::makeRoom (const bool* fresh, EventSink& sink, float newFrequen
     // goes before any string, which would otherwise push out the weak low strings whose partial
     // it is. While the chord's string it borrows from rings untouched since its strum, it goes
     // even when it found its candidate: that peak is the string's, and it stands in every hop.
-    // Next comes a note at the third partial or above of the new one, which missed its candidate:
-    // the new note is a low string found late, after its partials had started as notes. A note
-    // started in this hop stays.
+    // Next comes a note at the third partial or above of the new one, which missed its candidate,
+    // or of a string found just after it in its strum: the new note, or that one, is a low string
+    // found late, after its partials had started as notes. A note started in this hop stays.
     int weakest = -1;
     int weakestRank = 0;
     for (int k = 0; k < numSlots; ++k)
