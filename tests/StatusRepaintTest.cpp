@@ -94,30 +94,67 @@ protected:
     TroxaAudioProcessorEditor::Footer footer { processor };
 };
 
-TEST_F (FooterStatus, TheCardsRepaintOnlyWhenTheStatusChanged)
+// A tick repaints only the areas it marks: painted there over the picture shown before the
+// tick, the bar must look as it does painted whole after it. A knob or a box title, which no
+// status moves, is not painted again.
+TEST_F (FooterStatus, ATickRepaintsWhatItsStatusChangedAndNothingElse)
 {
     setParameter ("gateOn", 1.0f);
     setParameter ("compOn", 1.0f);
     processor.gate.isOpen.store (false);
     footer.refreshStatus();
-    RepaintRecorder recorder (footer);
-    const juce::Rectangle<int> cards (0, 0, 365, 110);
+    // The bar is translucent: in the window the page under it is painted again with it.
+    struct Backdrop : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (troxa::ui::cabCream); }
+    } backdrop;
+    backdrop.setBounds (footer.getBounds());
+    backdrop.addAndMakeVisible (footer);
+    backdrop.setVisible (true);
+    auto shown = troxa::test::renderComponent (backdrop);
+    RepaintRecorder recorder (backdrop);
 
-    footer.refreshStatus();
-    EXPECT_TRUE (recorder.getArea().isEmpty()) << "nothing changed";
+    struct Step
+    {
+        bool gateOpen;
+        float reductionDb;
+        troxa::ui::AutoGainDisplay autoGain;
+        bool repainted;
+        const char* what;
+    };
+    const Step steps[] = {
+        { false, 0.0f, { false, 0.0, 5.0, 0.0f, 0.0f }, false, "nothing changed" },
+        { true, 0.0f, { false, 0.0, 5.0, 0.0f, 0.0f }, true, "the gate opened" },
+        { true, 6.0f, { false, 0.0, 5.0, 0.0f, 0.0f }, true, "the gain reduction moved" },
+        { true, 6.0f, { false, 0.0, 5.0, 0.0f, 0.3f }, true, "the input level moved" },
+        { false, 25.0f, { false, 0.0, 5.0, 0.0f, 0.9f }, true, "all of them moved, the meters to their ends" },
+        { false, 25.0f, { false, 0.0, 5.0, 0.0f, 0.9f }, false, "and stayed" },
+        { true, 2.0f, { false, 0.0, 5.0, 0.0f, 0.001f }, true, "down to a whisper" },
+        { true, 0.0f, { true, 1.2, 5.0, 0.0f, 0.5f }, true, "a measurement runs" },
+        { true, 0.0f, { true, 1.5, 5.0, 0.0f, 0.4f }, true, "and counts down" },
+        { true, 0.0f, { false, 1.5, 5.0, 3.5f, 0.4f }, true, "it ended with a new gain" },
+        { true, 0.0f, { false, 1.5, 5.0, 3.5f, 0.0f }, true, "silence" },
+    };
+    const auto& box = footer.autoGainBox;
+    const auto boxTitle = box.getBounds().withHeight (box.getHeight() / 4);
+    for (const auto& step : steps)
+    {
+        processor.gate.isOpen.store (step.gateOpen);
+        processor.compressor.gainReductionDb.store (step.reductionDb);
+        footer.refreshStatus();
+        footer.autoGainBox.setDisplay (step.autoGain);
 
-    processor.gate.isOpen.store (true);
-    footer.refreshStatus();
-    EXPECT_TRUE (recorder.getArea().containsRectangle (cards)) << "the gate opened";
+        const auto& marked = recorder.getArea();
+        EXPECT_EQ (! marked.isEmpty(), step.repainted) << step.what;
+        EXPECT_FALSE (marked.intersects (footer.gateDial.getBounds()) || marked.intersects (footer.compDial.getBounds()))
+            << step.what;
+        if (! step.autoGain.running && step.autoGain.inputGainDb == 0.0f)
+            EXPECT_FALSE (marked.intersects (boxTitle)) << step.what;
 
-    recorder.clear();
-    processor.compressor.gainReductionDb.store (6.0f);
-    footer.refreshStatus();
-    EXPECT_TRUE (recorder.getArea().containsRectangle (cards)) << "the gain reduction moved";
-
-    recorder.clear();
-    footer.refreshStatus();
-    EXPECT_TRUE (recorder.getArea().isEmpty()) << "and stayed";
+        recorder.paintMarked (shown);
+        const auto whole = troxa::test::renderComponent (backdrop);
+        EXPECT_EQ (troxa::test::largestDifference (shown, whole, whole.getBounds()), 0) << step.what;
+    }
 }
 
 TEST_F (FooterStatus, TheCardsShowTheStatusAsOfTheLastTick)

@@ -21,7 +21,8 @@ const juce::Rectangle<float> gateDot (80.0f, 85.0f, 10.0f, 10.0f);
 const juce::Rectangle<float> gateWord (95.0f, 80.0f, 80.0f, 20.0f);
 const juce::Rectangle<float> meterBounds (262.0f, 86.0f, 88.0f, 8.0f);
 constexpr float meterCorner = 4.0f, meterFullScaleDb = 20.0f;
-constexpr float cardsWidth = 365.0f; // the two cards, the part of the bar that shows the status
+// Room around a repainted status area for the anti-aliased edges of its dot, word and bar.
+constexpr int statusEdgeRoom = 1;
 
 constexpr juce::uint8 shadeMiddleAlpha = 0x61, shadeBottomAlpha = 0xd1;
 constexpr double shadeMiddle = 0.3;
@@ -110,12 +111,19 @@ void TroxaAudioProcessorEditor::Footer::refreshStatus()
 {
     const auto open = gateShownOpen();
     const auto reduction = reductionShare();
-    // The meters are read on every tick, but an unchanged card is not painted again.
-    if (open == statusOpen && reduction == statusReduction)
-        return;
+    // The meters are read on every tick, but only a status that changed is painted again: the
+    // dot and word for the gate, the bar for the compressor. The rest of the cards stands still.
+    if (open != statusOpen)
+        repaint (statusArea (gateDot.getUnion (gateWord)));
+    if (reduction != statusReduction)
+        repaint (statusArea (meterBounds));
     statusOpen = open;
     statusReduction = reduction;
-    repaint (0, 0, juce::roundToInt (cardsWidth * scale), getHeight());
+}
+
+juce::Rectangle<int> TroxaAudioProcessorEditor::Footer::statusArea (juce::Rectangle<float> canvasArea) const
+{
+    return (canvasArea * scale).getSmallestIntegerContainer().expanded (statusEdgeRoom);
 }
 
 void TroxaAudioProcessorEditor::Footer::paintBackground (juce::Graphics& g) const

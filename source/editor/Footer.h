@@ -29,7 +29,7 @@ public:
     float reductionShare() const;
 
     /** The timer's step: takes the gate state and the gain reduction for the cards and repaints
-        the two cards when either changed since the last tick. */
+        the gate's dot and word when the gate changed, the meter when the reduction changed. */
     void refreshStatus();
 
 private:
@@ -39,6 +39,7 @@ private:
     void paintBackground (juce::Graphics&) const;
     void paintCardFace (juce::Graphics&, const juce::String& title, float x) const;
     void paintCardValue (juce::Graphics&, float x, const juce::String& value) const;
+    juce::Rectangle<int> statusArea (juce::Rectangle<float> canvasArea) const;
 
     TroxaAudioProcessor& processor;
 
@@ -59,7 +60,7 @@ private:
     bool statusOpen = false;
     float statusReduction = 0.0f;
     // The shade and the two cards' tickets and titles, which change only with the size: the
-    // timer repaints the cards on every tick, so they are copied rather than drawn again.
+    // timer repaints parts of the cards as the status moves, so they are copied rather than drawn again.
     juce::Image staticLayer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Footer)

@@ -36,13 +36,34 @@ AutoGainBox::~AutoGainBox() = default;
 
 void AutoGainBox::setDisplay (const AutoGainDisplay& newDisplay)
 {
-    // The timer hands a display in on every tick; an unchanged face is not painted again.
-    const bool changed = newDisplay.running != display.running || newDisplay.elapsedSeconds != display.elapsedSeconds
-                      || newDisplay.durationSeconds != display.durationSeconds
-                      || newDisplay.inputGainDb != display.inputGainDb || newDisplay.inputLevel != display.inputLevel;
+    // The timer hands a display in on every tick; an unchanged face is not painted again, and
+    // while only the input level moves (the guitar playing, no measurement) only its bar is.
+    const bool levelMoved = newDisplay.inputLevel != display.inputLevel;
+    const bool restMoved = newDisplay.running != display.running || newDisplay.elapsedSeconds != display.elapsedSeconds
+                        || newDisplay.durationSeconds != display.durationSeconds
+                        || newDisplay.inputGainDb != display.inputGainDb;
     display = newDisplay;
-    if (changed)
+    if (restMoved || (levelMoved && display.running))
         repaint();
+    else if (levelMoved)
+        repaint (layout().bar.getSmallestIntegerContainer()); // the bar and its edges lie inside its bounds
+}
+
+AutoGainBox::Layout AutoGainBox::layout() const
+{
+    const auto W = juce::jmax ((float) getWidth() - 2.0f * margin, 0.0f);
+    const auto H = juce::jmax ((float) getHeight() - 2.0f * margin, 0.0f);
+    const juce::Rectangle<float> inner (margin + innerInset * H, margin + innerTop * H, juce::jmax (W - 2.0f * innerInset * H, 0.0f),
+                                        innerHeight * H);
+    Layout l;
+    l.scale = H / designHeight;
+    l.ticket = { margin, margin, W, H };
+    l.band = inner.withHeight (juce::jmin (inner.getHeight(), titleBand * H));
+    const auto y1 = l.band.getBottom() + buttonGap * H;
+    const auto y2 = l.band.getBottom() + juce::jmin (0.5f * H, buttonBottom * H);
+    l.button = { inner.getX(), y1, inner.getWidth(), y2 - y1 };
+    l.bar = { inner.getX(), y2 + barGap * H, inner.getWidth(), barHeight * H };
+    return l;
 }
 
 juce::String AutoGainBox::gainText (float inputGainDb)
@@ -84,25 +105,17 @@ void AutoGainBox::mouseUp (const juce::MouseEvent& e)
 
 void AutoGainBox::paint (juce::Graphics& g)
 {
-    const auto W = juce::jmax ((float) getWidth() - 2.0f * margin, 0.0f);
-    const auto H = juce::jmax ((float) getHeight() - 2.0f * margin, 0.0f);
-    const auto s = H / designHeight;
-    ticket.draw (g, { margin, margin, W, H }, s);
-
-    const juce::Rectangle<float> inner (margin + innerInset * H, margin + innerTop * H, juce::jmax (W - 2.0f * innerInset * H, 0.0f),
-                                        innerHeight * H);
-    const auto band = inner.withHeight (juce::jmin (inner.getHeight(), titleBand * H));
+    const auto l = layout();
+    ticket.draw (g, l.ticket, l.scale);
 
     g.setColour (Palette::red);
-    g.setFont (titleFont (titleHeight * H, titleKerning));
-    g.drawText ("AUTO GAIN", band, juce::Justification::centredLeft, true);
+    g.setFont (titleFont (titleHeight * l.ticket.getHeight(), titleKerning));
+    g.drawText ("AUTO GAIN", l.band, juce::Justification::centredLeft, true);
     g.setColour (Palette::darkTeal);
-    g.drawText (gainText (display.inputGainDb), band, juce::Justification::centredRight, true);
+    g.drawText (gainText (display.inputGainDb), l.band, juce::Justification::centredRight, true);
 
-    const auto y1 = band.getBottom() + buttonGap * H;
-    const auto y2 = band.getBottom() + juce::jmin (0.5f * H, buttonBottom * H);
-    paintButton (g, { inner.getX(), y1, inner.getWidth(), y2 - y1 }, s);
-    paintLevel (g, { inner.getX(), y2 + barGap * H, inner.getWidth(), barHeight * H }, s);
+    paintButton (g, l.button, l.scale);
+    paintLevel (g, l.bar, l.scale);
 }
 
 void AutoGainBox::paintButton (juce::Graphics& g, juce::Rectangle<float> button, float s)

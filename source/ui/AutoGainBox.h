@@ -25,7 +25,8 @@ public:
     AutoGainBox();
     ~AutoGainBox() override;
 
-    /** Takes the present state; the box is repainted only when it differs from the last. */
+    /** Takes the present state; the box is repainted only when it differs from the last, and
+        only its level bar when nothing but the input level moved outside a measurement. */
     void setDisplay (const AutoGainDisplay& newDisplay);
 
     /** The gain line: "IN +3.5 dB", "IN 0.0 dB", "IN -2.0 dB". */
@@ -43,6 +44,14 @@ public:
     std::function<void()> onClick;
 
 private:
+    // Where the box's parts lie at its present size.
+    struct Layout
+    {
+        float scale = 1.0f;
+        juce::Rectangle<float> ticket, band, button, bar;
+    };
+    Layout layout() const;
+
     void paintButton (juce::Graphics&, juce::Rectangle<float> button, float s);
     void paintLevel (juce::Graphics&, juce::Rectangle<float> bar, float s);
 
