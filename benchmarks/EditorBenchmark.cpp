@@ -125,8 +125,8 @@ void timerTickBalloons (benchmark::State& state)
     repaints.report (state);
 }
 
-// A tick while the guitar plays: the meters move on every tick, so the bottom bar's cards and
-// both boxes are repainted as well (a quiet tick leaves them alone).
+// A tick while the guitar plays: the meters move on every tick, so the bottom bar's gate status,
+// gain-reduction meter and input level bar are repainted as well (a quiet tick leaves them alone).
 void playingTick (benchmark::State& state)
 {
     Window window ((int) state.range (0));
