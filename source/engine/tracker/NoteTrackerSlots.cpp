@@ -329,9 +329,10 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
                              float confidence, EventSink& sink)
 {
     const float tolerance = slot.age > learningAge ? matureTolerance : youngTolerance;
+    const bool waiting = slot.waitingSinceHop != 0;
     int match = -1;
     float nearest = tolerance;
-    for (int i = 0; i < numCandidates && slot.waitingSinceHop == 0; ++i) // a waiting note takes only its own pitch
+    for (int i = 0; i < numCandidates && ! waiting; ++i) // a waiting note takes only its own pitch
     {
         const float distance = semitonesBetween (candidates[i].frequency, slot.frequency);
         if (! candidates[i].used && distance < nearest)
@@ -347,7 +348,6 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
         ++slot.misses;
         return;
     }
-    const bool waiting = slot.waitingSinceHop != 0;
     float frequencyFactor = 1.0f;
     if (match < 0 && ! waiting)
     {
@@ -356,15 +356,11 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     }
     // A note held on after it lost its candidate, ringing since its strum, may have been pulled
     // off its pitch by stray single-pitch readings while it learnt; a candidate on its own note
-    // is still its own, not a second voice of the same note.
-    if (match < 0 && ! waiting && slot.misses >= missesToEnd && isRingingSinceItsStrum (slot))
-    {
-        match = findOwnNoteCandidate (slot, candidates, numCandidates);
-        frequencyFactor = 1.0f;
-    }
-    // A young string whose partials a lower note took waits for its own pitch: it comes back as
-    // the same note once a later string of its strum tells it is a chord's.
-    if (waiting && isRingingSinceItsStrum (slot) && hasLaterStringOfItsStrum (slot))
+    // is still its own, not a second voice of the same note. A young string whose partials a
+    // lower note took waits for its own pitch: it comes back as the same note once a later
+    // string of its strum tells it is a chord's.
+    const bool mayTakeOwnNote = waiting ? hasLaterStringOfItsStrum (slot) : slot.misses >= missesToEnd;
+    if (match < 0 && mayTakeOwnNote && isRingingSinceItsStrum (slot))
     {
         match = findOwnNoteCandidate (slot, candidates, numCandidates);
         frequencyFactor = 1.0f;
