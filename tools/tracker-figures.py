@@ -23,7 +23,8 @@ per file. --off switches the named decision rules off (the event printer reads t
 TROXA_TRACKER_OFF environment variable; --rules lists them). --summary prints one line: F1 over
 all materials of every guitar but the overdriven one, and the notes found per material.
 --compare OLD_BINARY lists the chord notes the old binary started within 100 ms of their pick
-that this one starts later or never.
+that this one starts later or never. --sweep switches each rule off in turn and prints, per
+rule, the F1 with it off and the notes it loses and gains (every guitar but the overdriven one).
 """
 
 import argparse
@@ -260,6 +261,32 @@ def print_summary(results):
     return found_notes
 
 
+def found_keys(results):
+    return {(name, i) for name, (t, s) in results.items() if t["guitar"] != SET_ASIDE for i in s["first_on"]}
+
+
+def sweep(args):
+    """Each rule off in turn: F1, the notes lost and gained against all rules on, per material."""
+    rules = subprocess.run([args.events, "--rules"], check=True, capture_output=True, text=True).stdout.split()
+    base = load(args, args.events, args.off)
+    base_total = pooled(select(base))
+    base_found = found_keys(base)
+    materials = present({t["set"] for t, _ in base.values()}, MATERIALS)
+    print(f"All on: F1 {f1_of(base_total):.4f}, {base_total['found']} of {base_total['notes']} notes, "
+          f"{base_total['ons']} note-ons, {base_total['in_bends']} new notes within bends")
+    print("\n| rule off | F1 | change | notes lost | notes gained | " + " | ".join(f"{m} F1" for m in materials)
+          + " | new in bends |")
+    print("|---" * (6 + len(materials)) + "|")
+    for rule in rules:
+        results = load(args, args.events, ",".join(x for x in (args.off, rule) if x))
+        total = pooled(select(results))
+        found = found_keys(results)
+        per_material = " | ".join(f"{f1_of(pooled(select(results, material=m))):.3f}" for m in materials)
+        print(f"| {rule} | {f1_of(total):.4f} | {f1_of(total) - f1_of(base_total):+.4f} | "
+              f"{len(base_found - found)} | {len(found - base_found)} | {per_material} | {total['in_bends']} |",
+              flush=True)
+
+
 def compare(new, old):
     """The chord notes old started within 100 ms of their pick that new starts later or never."""
     lost, per_font = [], {}
@@ -298,7 +325,11 @@ def main():
     parser.add_argument("--summary", action="store_true", help="one line of figures")
     parser.add_argument("--found", help="write the found notes (file:index, one a line) to this file")
     parser.add_argument("--compare", metavar="OLD_BINARY", help="list chord notes the old binary found in time")
+    parser.add_argument("--sweep", action="store_true", help="each rule off in turn")
     args = parser.parse_args()
+    if args.sweep:
+        sweep(args)
+        return
     if args.rules:
         subprocess.run([args.events, "--rules"], check=True)
         return

@@ -2,6 +2,7 @@
 
 #include "engine/tracker/FixedExponentPower.h"
 #include "engine/tracker/TrackedNoteEvent.h"
+#include "engine/tracker/TrackerRule.h"
 
 #include <complex>
 #include <cstdint>
@@ -137,7 +138,12 @@ public:
     /** When set, the next process call ends every note first. */
     bool releaseAllRequested = false;
 
+    /** Decision rules switched off, a bit per TrackerRule; set only to measure what a rule earns. */
+    uint64_t rulesOff = 0;
+
 private:
+    bool isOn (TrackerRule rule) const noexcept { return (rulesOff & (uint64_t { 1 } << (unsigned) rule)) == 0; }
+
     /** Where the events of one hop go. */
     struct EventSink
     {
