@@ -16,7 +16,7 @@ early at most). Every other note-on is extra: a restart when it repeats a soundi
 already started (found, or started late), a late first start when it is the first note-on of a
 sounding note not found in time (more than 100 ms after its pick: the note never sounded before),
 else an octave error when it lies one or two octaves from a sounding note. A bent note is one
-note: any other note-on while it sounds is a new note within its bend.
+note: any other note-on from the start of its bend to its end is a new note within its bend.
 
 --list names every restart, late first start and new note within a bend. --files prints a row
 per file. --off switches the named decision rules off (the event printer reads them from the
@@ -116,7 +116,7 @@ def score(truth, events):
         if i in matched_ons:
             continue
         sounding = [x for x in notes if x["start"] - EARLY <= t <= x["start"] + x["duration"] + MUTE_MARGIN]
-        bent = [x for x in sounding if "bend" in x]
+        bent = [x for x in sounding if "bend" in x and t >= x["start"] + x["bendStart"] - EARLY]
         if bent:
             in_bends += 1
             listing.append(describe("new note within a bend", t, voice, n, bent[-1], last_on.get(id(bent[-1])),

@@ -297,7 +297,9 @@ private:
     bool hasStrumPartners (const NoteSlot& slot) const noexcept;
     int countStartedWith (const NoteSlot& slot) const noexcept;
     bool isSoundingInItsStrum (const NoteSlot& slot) const;
-    bool isWobbleInItsStrum (const NoteSlot& slot) const noexcept;
+    bool isBendInReach (const NoteSlot& slot, float pitch) const noexcept;
+    bool isBending (const NoteSlot& slot) const noexcept;
+    static bool isInBendReach (const NoteSlot& slot, float frequency) noexcept;
     bool isOwnStringStanding (const NoteSlot& slot) const;
     float strongestFirstPartials (float frequency) const;
     bool isUntouchedSinceItsStart (const NoteSlot& slot) const noexcept;

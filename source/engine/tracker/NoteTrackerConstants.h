@@ -143,6 +143,7 @@ constexpr float frequencyHold = 0.25f;
 constexpr float fretJumpSemitones = 0.7f;
 constexpr float onFretSemitones = 0.3f;
 constexpr int fretJumpAge = 5;
+constexpr float bendReachSemitones = 2.5f; // a string bent, up or down, by up to a whole tone
 constexpr float bendResolution = 0.025f;
 constexpr float bendVelocity = 0.8f;
 constexpr float peakLevelFallDb = 0.4f;

@@ -332,14 +332,17 @@ void NoteTracker::followSlots (PitchCandidate* candidates, int numCandidates, fl
 void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, float monoPitch,
                              float confidence, EventSink& sink)
 {
-    const float tolerance = slot.age > learningAge ? matureTolerance : youngTolerance;
+    // A bending string's pitch moves fast, and the long frame's reading of it runs ahead or
+    // lags by more than a steady note's wobble: it follows any pitch within its bend's reach.
+    const bool bending = isBending (slot);
+    const float tolerance = bending ? sameNoteSemitones : slot.age > learningAge ? matureTolerance : youngTolerance;
     const bool waiting = slot.waitingSinceHop != 0;
     int match = -1;
     float nearest = tolerance;
     for (int i = 0; i < numCandidates && ! waiting; ++i) // a waiting note takes only its own pitch
     {
         const float distance = semitonesBetween (candidates[i].frequency, slot.frequency);
-        if (! candidates[i].used && distance < nearest)
+        if (! candidates[i].used && distance < nearest && (! bending || isInBendReach (slot, candidates[i].frequency)))
         {
             nearest = distance;
             match = i;
@@ -406,12 +409,11 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
         if (slot.age == bendOnlyAge)
             slot.cameOfAgeOnItsFret = std::abs (slot.bend) < onFretSemitones;
     }
-    // A pitch that moved to another fret restarts the note; one that came back to the note's own
-    // (a bend let go, a wobble) goes on as a bend.
+    // A pitch that moved to another fret restarts the note; one still within a bend's reach of
+    // it goes on as a bend.
     else if (std::abs (p - q) > fretJumpSemitones && std::abs (p - std::round (p)) < onFretSemitones
              && std::abs (std::round (p) - std::round (q)) >= 1.0f
-             && (! isOn (TrackerRule::fretReturn) || clampNote (p) != slot.midiNote)
-             && ! (isOn (TrackerRule::wobbleInStrum) && isWobbleInItsStrum (slot)))
+             && ! (isOn (TrackerRule::bendInReach) && isBendInReach (slot, p)))
     {
         // A note on probation that wanders off to another fret was the lower note's partial.
         if (slot.onProbation)
@@ -754,7 +756,9 @@ bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
         if (isHarmonicOf (candidate.frequency, slot.frequency, noteHarmonicSemitones)
             && (! justAttacked || candidate.strength < harmonicNewNoteStrength * slot.strength))
             return true;
-        if (note == slot.midiNote && isWithin (candidate.frequency, slot.frequency, sameNoteSemitones))
+        // A bending string sounds every pitch its bend passes.
+        const bool sameNote = note == slot.midiNote || (isBending (slot) && isInBendReach (slot, candidate.frequency));
+        if (sameNote && isWithin (candidate.frequency, slot.frequency, sameNoteSemitones))
             return true;
     }
     return false;
@@ -946,15 +950,29 @@ bool NoteTracker::isRingingSinceItsStrum (const NoteSlot& slot) const noexcept
     return onsetHop - slot.startHop <= strumHops && levelDropHop < slot.startHop;
 }
 
-bool NoteTracker::isWobbleInItsStrum (const NoteSlot& slot) const noexcept
+bool NoteTracker::isBending (const NoteSlot& slot) const noexcept
 {
-    // While the strum that started a chord note still attacks its later strings, with no pick
-    // since, their beating pulls the frame's reading of it off its fret and back: that is no
-    // new fret, for no string was picked or let go.
-    // A note still off its fret when it came of age was started on a skirt or a neighbour's
-    // partial: the frame moving it to its own fret corrects it.
-    return slot.cameOfAgeOnItsFret && hopIndex - onsetHop <= strumHops && isRingingSinceItsStrum (slot)
-           && hasStrumPartners (slot);
+    // Off its fret after it came of age on it, with no pick since its strum.
+    return isOn (TrackerRule::bendInReach) && std::abs (slot.bend) >= onFretSemitones && slot.cameOfAgeOnItsFret
+           && isRingingSinceItsStrum (slot);
+}
+
+bool NoteTracker::isInBendReach (const NoteSlot& slot, float frequency) noexcept
+{
+    return std::abs (pitchOf (frequency) - (float) slot.midiNote - slot.tuningOffset) < bendReachSemitones;
+}
+
+bool NoteTracker::isBendInReach (const NoteSlot& slot, float pitch) const noexcept
+{
+    // A pitch back on the note's own fret is the note (a bend let go, a wobble). One within a
+    // bend's reach of it, with no pick since the note's strum, is the same string bent, or
+    // pulled by the beating of the strum's later strings: no string was picked or let go, so
+    // no new note began. A note still off its fret when it came of age was started on a skirt
+    // or a neighbour's partial: the frame moving it to its own fret corrects it.
+    if (clampNote (pitch) == slot.midiNote)
+        return true;
+    return slot.cameOfAgeOnItsFret && isRingingSinceItsStrum (slot)
+           && std::abs (pitch - (float) slot.midiNote - slot.tuningOffset) < bendReachSemitones;
 }
 
 bool NoteTracker::isSoundingInItsStrum (const NoteSlot& slot) const

@@ -34,8 +34,7 @@ enum class TrackerRule : uint8_t
     ownNoteCandidate,      // a lost or waiting note takes back a candidate on its own note
     waitForPitch,          // a young string whose partials a lower note took waits for its pitch
     probation,             // a young string at a lower string's partial, in a strum, goes on probation
-    fretReturn,            // a pitch back on its note's own fret goes on as a bend
-    wobbleInStrum,         // a chord note wobbling while its strum attacks makes no fret move
+    bendInReach,           // a pitch within a bend's reach, with no pick since, is the note bent
     partialOfRingingNote,  // a weak candidate above a ringing note is its partial unless picked
     resolvedStart,         // an unconfirmed pitch starts only once the frame can resolve it
     octaveOfUnresolved,    // the octave of a string picked beside a ringing one waits
@@ -59,7 +58,7 @@ constexpr std::string_view trackerRuleNames[] = {
     "oddSeriesFundamental", "heldThirdPartial", "sharedOctave", "underFourth", "longPeriod",
     "heldPartialReading", "seriesNotDoubled", "skirtFundamental", "doubleWhenResolved", "heldOctaveReading",
     "commonPeriod", "heldChordReading", "strumPartnerOfHeard", "attackThump", "strayReading", "wobbleReading",
-    "lostAfterPick", "octaveHold", "ownNoteCandidate", "waitForPitch", "probation", "fretReturn", "wobbleInStrum",
+    "lostAfterPick", "octaveHold", "ownNoteCandidate", "waitForPitch", "probation", "bendInReach",
     "partialOfRingingNote", "resolvedStart", "octaveOfUnresolved", "fullChordPartial", "besideChordNote",
     "sameStringSpares", "makeRoomRanking", "youngHarmonicWindow", "lostVouchesNothing", "pickLiftsLevel",
     "chordHold", "soundingInStrum", "heardHold", "standingHold", "doubledSilencesNothing",
