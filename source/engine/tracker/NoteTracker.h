@@ -76,6 +76,7 @@ public:
         bool seen = false;
         bool confirmed = false;
         bool fading = false;
+        int32_t pickHop = 0; // the last pick when it was first seen: its own, or one after it
     };
 
     /** A fundamental found in the current hop. */
@@ -239,7 +240,6 @@ private:
     };
     PartialPeaks findPartialPeaks (float frequency, int count) const;
     bool hasCompleteOddSeries (float frequency, bool withFundamental = true, int sharedPartial = 0) const;
-    bool hasFadingFundamentalSeries (float frequency, bool withFundamental = true) const;
     bool isHeldNote (float frequency) const noexcept;
     float harmonicSalience (float frequency, const float* spectrum, int skipMultiple) const;
     float refineFundamental (float frequency) const;
@@ -252,13 +252,7 @@ private:
 
     void analyseFrame (int sampleOffset, TrackedNoteEvent* events, int capacity, int& count);
     int reconcileWithMonoPitch (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence);
-    const PitchCandidate* heldChordCandidateNear (const PitchCandidate* candidates, int numCandidates, float frequency) const;
-    bool isStrumPartnerOfHeardNote (float frequency, float heard) const;
-    bool isSubharmonicOfAttack (const PitchCandidate* candidates, int numCandidates, float frequency,
-                                float confidence) const;
-    bool isStrayReadingOverHeldNote (float frequency, float confidence) const;
     bool isWobbleOfRingingNote (float frequency) const;
-    bool hasOwnPartials (float frequency, int multiple) const;
     bool isCommonPeriod (const PitchCandidate* candidates, int numCandidates, float frequency) const;
     static void rejectHarmonicCandidates (PitchCandidate* candidates, int numCandidates);
     void confirmAttack();
@@ -274,10 +268,11 @@ private:
     bool isKnownNote (const PitchCandidate& candidate) const;
     bool isPartialOfRingingNote (const PitchCandidate& candidate) const;
     bool isResolvedSinceOnset (float frequency) const noexcept;
+    bool isResolvedSince (int32_t pickHop, float frequency) const noexcept;
+    int32_t currentPickHop() const noexcept;
     bool isJustPicked() const noexcept;
     bool isOctaveOfUnresolvedNote (float frequency) const;
     int countSoundingNotes() const noexcept;
-    bool isNearSoundingNote (float frequency) const noexcept;
     bool lacksFifthPartial (float frequency) const;
     PendingNote* pendingEntryFor (const PitchCandidate& candidate);
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;
