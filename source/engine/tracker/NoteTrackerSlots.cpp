@@ -254,7 +254,6 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
         {
             slot.partialsAtLoss = strongestFirstPartials (slot.frequency);
             slot.levelAtLossDb = levelDb;
-            slot.standingAtLoss = slot.age <= learningAge && isFundamentalSounding (slot);
         }
         return;
     }
@@ -262,7 +261,6 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     auto& candidate = candidates[match];
     candidate.used = true;
     slot.waitingSinceHop = 0;
-    slot.heardWhileLearning = slot.heardWhileLearning || (slot.age <= learningAge && candidate.confirmed);
     slot.misses = 0;
     slot.strength = candidate.strength;
     slot.frequency = frequencyHold * slot.frequency + (1.0f - frequencyHold) * frequencyFactor * candidate.frequency;
@@ -414,16 +412,8 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
         return;
 
     // With every voice taken, an unconfirmed pitch at a partial of a note still sounding is that
-    // note's partial: a seventh note would push out a string that rings. So is one within a
-    // semitone of a chord note still ringing from its strum, the beating strings' smear of it.
-    if (! entry->confirmed
-        && ((isOn (TrackerRule::fullChordPartial) && isPartialOfFullChord (entry->frequency))
-            || (isOn (TrackerRule::besideChordNote) && isBesideRingingChordNote (entry->frequency))))
-        return;
-    // Nor one beside a chord note that still rings at its own pitch: no pick came since the
-    // strum, and two strings of a strum seldom lie within a semitone and a half; it is that
-    // note's skirt or its beating with the other strings, and would end it by the same-string rule.
-    if (isOn (TrackerRule::besideChordNote) && ! entry->confirmed && isBesideRingingStrumNote (entry->frequency))
+    // note's partial: a seventh note would push out a string that rings.
+    if (isOn (TrackerRule::fullChordPartial) && ! entry->confirmed && isPartialOfFullChord (entry->frequency))
         return;
     // A new note on the same string replaces the old one, and takes its voice before another
     // note must make room. Without any attack since the old one started, the new note is another
@@ -452,7 +442,6 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     const auto k = (int) (freeSlot - slots);
     auto& slot = slots[k];
     fillSlot (slot, note, entry->frequency, entry->strength, pitch, 1, pitch - (float) note);
-    slot.heardWhileLearning = entry->confirmed;
     fresh[k] = true; // a note started in this hop must not be ended in it
     lastNoteOnHop = hopIndex;
     appendEvent (sink, TrackedNoteEvent::noteOn, slot, velocityForLevel());
@@ -532,29 +521,6 @@ bool NoteTracker::isPartialOfFullChord (float frequency) const
                         {
                             return slot.active && isHarmonicOf (frequency, slot.frequency, noteHarmonicSemitones)
                                    && (slot.misses < missesToEnd || (isRingingSinceItsStrum (slot) && isSoundingInItsStrum (slot)));
-                        });
-}
-
-bool NoteTracker::isBesideRingingChordNote (float frequency) const
-{
-    // No two strings of a strum lie within a semitone, and without a pick since the strum no
-    // string of it moved to a new fret: such a pitch beside a chord note that rings on is that
-    // note's, smeared by the beating of the others.
-    if (countSoundingNotes() < maxVoices)
-        return false;
-    return std::any_of (std::begin (slots), std::end (slots), [this, frequency] (const NoteSlot& slot)
-                        {
-                            return slot.active && isWithin (frequency, slot.frequency, chordWobbleSemitones)
-                                   && isRingingSinceItsStrum (slot) && hasStrumPartners (slot);
-                        });
-}
-
-bool NoteTracker::isBesideRingingStrumNote (float frequency) const
-{
-    return std::any_of (std::begin (slots), std::end (slots), [this, frequency] (const NoteSlot& slot)
-                        {
-                            return slot.active && slot.age > learningAge && isWithin (frequency, slot.frequency, sameNoteSemitones)
-                                   && isRingingSinceItsStrum (slot) && hasStrumPartners (slot) && isFundamentalSounding (slot);
                         });
 }
 
@@ -864,32 +830,12 @@ bool NoteTracker::isSoundingInItsStrum (const NoteSlot& slot) const
     // chord, not a line or a dyad, where a string that has stopped is soon picked again), whose
     // first partials have not fallen far further than the whole sound since it lost its
     // candidate: no string was damped.
-    // A young note may still be a neighbouring string's attack, and would take its candidate;
-    // not one the single pitch heard as it started or while it learnt, which the frame may not
-    // return again for long while the louder strings take its partials, nor one whose own string
-    // still stands while the strum's later strings attack.
-    if ((slot.age <= learningAge && ! (isOn (TrackerRule::heardHold) && slot.heardWhileLearning)
-         && ! (isOn (TrackerRule::standingHold) && isOwnStringStanding (slot)))
-        || ! hasStrumPartners (slot))
+    // A young note may still be a neighbouring string's attack, and would take its candidate.
+    if (slot.age <= learningAge || ! hasStrumPartners (slot))
         return false;
     const float fallDb = 20.0f * std::log10 (std::max (strongestFirstPartials (slot.frequency), 1.0e-9f)
                                              / std::max (slot.partialsAtLoss, 1.0e-9f));
     return fallDb >= levelDb - slot.levelAtLossDb - lostNoteFallDb;
-}
-
-bool NoteTracker::isOwnStringStanding (const NoteSlot& slot) const
-{
-    // A young note lost while its fundamental stood out on both sides, within a strum's span of
-    // its start, whose fundamental is still plausible with a dip beside it and whose odd partials
-    // all stand: a string of its own whose partials the strings attacking after it took from the
-    // search. No note it sounds with has it as a partial. A string's attack read a fraction of a
-    // semitone off, or a low string whose fundamental the frame shows weakly, stands no such test.
-    if (! slot.standingAtLoss || hopIndex - slot.startHop > strumHops)
-        return false;
-    for (const auto& other : slots)
-        if (other.active && &other != &slot && isHarmonicOf (slot.frequency, other.frequency, noteHarmonicSemitones))
-            return false;
-    return isPlausibleFundamental (slot.frequency, true) && hasCompleteOddSeries (slot.frequency);
 }
 
 int NoteTracker::countStartedWith (const NoteSlot& slot) const noexcept
