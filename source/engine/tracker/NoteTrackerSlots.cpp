@@ -212,10 +212,9 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     // lags by more than a steady note's wobble: it follows any pitch within its bend's reach.
     const bool bending = isBending (slot);
     const float tolerance = bending ? sameNoteSemitones : slot.age > learningAge ? matureTolerance : youngTolerance;
-    const bool waiting = slot.waitingSinceHop != 0;
     int match = -1;
     float nearest = tolerance;
-    for (int i = 0; i < numCandidates && ! waiting; ++i) // a waiting note takes only its own pitch
+    for (int i = 0; i < numCandidates; ++i)
     {
         const float distance = semitonesBetween (candidates[i].frequency, slot.frequency);
         if (! candidates[i].used && distance < nearest && (! bending || isInBendReach (slot, candidates[i].frequency)))
@@ -232,21 +231,10 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
         return;
     }
     float frequencyFactor = 1.0f;
-    if (match < 0 && ! waiting && isOn (TrackerRule::octaveHold))
+    if (match < 0 && isOn (TrackerRule::octaveHold))
     {
         match = findOctaveHold (slot, candidates, numCandidates, monoPitch, confidence);
         frequencyFactor = 0.5f;
-    }
-    // A note held on after it lost its candidate, ringing since its strum, may have been pulled
-    // off its pitch by stray single-pitch readings while it learnt; a candidate on its own note
-    // is still its own, not a second voice of the same note. A young string whose partials a
-    // lower note took waits for its own pitch: it comes back as the same note once a later
-    // string of its strum tells it is a chord's.
-    const bool mayTakeOwnNote = waiting ? hasLaterStringOfItsStrum (slot) : slot.misses >= missesToEnd;
-    if (match < 0 && mayTakeOwnNote && isOn (TrackerRule::ownNoteCandidate) && isRingingSinceItsStrum (slot))
-    {
-        match = findOwnNoteCandidate (slot, candidates, numCandidates);
-        frequencyFactor = 1.0f;
     }
     if (match < 0)
     {
@@ -260,12 +248,10 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
 
     auto& candidate = candidates[match];
     candidate.used = true;
-    slot.waitingSinceHop = 0;
     slot.misses = 0;
     slot.strength = candidate.strength;
     slot.frequency = frequencyHold * slot.frequency + (1.0f - frequencyHold) * frequencyFactor * candidate.frequency;
-    if (++slot.age > youngHarmonicAge)
-        slot.onProbation = false; // no lower note claims it any more
+    ++slot.age;
     const float p = pitchOf (slot.frequency);
     float& history = slot.pitchHistory[slot.age % NoteSlot::historyLength];
     const float q = history;
@@ -289,11 +275,7 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
              && std::abs (std::round (p) - std::round (q)) >= 1.0f
              && ! (isOn (TrackerRule::bendInReach) && isBendInReach (slot, p)))
     {
-        // A note on probation that wanders off to another fret was the lower note's partial.
-        if (slot.onProbation)
-            emitNoteOff (slot, sink);
-        else
-            restartAtFret (slot, p, sink);
+        restartAtFret (slot, p, sink);
         return;
     }
     else
@@ -306,15 +288,6 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
         slot.sentBend = slot.bend;
         appendEvent (sink, TrackedNoteEvent::pitchBend, slot, bendVelocity);
     }
-}
-
-int NoteTracker::findOwnNoteCandidate (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates) const
-{
-    for (int i = 0; i < numCandidates; ++i)
-        if (! candidates[i].used && clampNote (pitchOf (candidates[i].frequency)) == slot.midiNote
-            && isWithin (candidates[i].frequency, slot.frequency, sameNoteSemitones))
-            return i;
-    return -1;
 }
 
 int NoteTracker::findOctaveHold (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates,
@@ -452,15 +425,6 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     // a string of the strum whose octave the new one is. And a pitch the single pitch
     // confirmed that has no odd series of its own (a period under a dyad, an octave below its
     // lower note) is no string whose partials those notes could be.
-    // In a strum, strummed low to high, a string at the lower one's octave or twelfth is often
-    // found before the lower string, whose fundamental the frame resolves later; the search then
-    // gives their shared peak to the lower note for a while. While other strings of its strum,
-    // no partials of the new note, sound beside it, the young note is kept on probation: it ends
-    // when it stays lost, but no longer rings on as a chord note.
-    // Without them yet, the young note may still be the first string of its strum found: it
-    // waits for its own pitch to come back beside a later string of the strum, for as long as
-    // the next string takes to be found and, once one is, for a strum's span. Meanwhile it is
-    // no strum partner of the others.
     const bool mayOwnPartials = ! entry->confirmed || hasCompleteOddSeries (slot.frequency);
     for (int other = 0; other < numSlots; ++other)
     {
@@ -469,48 +433,10 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
             || (isOn (TrackerRule::youngHarmonicWindow) && (hopIndex - young.startHop > strumHops || ! mayOwnPartials))
             || ! isHarmonicOf (young.frequency, slot.frequency, noteHarmonicSemitones))
             continue;
-        const bool inStrum = hasOtherStringsOfItsStrum (young, slot);
-        if (inStrum && isOn (TrackerRule::probation))
-        {
-            young.onProbation = true;
-        }
-        else if (! inStrum && isOn (TrackerRule::waitForPitch))
-        {
-            young.waitingSinceHop = hopIndex;
-            young.lowerFrequency = slot.frequency;
-        }
-        else
-        {
-            emitNoteOff (young, sink);
-        }
+        emitNoteOff (young, sink);
     }
 
     *entry = {};
-}
-
-bool NoteTracker::hasLaterStringOfItsStrum (const NoteSlot& waiting) const noexcept
-{
-    // A string found after the lower note, within the waiting note's strum, that is neither the
-    // lower note nor a partial of it or of the waiting note.
-    return std::any_of (std::begin (slots), std::end (slots), [&waiting] (const NoteSlot& other)
-                        {
-                            return other.active && &other != &waiting && other.waitingSinceHop == 0
-                                   && other.startHop > waiting.waitingSinceHop && other.startHop - waiting.startHop <= strumHops
-                                   && ! isWithin (other.frequency, waiting.lowerFrequency, noteHarmonicSemitones)
-                                   && ! isHarmonicOf (other.frequency, waiting.lowerFrequency, noteHarmonicSemitones)
-                                   && ! isHarmonicOf (waiting.frequency, other.frequency, noteHarmonicSemitones);
-                        });
-}
-
-bool NoteTracker::hasOtherStringsOfItsStrum (const NoteSlot& young, const NoteSlot& lower) const
-{
-    const auto strings = std::count_if (std::begin (slots), std::end (slots), [&young, &lower] (const NoteSlot& other)
-                                        {
-                                            return other.active && &other != &young && &other != &lower
-                                                   && std::abs (other.startHop - young.startHop) <= strumHops
-                                                   && ! isHarmonicOf (other.frequency, lower.frequency, noteHarmonicSemitones);
-                                        });
-    return strings >= strumPartners;
 }
 
 bool NoteTracker::isPartialOfFullChord (float frequency) const
@@ -776,16 +702,6 @@ void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCan
         const int missesAllowed = chordHold ? missesToEndInChord : missesToEnd;
         if (quiet && slot.misses >= missesToEndWhenQuiet)
             emitNoteOff (slot, sink);
-        else if (slot.waitingSinceHop != 0) // a lower note's partial unless its pitch comes back in its strum
-        {
-            if (hopIndex - slot.waitingSinceHop >= (hasLaterStringOfItsStrum (slot) ? strumHops : nextStringHops))
-                emitNoteOff (slot, sink);
-        }
-        else if (slot.onProbation) // may still be a lower note's partial: no chord rule holds it
-        {
-            if (slot.misses >= missesToEnd)
-                emitNoteOff (slot, sink);
-        }
         else if (slot.misses >= missesAllowed && ! (chordHold && (isRingingSinceItsStrum (slot) || isFundamentalSounding (slot)))
                  && ! (isOn (TrackerRule::soundingInStrum) && isRingingSinceItsStrum (slot) && isSoundingInItsStrum (slot)))
             emitNoteOff (slot, sink);
@@ -841,7 +757,7 @@ bool NoteTracker::isSoundingInItsStrum (const NoteSlot& slot) const
 int NoteTracker::countStartedWith (const NoteSlot& slot) const noexcept
 {
     return (int) std::count_if (std::begin (slots), std::end (slots), [&slot] (const NoteSlot& other)
-                                { return other.active && &other != &slot && other.waitingSinceHop == 0
+                                { return other.active && &other != &slot
                                          && std::abs (other.startHop - slot.startHop) <= strumHops; });
 }
 
@@ -854,7 +770,7 @@ bool NoteTracker::hasStrumPartners (const NoteSlot& slot) const noexcept
     int startedWith = 0, startedLater = 0;
     for (const auto& other : slots)
     {
-        if (! other.active || &other == &slot || other.waitingSinceHop != 0)
+        if (! other.active || &other == &slot)
             continue;
         if (std::abs (other.startHop - slot.startHop) <= strumHops)
             ++startedWith;
