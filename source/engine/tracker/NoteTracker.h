@@ -251,11 +251,8 @@ private:
     bool isCommonPeriod (const PitchCandidate* candidates, int numCandidates, float frequency) const;
     static void rejectHarmonicCandidates (PitchCandidate* candidates, int numCandidates);
     void confirmAttack();
-    void followSlots (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence, EventSink& sink);
-    void followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence,
-                     EventSink& sink);
-    int findOctaveHold (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates, float monoPitch,
-                        float confidence) const;
+    void followSlots (PitchCandidate* candidates, int numCandidates, EventSink& sink);
+    void followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, EventSink& sink);
     void restartAtFret (NoteSlot& slot, float pitch, EventSink& sink);
     void startNewNotes (PitchCandidate* candidates, int numCandidates, bool* fresh, EventSink& sink);
     void considerCandidate (const PitchCandidate& candidate, bool levelDropped, bool* fresh, EventSink& sink);

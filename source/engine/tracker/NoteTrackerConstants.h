@@ -121,7 +121,6 @@ constexpr float monoSureConfidence = 0.9f;
 constexpr float monoConfidence = 0.85f;
 constexpr float monoMatchSemitones = 0.6f;
 constexpr float monoHarmonicSemitones = 0.4f;
-constexpr float octaveHoldSemitones = 0.35f;    // a held note's candidate at twice its frequency
 constexpr float mergedPeakResolutions = 2.5f;   // fundamentals nearer than this many times the frame's resolution share a peak
 constexpr float nearFretSemitones = 2.5f;       // a string picked a fret or two from another
 constexpr float maskedResolvingPeriods = 8.0f;  // periods of such a hidden pitch before its octave may start

@@ -24,7 +24,7 @@ void NoteTracker::analyseFrame (int sampleOffset, TrackedNoteEvent* events, int 
     numCandidates = reconcileWithMonoPitch (candidates, numCandidates, monoPitch, confidence);
     rejectHarmonicCandidates (candidates, numCandidates);
     confirmAttack();
-    followSlots (candidates, numCandidates, monoPitch, confidence, sink);
+    followSlots (candidates, numCandidates, sink);
 
     bool fresh[numSlots];
     for (int k = 0; k < numSlots; ++k)
@@ -188,8 +188,7 @@ void NoteTracker::confirmAttack()
     previousLevelDb = levelDb;
 }
 
-void NoteTracker::followSlots (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence,
-                              EventSink& sink)
+void NoteTracker::followSlots (PitchCandidate* candidates, int numCandidates, EventSink& sink)
 {
     bool taken[numSlots] = {};
     for (int pass = 0; pass < numSlots; ++pass)
@@ -201,12 +200,11 @@ void NoteTracker::followSlots (PitchCandidate* candidates, int numCandidates, fl
         if (strongest < 0)
             return;
         taken[strongest] = true;
-        followSlot (slots[strongest], candidates, numCandidates, monoPitch, confidence, sink);
+        followSlot (slots[strongest], candidates, numCandidates, sink);
     }
 }
 
-void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, float monoPitch,
-                             float confidence, EventSink& sink)
+void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, EventSink& sink)
 {
     // A bending string's pitch moves fast, and the long frame's reading of it runs ahead or
     // lags by more than a steady note's wobble: it follows any pitch within its bend's reach.
@@ -230,12 +228,6 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
         ++slot.misses;
         return;
     }
-    float frequencyFactor = 1.0f;
-    if (match < 0 && isOn (TrackerRule::octaveHold))
-    {
-        match = findOctaveHold (slot, candidates, numCandidates, monoPitch, confidence);
-        frequencyFactor = 0.5f;
-    }
     if (match < 0)
     {
         if (++slot.misses == 1)
@@ -250,7 +242,7 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     candidate.used = true;
     slot.misses = 0;
     slot.strength = candidate.strength;
-    slot.frequency = frequencyHold * slot.frequency + (1.0f - frequencyHold) * frequencyFactor * candidate.frequency;
+    slot.frequency = frequencyHold * slot.frequency + (1.0f - frequencyHold) * candidate.frequency;
     ++slot.age;
     const float p = pitchOf (slot.frequency);
     float& history = slot.pitchHistory[slot.age % NoteSlot::historyLength];
@@ -288,21 +280,6 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
         slot.sentBend = slot.bend;
         appendEvent (sink, TrackedNoteEvent::pitchBend, slot, bendVelocity);
     }
-}
-
-int NoteTracker::findOctaveHold (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates,
-                                 float monoPitch, float confidence) const
-{
-    // A low note whose fundamental fades before its octave is found only at twice its frequency;
-    // while the single pitch still hears the note itself, that candidate holds it. Its third and
-    // fifth partials must still sound: the common period of a fifth (half the lower note), which
-    // the single pitch hears as well, lacks the fifth partial.
-    if (confidence <= monoConfidence || monoPitch < (float) lowestPitchHz || ! isWithin (monoPitch, slot.frequency, monoMatchSemitones))
-        return -1;
-    for (int i = 0; i < numCandidates; ++i)
-        if (! candidates[i].used && isWithin (candidates[i].frequency, 2.0f * slot.frequency, octaveHoldSemitones))
-            return hasCompleteOddSeries (slot.frequency, false) ? i : -1;
-    return -1;
 }
 
 void NoteTracker::restartAtFret (NoteSlot& slot, float pitch, EventSink& sink)
