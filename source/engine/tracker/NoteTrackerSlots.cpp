@@ -207,7 +207,8 @@ void NoteTracker::followSlots (PitchCandidate* candidates, int numCandidates, Ev
 void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, EventSink& sink)
 {
     // A bending string's pitch moves fast, and the long frame's reading of it runs ahead or
-    // lags by more than a steady note's wobble: it follows any pitch within its bend's reach.
+    // lags by more than a steady note's wobble: it follows a pitch up to a semitone and a half
+    // away (past its bend's reach, the fret move below restarts it).
     const bool bending = isBending (slot);
     const float tolerance = bending ? sameNoteSemitones : slot.age > learningAge ? matureTolerance : youngTolerance;
     int match = -1;
@@ -215,7 +216,7 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     for (int i = 0; i < numCandidates; ++i)
     {
         const float distance = semitonesBetween (candidates[i].frequency, slot.frequency);
-        if (! candidates[i].used && distance < nearest && (! bending || isInBendReach (slot, candidates[i].frequency)))
+        if (! candidates[i].used && distance < nearest)
         {
             nearest = distance;
             match = i;
@@ -373,7 +374,7 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     // found late ends nothing.
     for (int k = 0; k < numSlots; ++k)
         if (slots[k].active && ! fresh[k] && isWithin (slots[k].frequency, entry->frequency, sameStringSemitones)
-            && ! (isOn (TrackerRule::sameStringSpares)
+            && ! (isOn (TrackerRule::sameStringSpares) && ! isBending (slots[k])
                   && (isUntouchedSinceItsStart (slots[k]) || (isRingingSinceItsStrum (slots[k]) && slots[k].misses < missesToEnd))))
             emitNoteOff (slots[k], sink);
 
