@@ -235,6 +235,7 @@ private:
     };
     PartialPeaks findPartialPeaks (float frequency, int count) const;
     bool hasCompleteOddSeries (float frequency, bool withFundamental = true, int sharedPartial = 0) const;
+    bool hasFadingFundamentalSeries (float frequency, bool withFundamental = true) const;
     bool isHeldNote (float frequency) const noexcept;
     float harmonicSalience (float frequency, const float* spectrum, int skipMultiple) const;
     float refineFundamental (float frequency) const;
@@ -248,11 +249,20 @@ private:
     void analyseFrame (int sampleOffset, TrackedNoteEvent* events, int capacity, int& count);
     int reconcileWithMonoPitch (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence);
     bool isWobbleOfRingingNote (float frequency) const;
+    const PitchCandidate* heldChordCandidateNear (const PitchCandidate* candidates, int numCandidates, float frequency) const;
+    bool isStrumPartnerOfHeardNote (float frequency, float heard) const;
+    bool isSubharmonicOfAttack (const PitchCandidate* candidates, int numCandidates, float frequency,
+                                float confidence) const;
+    bool isStrayReadingOverHeldNote (float frequency, float confidence) const;
+    bool hasOwnPartials (float frequency, int multiple) const;
     bool isCommonPeriod (const PitchCandidate* candidates, int numCandidates, float frequency) const;
     static void rejectHarmonicCandidates (PitchCandidate* candidates, int numCandidates);
     void confirmAttack();
-    void followSlots (PitchCandidate* candidates, int numCandidates, EventSink& sink);
-    void followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, EventSink& sink);
+    void followSlots (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence, EventSink& sink);
+    void followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence,
+                     EventSink& sink);
+    int findOctaveHold (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates, float monoPitch,
+                        float confidence) const;
     void restartAtFret (NoteSlot& slot, float pitch, EventSink& sink);
     void startNewNotes (PitchCandidate* candidates, int numCandidates, bool* fresh, EventSink& sink);
     void considerCandidate (const PitchCandidate& candidate, bool levelDropped, bool* fresh, EventSink& sink);
@@ -264,6 +274,7 @@ private:
     bool isJustPicked() const noexcept;
     bool isOctaveOfUnresolvedNote (float frequency) const;
     int countSoundingNotes() const noexcept;
+    bool isNearSoundingNote (float frequency) const noexcept;
     bool lacksFifthPartial (float frequency) const;
     PendingNote* pendingEntryFor (const PitchCandidate& candidate);
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;

@@ -720,7 +720,7 @@ bool NoteTracker::isPlausibleFundamental (float frequency, bool dipTest, int sha
 
 NoteTracker::PartialPeaks NoteTracker::findPartialPeaks (float frequency, int count) const
 {
-    static_assert (plausibilityHarmonics + 1 <= PartialPeaks::maxPartials);
+    static_assert (plausibilityHarmonics + 1 <= PartialPeaks::maxPartials && fadingSeriesTop + 1 <= PartialPeaks::maxPartials);
     PartialPeaks partials;
     for (int i = 1; i <= std::min (count, PartialPeaks::maxPartials); ++i)
     {
@@ -759,6 +759,27 @@ bool NoteTracker::hasCompleteOddSeries (float frequency, bool withFundamental, i
             return false;
     }
     return true;
+}
+
+bool NoteTracker::hasFadingFundamentalSeries (float frequency, bool withFundamental) const
+{
+    // A low string whose fundamental fades faster than its upper partials keeps the rest of its
+    // series: partials 2 to 5 and 7 each stand out, the odd ones above the skirts of their
+    // neighbours, and the fundamental still shows as a small peak of its own (when asked for).
+    // The common period of two notes leaves one of partials 2 to 5 empty; that of a chord such
+    // as 2:3:4:5 leaves the seventh empty.
+    if ((float) (fadingSeriesTop + 1) * frequency > (float) maxBin * binWidth || ! hasCompleteOddSeries (frequency, false))
+        return false;
+    const auto partials = findPartialPeaks (frequency, fadingSeriesTop + 1);
+    const auto& peaks = partials.level;
+    const auto& peakFrequencies = partials.frequency;
+    const float strongest = partials.strongest;
+    for (const int i : { 2, 4, fadingSeriesTop })
+        if (peaks[i] < oddSeriesShare * strongest || ! standsOut (peakFrequencies[i], peaks[i], false))
+            return false;
+    if (peaks[fadingSeriesTop] < oddSeriesNeighbourShare * std::max (peaks[fadingSeriesTop - 1], peaks[fadingSeriesTop + 1]))
+        return false;
+    return ! withFundamental || (peaks[1] >= fadingFundamentalShare * strongest && standsOut (peakFrequencies[1], peaks[1], false));
 }
 
 bool NoteTracker::isHeldNote (float frequency) const noexcept

@@ -24,7 +24,7 @@ void NoteTracker::analyseFrame (int sampleOffset, TrackedNoteEvent* events, int 
     numCandidates = reconcileWithMonoPitch (candidates, numCandidates, monoPitch, confidence);
     rejectHarmonicCandidates (candidates, numCandidates);
     confirmAttack();
-    followSlots (candidates, numCandidates, sink);
+    followSlots (candidates, numCandidates, monoPitch, confidence, sink);
 
     bool fresh[numSlots];
     for (int k = 0; k < numSlots; ++k)
@@ -41,48 +41,92 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     if (confidence <= monoConfidence || f < (float) lowestPitchHz)
         return numCandidates;
 
+    // As a low string rings out, the short window hears its octave or twelfth, up to a semitone
+    // off, with high confidence. While the held note's own candidate stands and no pick came,
+    // such an estimate is that note's partial: it confirms, silences and adds nothing.
+    const bool justAttacked = isJustPicked();
+    if (isOn (TrackerRule::heldPartialReading) && ! justAttacked
+        && std::any_of (candidates, candidates + numCandidates, [this, f] (const PitchCandidate& c)
+                                       { return isHarmonicOf (f, c.frequency, heldPartialSemitones) && isHeldNote (c.frequency); }))
+        return numCandidates;
+
     // The estimate may have locked onto the octave below a weak fundamental. Its period then held
     // two cycles of the pitch, so something else sounds with it (a fifth above, typically): it
-    // confirms the pitch but is no single pitch that may silence the other candidates.
-    const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, nullptr);
+    // confirms the pitch but is no single pitch that may silence the other candidates. A weak
+    // fundamental whose odd partials all stand out is a bright low string's own, not an octave
+    // error, and no common period of two notes either.
+    // A sure single pitch over a fading fundamental whose upper series is whole is that string's
+    // too. Right after a pick, before the frame can show so low a fundamental at all, the whole
+    // upper series is enough: the estimate measured the period itself.
+    const bool oddSeries = isOn (TrackerRule::seriesNotDoubled)
+                           && (hasCompleteOddSeries (f)
+                               || (confidence > fadingFundamentalConfidence && hasFadingFundamentalSeries (f, isResolvedSinceOnset (f))));
+    float atPitchFrequency = f;
+    const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, &atPitchFrequency);
     const float atOctave = findSpectralPeak (magnitude.data(), 2.0f * f, harmonicPeakTolerance, nullptr);
+    // On the attack of a string picked near one that sounds, the window may read twice the new
+    // note's period while the frame shows no fundamental there, only skirts: within a string's
+    // reach of a sounding note, a fundamental that stands out of the spectrum on neither side is
+    // as absent as a weak one.
+    const bool noFundamental = atPitch < monoOctaveCheckRatio * atOctave
+                               || (isOn (TrackerRule::skirtFundamental) && isNearSoundingNote (2.0f * f)
+                                   && ! standsOut (atPitchFrequency, atPitch, false));
     // Right after a pick the frame cannot show a low fundamental yet: no octave is decided on it,
     // unless the estimate is the common period of a fifth. Its fifth partial is no note's, and
     // the frame shows that gap long before it could show the period itself.
-    const bool doubled = atPitch < monoOctaveCheckRatio * atOctave && 2.0f * f <= (float) highestPitchHz
+    const bool doubled = ! oddSeries && noFundamental && 2.0f * f <= (float) highestPitchHz
                          && (! isOn (TrackerRule::doubleWhenResolved) || isResolvedSinceOnset (f) || lacksFifthPartial (f));
     if (doubled)
         f *= 2.0f;
-
-    if (! isPlausibleFundamental (f, false) || levelDb <= thresholdDb)
+    // A released bright string rings on with its fundamental far under its octave, and the short
+    // window may hear its period up to a semitone off. Doubled, that reading is the octave of the
+    // string still held: no new note, unless a pick came.
+    if (isOn (TrackerRule::heldOctaveReading) && doubled && ! justAttacked && std::any_of (std::begin (slots), std::end (slots), [f] (const NoteSlot& slot)
+                                                  { return slot.active && slot.misses == 0 && slot.age > learningAge
+                                                           && isWithin (0.5f * f, slot.frequency, heldPartialSemitones); }))
         return numCandidates;
 
-    const auto agrees = [f] (const PitchCandidate& c) { return isWithin (c.frequency, f, monoMatchSemitones); };
-    const bool matchesCandidate = std::any_of (candidates, candidates + numCandidates, agrees);
-    if (isOn (TrackerRule::commonPeriod) && ! matchesCandidate && isCommonPeriod (candidates, numCandidates, f))
+    if ((! oddSeries && ! isPlausibleFundamental (f, false)) || levelDb <= thresholdDb)
         return numCandidates;
 
+    const bool matchesCandidate = std::any_of (candidates, candidates + numCandidates, [f] (const PitchCandidate& c)
+                                               { return isWithin (c.frequency, f, monoMatchSemitones); });
+    if (isOn (TrackerRule::commonPeriod) && ! matchesCandidate && ! oddSeries && isCommonPeriod (candidates, numCandidates, f))
+        return numCandidates;
+
+    // A reading near a chord note held since before the last pick is that note's, wobbling with
+    // the other strings: the note's own candidate alone agrees with it.
+    const auto* held = isOn (TrackerRule::heldChordReading) ? heldChordCandidateNear (candidates, numCandidates, f) : nullptr;
+    const auto agrees = [f, held] (const PitchCandidate& c)
+    { return held != nullptr ? &c == held : isWithin (c.frequency, f, monoMatchSemitones); };
     if (confidence > monoSureConfidence && ! (isOn (TrackerRule::doubledSilencesNothing) && doubled))
         for (int i = 0; i < numCandidates; ++i)
-            if (! agrees (candidates[i]))
+            if (! agrees (candidates[i])
+                && ! (isOn (TrackerRule::strumPartnerOfHeard) && isStrumPartnerOfHeardNote (candidates[i].frequency, f)))
                 candidates[i].used = true;
 
     // A confirmed candidate takes the single pitch. In the first hops of a note the frame cannot
     // resolve the partial yet and the candidate may be a point on its skirt a third of a semitone
     // away; half of that error would be learnt as the string's tuning and kept for the note's life.
-    if (matchesCandidate)
+    // A held chord note keeps the frame's steady measure rather than follow the wobble into fret moves.
+    bool merged = false;
+    for (int i = 0; i < numCandidates; ++i)
     {
-        for (int i = 0; i < numCandidates; ++i)
+        if (agrees (candidates[i]))
         {
-            if (agrees (candidates[i]))
-            {
-                candidates[i].confirmed = true;
+            candidates[i].confirmed = true;
+            if (&candidates[i] != held)
                 candidates[i].frequency = f;
-            }
+            merged = true;
         }
-        return numCandidates;
     }
+    if (merged)
+        return numCandidates;
 
+    if (isOn (TrackerRule::attackThump) && isSubharmonicOfAttack (candidates, numCandidates, f, confidence))
+        return numCandidates;
+    if (isOn (TrackerRule::strayReading) && isStrayReadingOverHeldNote (f, confidence))
+        return numCandidates;
     if (isOn (TrackerRule::wobbleReading) && isWobbleOfRingingNote (f))
         return numCandidates;
 
@@ -97,6 +141,72 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     std::copy_backward (candidates, candidates + numCandidates, candidates + numCandidates + 1);
     candidates[0] = { f, strength, false, true };
     return numCandidates + 1;
+}
+
+const NoteTracker::PitchCandidate* NoteTracker::heldChordCandidateNear (const PitchCandidate* candidates, int numCandidates,
+                                                                       float f) const
+{
+    // The single pitch's short window holds a period or two of a low string. While other strings
+    // ring with it their beating moves the reading by up to a semitone from hop to hop; the frame,
+    // many periods long, measures a chord note held since before the last pick steadily.
+    const int sounding = countSoundingNotes();
+    if (sounding < 2 || hopIndex - detectedOnsetHop < strumHops)
+        return nullptr;
+    const auto* end = candidates + numCandidates;
+    const auto* held = std::find_if (candidates, end, [this, f] (const PitchCandidate& c)
+                                     { return isWithin (f, c.frequency, chordWobbleSemitones) && isHeldNote (c.frequency); });
+    return held == end ? nullptr : held;
+}
+
+bool NoteTracker::isStrumPartnerOfHeardNote (float frequency, float f) const
+{
+    // The single pitch hears one string at a time. A note held past its learning that was picked
+    // with the note it hears (a dyad, a chord) is another string, not a partial of that one
+    // (unless it lies on one of its partials): its own candidate stands although the heard
+    // pitch is sure.
+    const auto heldAt = [this] (float x)
+    {
+        return std::find_if (std::begin (slots), std::end (slots), [x] (const NoteSlot& slot)
+                             { return slot.active && slot.age > learningAge && isWithin (slot.frequency, x, heldNoteSemitones); });
+    };
+    const auto* held = heldAt (frequency);
+    const auto* heard = heldAt (f);
+    return held != std::end (slots) && heard != std::end (slots) && held != heard
+           && std::abs (held->startHop - heard->startHop) <= strumHops && ! isHarmonicOf (frequency, f, noteHarmonicSemitones);
+}
+
+bool NoteTracker::isSubharmonicOfAttack (const PitchCandidate* candidates, int numCandidates, float f,
+                                         float confidence) const
+{
+    // The attack of some high steel notes thumps at a third of their frequency, and right after
+    // the pick a single pitch that is not quite sure may read that period. The frame cannot show
+    // so low a pitch yet, but it does show the picked note, a whole multiple above, as its
+    // strongest new candidate. Unless the reading has partials of its own besides that note's,
+    // it neither starts a note nor silences the picked one as its partial.
+    if (confidence > monoSureConfidence || isResolvedSinceOnset (f))
+        return false;
+    const auto* newest = std::find_if (candidates, candidates + numCandidates, [this] (const PitchCandidate& c)
+                                       { return ! isHeldNote (c.frequency); });
+    if (newest == candidates + numCandidates)
+        return false;
+    const float picked = newest->frequency;
+    const auto multiple = (int) std::lround (picked / f);
+    return multiple >= subharmonicMultiple && isHarmonicOf (picked, f, monoHarmonicSemitones)
+           && isResolvedSinceOnset (picked) && ! hasOwnPartials (f, multiple);
+}
+
+bool NoteTracker::isStrayReadingOverHeldNote (float f, float confidence) const
+{
+    // In the first hops after a low string is picked beside one still ringing, the short window
+    // holds less than a period of either and may give, not quite surely, a period that no string
+    // has, more than an octave over the held one and no partial of it. Such a reading, that no
+    // candidate of the frame agrees with, stands for no pitch while the frame cannot resolve it
+    // yet; a sure one still may.
+    if (confidence > monoSureConfidence || isResolvedSinceOnset (f))
+        return false;
+    return std::any_of (std::begin (slots), std::end (slots), [this, f] (const NoteSlot& slot)
+                        { return slot.active && slot.startHop < onsetHop && f > 2.0f * slot.frequency
+                                 && ! isHarmonicOf (f, slot.frequency, noteHarmonicSemitones); });
 }
 
 bool NoteTracker::isWobbleOfRingingNote (float f) const
@@ -116,6 +226,20 @@ bool NoteTracker::isWobbleOfRingingNote (float f) const
                                        || (isWithin (f, slot.frequency, sameNoteSemitones) && isFundamentalSounding (slot)))
                                    && ! isWithin (f, slot.frequency, monoMatchSemitones);
                         });
+}
+
+bool NoteTracker::hasOwnPartials (float f, int multiple) const
+{
+    // Partials 2 to 5 of f that are not also partials of its multiple must each stand out.
+    const int count = harmonicCount (f, plausibilityHarmonics);
+    const auto partials = findPartialPeaks (f, count);
+    const auto& peaks = partials.level;
+    const auto& peakFrequencies = partials.frequency;
+    const float strongest = partials.strongest;
+    for (int i = 2; i <= std::min (ownPartials, count); ++i)
+        if (i % multiple != 0 && (peaks[i] < oddSeriesShare * strongest || ! standsOut (peakFrequencies[i], peaks[i], false)))
+            return false;
+    return true;
 }
 
 bool NoteTracker::isCommonPeriod (const PitchCandidate* candidates, int numCandidates, float f) const
@@ -188,7 +312,8 @@ void NoteTracker::confirmAttack()
     previousLevelDb = levelDb;
 }
 
-void NoteTracker::followSlots (PitchCandidate* candidates, int numCandidates, EventSink& sink)
+void NoteTracker::followSlots (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence,
+                              EventSink& sink)
 {
     bool taken[numSlots] = {};
     for (int pass = 0; pass < numSlots; ++pass)
@@ -200,11 +325,12 @@ void NoteTracker::followSlots (PitchCandidate* candidates, int numCandidates, Ev
         if (strongest < 0)
             return;
         taken[strongest] = true;
-        followSlot (slots[strongest], candidates, numCandidates, sink);
+        followSlot (slots[strongest], candidates, numCandidates, monoPitch, confidence, sink);
     }
 }
 
-void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, EventSink& sink)
+void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, float monoPitch,
+                             float confidence, EventSink& sink)
 {
     // A bending string's pitch moves fast, and the long frame's reading of it runs ahead or
     // lags by more than a steady note's wobble: it follows a pitch up to a semitone and a half
@@ -229,6 +355,14 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
         ++slot.misses;
         return;
     }
+    // A low note whose fundamental fades before its octave is found only at twice its frequency;
+    // while the single pitch still hears the note itself, that candidate holds it.
+    float frequencyFactor = 1.0f;
+    if (match < 0 && isOn (TrackerRule::octaveHold))
+    {
+        match = findOctaveHold (slot, candidates, numCandidates, monoPitch, confidence);
+        frequencyFactor = 0.5f;
+    }
     if (match < 0)
     {
         if (++slot.misses == 1)
@@ -243,7 +377,7 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     candidate.used = true;
     slot.misses = 0;
     slot.strength = candidate.strength;
-    slot.frequency = frequencyHold * slot.frequency + (1.0f - frequencyHold) * candidate.frequency;
+    slot.frequency = frequencyHold * slot.frequency + (1.0f - frequencyHold) * frequencyFactor * candidate.frequency;
     ++slot.age;
     const float p = pitchOf (slot.frequency);
     float& history = slot.pitchHistory[slot.age % NoteSlot::historyLength];
@@ -281,6 +415,21 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
         slot.sentBend = slot.bend;
         appendEvent (sink, TrackedNoteEvent::pitchBend, slot, bendVelocity);
     }
+}
+
+int NoteTracker::findOctaveHold (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates,
+                                 float monoPitch, float confidence) const
+{
+    // A low note whose fundamental fades before its octave is found only at twice its frequency;
+    // while the single pitch still hears the note itself, that candidate holds it. Its third and
+    // fifth partials must still sound: the common period of a fifth (half the lower note), which
+    // the single pitch hears as well, lacks the fifth partial.
+    if (confidence <= monoConfidence || monoPitch < (float) lowestPitchHz || ! isWithin (monoPitch, slot.frequency, monoMatchSemitones))
+        return -1;
+    for (int i = 0; i < numCandidates; ++i)
+        if (! candidates[i].used && isWithin (candidates[i].frequency, 2.0f * slot.frequency, octaveHoldSemitones))
+            return hasCompleteOddSeries (slot.frequency, false) ? i : -1;
+    return -1;
 }
 
 void NoteTracker::restartAtFret (NoteSlot& slot, float pitch, EventSink& sink)
@@ -493,6 +642,12 @@ bool NoteTracker::isOctaveOfUnresolvedNote (float frequency) const
 int NoteTracker::countSoundingNotes() const noexcept
 {
     return (int) std::count_if (std::begin (slots), std::end (slots), [] (const NoteSlot& slot) { return slot.active; });
+}
+
+bool NoteTracker::isNearSoundingNote (float frequency) const noexcept
+{
+    return std::any_of (std::begin (slots), std::end (slots), [frequency] (const NoteSlot& slot)
+                        { return slot.active && isWithin (frequency, slot.frequency, sameStringSemitones); });
 }
 
 bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const

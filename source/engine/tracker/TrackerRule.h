@@ -18,10 +18,19 @@ enum class TrackerRule : uint8_t
     sharedOctave,          // under a note a fifth above, the odd series names the missing fundamental
     underFourth,           // under a fourth above, a bright string's octave names its fundamental
     longPeriod,            // the single pitch looks for the whole period behind a half-period dip
+    heldPartialReading,    // a single-pitch reading at a held note's partial adds nothing
+    seriesNotDoubled,      // a reading over a whole odd or fading series is the string, not its octave
+    skirtFundamental,      // beside a sounding string, a fundamental that stands out nowhere is absent
+    heldOctaveReading,     // a doubled reading at a held string's octave adds nothing
+    heldChordReading,      // a reading near a held chord note confirms only that note
+    strumPartnerOfHeard,   // a sure single pitch spares the strings picked with it
+    attackThump,           // a reading at a third of a picked high note is its thump
+    strayReading,          // an unsure reading over a held low string, no partial of it, adds nothing
     doubleWhenResolved,    // a reading is doubled only once the frame can show its fundamental
     commonPeriod,          // a period under two notes' common multiple adds nothing
     wobbleReading,         // a lone reading near a ringing chord note is its wobble
     lostAfterPick,         // a note lost before a later pick takes nothing after it
+    octaveHold,            // a low note is held by its octave while the single pitch hears it
     bendInReach,           // a pitch within a bend's reach, with no pick since, is the note bent
     partialOfRingingNote,  // a weak candidate above a ringing note is its partial unless picked
     resolvedStart,         // an unconfirmed pitch starts only once the frame can resolve it
@@ -41,7 +50,9 @@ enum class TrackerRule : uint8_t
 /** The rules' names, as the figure tool gives them. */
 constexpr std::string_view trackerRuleNames[] = {
     "oddSeriesFundamental", "heldThirdPartial", "sharedOctave", "underFourth", "longPeriod",
-    "doubleWhenResolved", "commonPeriod", "wobbleReading", "lostAfterPick", "bendInReach",
+    "heldPartialReading", "seriesNotDoubled", "skirtFundamental", "heldOctaveReading", "heldChordReading",
+    "strumPartnerOfHeard", "attackThump", "strayReading",
+    "doubleWhenResolved", "commonPeriod", "wobbleReading", "lostAfterPick", "octaveHold", "bendInReach",
     "partialOfRingingNote", "resolvedStart", "octaveOfUnresolved", "fullChordPartial", "sameStringSpares",
     "makeRoomRanking", "youngHarmonicWindow", "lostVouchesNothing", "pickLiftsLevel", "chordHold",
     "soundingInStrum", "doubledSilencesNothing",
