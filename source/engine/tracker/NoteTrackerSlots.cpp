@@ -500,9 +500,11 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     // Right after a pick the frame holds only a few milliseconds of the new sound: the peaks of a
     // low note are smeared over several semitones and wander from hop to hop. Only the single
     // pitch, which measures the period itself, may start a note that the frame cannot resolve yet.
-    // The frame has held the pitch's sound since the pick before it was first seen at the latest;
-    // a later string's pick does not take it from the frame.
-    if (isOn (TrackerRule::resolvedStart) && ! entry->confirmed && ! isResolvedSince (entry->pickHop, entry->frequency))
+    // The frame has held the pitch's sound since the pick before it was first seen at the latest
+    // (or since an earlier one, when the detection then was judged no pick); a later string's
+    // pick does not take it from the frame.
+    if (isOn (TrackerRule::resolvedStart) && ! entry->confirmed
+        && ! isResolvedSince (std::min (entry->pickHop, currentPickHop()), entry->frequency))
         return;
     // Nor the octave of a string picked a fret from one that still rings, even when the single
     // pitch agrees: on the attack its short window hears that octave as readily.
@@ -622,7 +624,7 @@ bool NoteTracker::isJustPicked() const noexcept
 
 bool NoteTracker::isOctaveOfUnresolvedNote (float frequency) const
 {
-    // A string picked a fret or two from one that still rings: the frame cannot tell the new
+    // A string picked up to three frets from one that still rings: the frame cannot tell the new
     // fundamental from the old one beside it, and the search gives the merged peak to the old
     // note, while the new string's octave, twice as far from the old one's, already stands
     // apart. Until the frame holds a few more of the lower pitch's periods than any other pitch
