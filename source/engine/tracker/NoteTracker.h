@@ -58,7 +58,12 @@ public:
         int32_t pickHop = 0;          // the last pick that raised the level when it started
         float partialsAtLoss = 0.0f;  // its strongest first partials when it last lost its candidate
         float levelAtLossDb = 0.0f;   // the frame level then
+        bool standingAtLoss = false;  // young then, with its fundamental standing out on both sides
+        bool onProbation = false;     // found at a partial of a lower note started after it, in a strum
+        bool heardWhileLearning = false; // the single pitch agreed with it at its start or while it learnt
         bool cameOfAgeOnItsFret = false; // its pitch stood on its own fret when its learning and bend-only ages ended
+        int32_t waitingSinceHop = 0;  // a lower note found at its partials took them then; 0: not waiting
+        float lowerFrequency = 0.0f;  // that lower note's frequency
         float pitchHistory[historyLength] = {};
     };
 
@@ -261,6 +266,7 @@ private:
     void followSlots (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence, EventSink& sink);
     void followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence,
                      EventSink& sink);
+    int findOwnNoteCandidate (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates) const;
     int findOctaveHold (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates, float monoPitch,
                         float confidence) const;
     void restartAtFret (NoteSlot& slot, float pitch, EventSink& sink);
@@ -279,8 +285,12 @@ private:
     PendingNote* pendingEntryFor (const PitchCandidate& candidate);
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;
     bool isPartialOfFullChord (float frequency) const;
+    bool hasOtherStringsOfItsStrum (const NoteSlot& young, const NoteSlot& lower) const;
+    bool hasLaterStringOfItsStrum (const NoteSlot& waiting) const noexcept;
+    bool isBesideRingingChordNote (float frequency) const;
     bool makeRoom (const bool* fresh, EventSink& sink, float newFrequency);
     bool isBorrowedPartial (const NoteSlot& slot, bool ofRingingString = false) const noexcept;
+    bool isBesideRingingStrumNote (float frequency) const;
     bool isPartialOfLateString (const NoteSlot& slot) const noexcept;
     void clearUnseenPendingNotes();
     void sendReattacks (const bool* fresh, EventSink& sink);
@@ -293,6 +303,7 @@ private:
     bool isBendInReach (const NoteSlot& slot, float pitch) const noexcept;
     bool isBending (const NoteSlot& slot) const noexcept;
     static bool isInBendReach (const NoteSlot& slot, float frequency) noexcept;
+    bool isOwnStringStanding (const NoteSlot& slot) const;
     float strongestFirstPartials (float frequency) const;
     bool isUntouchedSinceItsStart (const NoteSlot& slot) const noexcept;
 

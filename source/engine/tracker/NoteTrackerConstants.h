@@ -168,6 +168,7 @@ constexpr int reattackDelayHops = 6;
 constexpr int missesToEnd = 8;
 constexpr int missesToEndInChord = 25;  // while a candidate shares its partials
 constexpr int strumHops = 25;           // picks this soon after a note's start are its own strum's
+constexpr int nextStringHops = 16;      // a strum's next string is found this soon after a lower one
 constexpr float borrowedPartialRatio = 2.5f; // above the octave: a partial that pushes out first
 constexpr int strumPartners = 2;        // other notes started within strumHops of a note that make it a chord's
 constexpr int lostNotePartials = 3;     // the first partials whose strongest peak tells a lost note still sounds

@@ -337,9 +337,10 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     // away (past its bend's reach, the fret move below restarts it).
     const bool bending = isBending (slot);
     const float tolerance = bending ? sameNoteSemitones : slot.age > learningAge ? matureTolerance : youngTolerance;
+    const bool waiting = slot.waitingSinceHop != 0;
     int match = -1;
     float nearest = tolerance;
-    for (int i = 0; i < numCandidates; ++i)
+    for (int i = 0; i < numCandidates && ! waiting; ++i) // a waiting note takes only its own pitch
     {
         const float distance = semitonesBetween (candidates[i].frequency, slot.frequency);
         if (! candidates[i].used && distance < nearest)
@@ -358,10 +359,21 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     // A low note whose fundamental fades before its octave is found only at twice its frequency;
     // while the single pitch still hears the note itself, that candidate holds it.
     float frequencyFactor = 1.0f;
-    if (match < 0 && isOn (TrackerRule::octaveHold))
+    if (match < 0 && ! waiting && isOn (TrackerRule::octaveHold))
     {
         match = findOctaveHold (slot, candidates, numCandidates, monoPitch, confidence);
         frequencyFactor = 0.5f;
+    }
+    // A note held on after it lost its candidate, ringing since its strum, may have been pulled
+    // off its pitch by stray single-pitch readings while it learnt; a candidate on its own note
+    // is still its own, not a second voice of the same note. A young string whose partials a
+    // lower note took waits for its own pitch: it comes back as the same note once a later
+    // string of its strum tells it is a chord's.
+    const bool mayTakeOwnNote = waiting ? hasLaterStringOfItsStrum (slot) : slot.misses >= missesToEnd;
+    if (match < 0 && mayTakeOwnNote && isOn (TrackerRule::ownNoteCandidate) && isRingingSinceItsStrum (slot))
+    {
+        match = findOwnNoteCandidate (slot, candidates, numCandidates);
+        frequencyFactor = 1.0f;
     }
     if (match < 0)
     {
@@ -369,16 +381,20 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
         {
             slot.partialsAtLoss = strongestFirstPartials (slot.frequency);
             slot.levelAtLossDb = levelDb;
+            slot.standingAtLoss = slot.age <= learningAge && isFundamentalSounding (slot);
         }
         return;
     }
 
     auto& candidate = candidates[match];
     candidate.used = true;
+    slot.waitingSinceHop = 0;
+    slot.heardWhileLearning = slot.heardWhileLearning || (slot.age <= learningAge && candidate.confirmed);
     slot.misses = 0;
     slot.strength = candidate.strength;
     slot.frequency = frequencyHold * slot.frequency + (1.0f - frequencyHold) * frequencyFactor * candidate.frequency;
-    ++slot.age;
+    if (++slot.age > youngHarmonicAge)
+        slot.onProbation = false; // no lower note claims it any more
     const float p = pitchOf (slot.frequency);
     float& history = slot.pitchHistory[slot.age % NoteSlot::historyLength];
     const float q = history;
@@ -402,7 +418,11 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
              && std::abs (std::round (p) - std::round (q)) >= 1.0f
              && ! (isOn (TrackerRule::bendInReach) && isBendInReach (slot, p)))
     {
-        restartAtFret (slot, p, sink);
+        // A note on probation that wanders off to another fret was the lower note's partial.
+        if (slot.onProbation)
+            emitNoteOff (slot, sink);
+        else
+            restartAtFret (slot, p, sink);
         return;
     }
     else
@@ -415,6 +435,15 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
         slot.sentBend = slot.bend;
         appendEvent (sink, TrackedNoteEvent::pitchBend, slot, bendVelocity);
     }
+}
+
+int NoteTracker::findOwnNoteCandidate (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates) const
+{
+    for (int i = 0; i < numCandidates; ++i)
+        if (! candidates[i].used && clampNote (pitchOf (candidates[i].frequency)) == slot.midiNote
+            && isWithin (candidates[i].frequency, slot.frequency, sameNoteSemitones))
+            return i;
+    return -1;
 }
 
 int NoteTracker::findOctaveHold (const NoteSlot& slot, const PitchCandidate* candidates, int numCandidates,
@@ -514,8 +543,16 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
         return;
 
     // With every voice taken, an unconfirmed pitch at a partial of a note still sounding is that
-    // note's partial: a seventh note would push out a string that rings.
-    if (isOn (TrackerRule::fullChordPartial) && ! entry->confirmed && isPartialOfFullChord (entry->frequency))
+    // note's partial: a seventh note would push out a string that rings. So is one within a
+    // semitone of a chord note still ringing from its strum, the beating strings' smear of it.
+    if (! entry->confirmed
+        && ((isOn (TrackerRule::fullChordPartial) && isPartialOfFullChord (entry->frequency))
+            || (isOn (TrackerRule::besideChordNote) && isBesideRingingChordNote (entry->frequency))))
+        return;
+    // Nor one beside a chord note that still rings at its own pitch: no pick came since the
+    // strum, and two strings of a strum seldom lie within a semitone and a half; it is that
+    // note's skirt or its beating with the other strings, and would end it by the same-string rule.
+    if (isOn (TrackerRule::besideChordNote) && ! entry->confirmed && isBesideRingingStrumNote (entry->frequency))
         return;
     // A new note on the same string replaces the old one, and takes its voice before another
     // note must make room. Without any attack since the old one started, the new note is another
@@ -544,6 +581,7 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     const auto k = (int) (freeSlot - slots);
     auto& slot = slots[k];
     fillSlot (slot, note, entry->frequency, entry->strength, pitch, 1, pitch - (float) note);
+    slot.heardWhileLearning = entry->confirmed;
     fresh[k] = true; // a note started in this hop must not be ended in it
     lastNoteOnHop = hopIndex;
     appendEvent (sink, TrackedNoteEvent::noteOn, slot, velocityForLevel());
@@ -554,6 +592,15 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     // a string of the strum whose octave the new one is. And a pitch the single pitch
     // confirmed that has no odd series of its own (a period under a dyad, an octave below its
     // lower note) is no string whose partials those notes could be.
+    // In a strum, strummed low to high, a string at the lower one's octave or twelfth is often
+    // found before the lower string, whose fundamental the frame resolves later; the search then
+    // gives their shared peak to the lower note for a while. While other strings of its strum,
+    // no partials of the new note, sound beside it, the young note is kept on probation: it ends
+    // when it stays lost, but no longer rings on as a chord note.
+    // Without them yet, the young note may still be the first string of its strum found: it
+    // waits for its own pitch to come back beside a later string of the strum, for as long as
+    // the next string takes to be found and, once one is, for a strum's span. Meanwhile it is
+    // no strum partner of the others.
     const bool mayOwnPartials = ! entry->confirmed || hasCompleteOddSeries (slot.frequency);
     for (int other = 0; other < numSlots; ++other)
     {
@@ -562,10 +609,48 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
             || (isOn (TrackerRule::youngHarmonicWindow) && (hopIndex - young.startHop > strumHops || ! mayOwnPartials))
             || ! isHarmonicOf (young.frequency, slot.frequency, noteHarmonicSemitones))
             continue;
-        emitNoteOff (young, sink);
+        const bool inStrum = hasOtherStringsOfItsStrum (young, slot);
+        if (inStrum && isOn (TrackerRule::probation))
+        {
+            young.onProbation = true;
+        }
+        else if (! inStrum && isOn (TrackerRule::waitForPitch))
+        {
+            young.waitingSinceHop = hopIndex;
+            young.lowerFrequency = slot.frequency;
+        }
+        else
+        {
+            emitNoteOff (young, sink);
+        }
     }
 
     *entry = {};
+}
+
+bool NoteTracker::hasLaterStringOfItsStrum (const NoteSlot& waiting) const noexcept
+{
+    // A string found after the lower note, within the waiting note's strum, that is neither the
+    // lower note nor a partial of it or of the waiting note.
+    return std::any_of (std::begin (slots), std::end (slots), [&waiting] (const NoteSlot& other)
+                        {
+                            return other.active && &other != &waiting && other.waitingSinceHop == 0
+                                   && other.startHop > waiting.waitingSinceHop && other.startHop - waiting.startHop <= strumHops
+                                   && ! isWithin (other.frequency, waiting.lowerFrequency, noteHarmonicSemitones)
+                                   && ! isHarmonicOf (other.frequency, waiting.lowerFrequency, noteHarmonicSemitones)
+                                   && ! isHarmonicOf (waiting.frequency, other.frequency, noteHarmonicSemitones);
+                        });
+}
+
+bool NoteTracker::hasOtherStringsOfItsStrum (const NoteSlot& young, const NoteSlot& lower) const
+{
+    const auto strings = std::count_if (std::begin (slots), std::end (slots), [&young, &lower] (const NoteSlot& other)
+                                        {
+                                            return other.active && &other != &young && &other != &lower
+                                                   && std::abs (other.startHop - young.startHop) <= strumHops
+                                                   && ! isHarmonicOf (other.frequency, lower.frequency, noteHarmonicSemitones);
+                                        });
+    return strings >= strumPartners;
 }
 
 bool NoteTracker::isPartialOfFullChord (float frequency) const
@@ -576,6 +661,29 @@ bool NoteTracker::isPartialOfFullChord (float frequency) const
                         {
                             return slot.active && isHarmonicOf (frequency, slot.frequency, noteHarmonicSemitones)
                                    && (slot.misses < missesToEnd || (isRingingSinceItsStrum (slot) && isSoundingInItsStrum (slot)));
+                        });
+}
+
+bool NoteTracker::isBesideRingingChordNote (float frequency) const
+{
+    // No two strings of a strum lie within a semitone, and without a pick since the strum no
+    // string of it moved to a new fret: such a pitch beside a chord note that rings on is that
+    // note's, smeared by the beating of the others.
+    if (countSoundingNotes() < maxVoices)
+        return false;
+    return std::any_of (std::begin (slots), std::end (slots), [this, frequency] (const NoteSlot& slot)
+                        {
+                            return slot.active && isWithin (frequency, slot.frequency, chordWobbleSemitones)
+                                   && isRingingSinceItsStrum (slot) && hasStrumPartners (slot);
+                        });
+}
+
+bool NoteTracker::isBesideRingingStrumNote (float frequency) const
+{
+    return std::any_of (std::begin (slots), std::end (slots), [this, frequency] (const NoteSlot& slot)
+                        {
+                            return slot.active && slot.age > learningAge && isWithin (frequency, slot.frequency, sameNoteSemitones)
+                                   && isRingingSinceItsStrum (slot) && hasStrumPartners (slot) && isFundamentalSounding (slot);
                         });
 }
 
@@ -837,6 +945,16 @@ void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCan
         const int missesAllowed = chordHold ? missesToEndInChord : missesToEnd;
         if (quiet && slot.misses >= missesToEndWhenQuiet)
             emitNoteOff (slot, sink);
+        else if (slot.waitingSinceHop != 0) // a lower note's partial unless its pitch comes back in its strum
+        {
+            if (hopIndex - slot.waitingSinceHop >= (hasLaterStringOfItsStrum (slot) ? strumHops : nextStringHops))
+                emitNoteOff (slot, sink);
+        }
+        else if (slot.onProbation) // may still be a lower note's partial: no chord rule holds it
+        {
+            if (slot.misses >= missesToEnd)
+                emitNoteOff (slot, sink);
+        }
         else if (slot.misses >= missesAllowed && ! (chordHold && (isRingingSinceItsStrum (slot) || isFundamentalSounding (slot)))
                  && ! (isOn (TrackerRule::soundingInStrum) && isRingingSinceItsStrum (slot) && isSoundingInItsStrum (slot)))
             emitNoteOff (slot, sink);
@@ -881,18 +999,38 @@ bool NoteTracker::isSoundingInItsStrum (const NoteSlot& slot) const
     // chord, not a line or a dyad, where a string that has stopped is soon picked again), whose
     // first partials have not fallen far further than the whole sound since it lost its
     // candidate: no string was damped.
-    // A young note may still be a neighbouring string's attack, and would take its candidate.
-    if (slot.age <= learningAge || ! hasStrumPartners (slot))
+    // A young note may still be a neighbouring string's attack, and would take its candidate;
+    // not one the single pitch heard as it started or while it learnt, which the frame may not
+    // return again for long while the louder strings take its partials, nor one whose own string
+    // still stands while the strum's later strings attack.
+    if ((slot.age <= learningAge && ! (isOn (TrackerRule::heardHold) && slot.heardWhileLearning)
+         && ! (isOn (TrackerRule::standingHold) && isOwnStringStanding (slot)))
+        || ! hasStrumPartners (slot))
         return false;
     const float fallDb = 20.0f * std::log10 (std::max (strongestFirstPartials (slot.frequency), 1.0e-9f)
                                              / std::max (slot.partialsAtLoss, 1.0e-9f));
     return fallDb >= levelDb - slot.levelAtLossDb - lostNoteFallDb;
 }
 
+bool NoteTracker::isOwnStringStanding (const NoteSlot& slot) const
+{
+    // A young note lost while its fundamental stood out on both sides, within a strum's span of
+    // its start, whose fundamental is still plausible with a dip beside it and whose odd partials
+    // all stand: a string of its own whose partials the strings attacking after it took from the
+    // search. No note it sounds with has it as a partial. A string's attack read a fraction of a
+    // semitone off, or a low string whose fundamental the frame shows weakly, stands no such test.
+    if (! slot.standingAtLoss || hopIndex - slot.startHop > strumHops)
+        return false;
+    for (const auto& other : slots)
+        if (other.active && &other != &slot && isHarmonicOf (slot.frequency, other.frequency, noteHarmonicSemitones))
+            return false;
+    return isPlausibleFundamental (slot.frequency, true) && hasCompleteOddSeries (slot.frequency);
+}
+
 int NoteTracker::countStartedWith (const NoteSlot& slot) const noexcept
 {
     return (int) std::count_if (std::begin (slots), std::end (slots), [&slot] (const NoteSlot& other)
-                                { return other.active && &other != &slot
+                                { return other.active && &other != &slot && other.waitingSinceHop == 0
                                          && std::abs (other.startHop - slot.startHop) <= strumHops; });
 }
 
@@ -905,7 +1043,7 @@ bool NoteTracker::hasStrumPartners (const NoteSlot& slot) const noexcept
     int startedWith = 0, startedLater = 0;
     for (const auto& other : slots)
     {
-        if (! other.active || &other == &slot)
+        if (! other.active || &other == &slot || other.waitingSinceHop != 0)
             continue;
         if (std::abs (other.startHop - slot.startHop) <= strumHops)
             ++startedWith;

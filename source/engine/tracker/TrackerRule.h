@@ -31,6 +31,9 @@ enum class TrackerRule : uint8_t
     wobbleReading,         // a lone reading near a ringing chord note is its wobble
     lostAfterPick,         // a note lost before a later pick takes nothing after it
     octaveHold,            // a low note is held by its octave while the single pitch hears it
+    ownNoteCandidate,      // a lost or waiting note takes back a candidate on its own note
+    waitForPitch,          // a young string whose partials a lower note took waits for its pitch
+    probation,             // a young string at a lower string's partial, in a strum, goes on probation
     bendInReach,           // a pitch within a bend's reach, with no pick since, is the note bent
     partialOfRingingNote,  // a weak candidate above a ringing note is its partial unless picked
     resolvedStart,         // an unconfirmed pitch starts only once the frame can resolve it
@@ -43,6 +46,9 @@ enum class TrackerRule : uint8_t
     pickLiftsLevel,        // only an attack that lifts the level is a pick
     chordHold,             // a chord note sharing partials is held while it may still sound
     soundingInStrum,       // a lost strum note rings on while its partials still sound
+    heardHold,             // so does a young one the single pitch heard while it learnt
+    standingHold,          // and a young one whose own string still stands
+    besideChordNote,       // a pitch beside a ringing chord note starts nothing
     doubledSilencesNothing, // a doubled reading confirms but silences no other candidate
     count
 };
@@ -51,11 +57,11 @@ enum class TrackerRule : uint8_t
 constexpr std::string_view trackerRuleNames[] = {
     "oddSeriesFundamental", "heldThirdPartial", "sharedOctave", "underFourth", "longPeriod",
     "heldPartialReading", "seriesNotDoubled", "skirtFundamental", "heldOctaveReading", "heldChordReading",
-    "strumPartnerOfHeard", "attackThump", "strayReading",
-    "doubleWhenResolved", "commonPeriod", "wobbleReading", "lostAfterPick", "octaveHold", "bendInReach",
-    "partialOfRingingNote", "resolvedStart", "octaveOfUnresolved", "fullChordPartial", "sameStringSpares",
-    "makeRoomRanking", "youngHarmonicWindow", "lostVouchesNothing", "pickLiftsLevel", "chordHold",
-    "soundingInStrum", "doubledSilencesNothing",
+    "strumPartnerOfHeard", "attackThump", "strayReading", "doubleWhenResolved", "commonPeriod",
+    "wobbleReading", "lostAfterPick", "octaveHold", "ownNoteCandidate", "waitForPitch", "probation",
+    "bendInReach", "partialOfRingingNote", "resolvedStart", "octaveOfUnresolved", "fullChordPartial",
+    "sameStringSpares", "makeRoomRanking", "youngHarmonicWindow", "lostVouchesNothing", "pickLiftsLevel",
+    "chordHold", "soundingInStrum", "heardHold", "standingHold", "besideChordNote", "doubledSilencesNothing",
 };
 static_assert (std::size (trackerRuleNames) == (size_t) TrackerRule::count, "a name for every rule");
 } // namespace troxa
