@@ -76,7 +76,6 @@ public:
         bool seen = false;
         bool confirmed = false;
         bool fading = false;
-        int32_t pickHop = 0; // the last pick when it was first seen: its own, or one after it
     };
 
     /** A fundamental found in the current hop. */
@@ -275,8 +274,6 @@ private:
     bool isKnownNote (const PitchCandidate& candidate) const;
     bool isPartialOfRingingNote (const PitchCandidate& candidate) const;
     bool isResolvedSinceOnset (float frequency) const noexcept;
-    bool isResolvedSince (int32_t pickHop, float frequency) const noexcept;
-    int32_t currentPickHop() const noexcept;
     bool isJustPicked() const noexcept;
     bool isOctaveOfUnresolvedNote (float frequency) const;
     int countSoundingNotes() const noexcept;
@@ -302,6 +299,7 @@ private:
     bool isSoundingInItsStrum (const NoteSlot& slot) const;
     bool isBendInReach (const NoteSlot& slot, float pitch) const noexcept;
     bool isBending (const NoteSlot& slot) const noexcept;
+    bool isBendingTowards (const NoteSlot& slot, float frequency) const noexcept;
     static bool isInBendReach (const NoteSlot& slot, float frequency) noexcept;
     bool isOwnStringStanding (const NoteSlot& slot) const;
     float strongestFirstPartials (float frequency) const;

@@ -529,11 +529,7 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     // Right after a pick the frame holds only a few milliseconds of the new sound: the peaks of a
     // low note are smeared over several semitones and wander from hop to hop. Only the single
     // pitch, which measures the period itself, may start a note that the frame cannot resolve yet.
-    // The frame has held the pitch's sound since the pick before it was first seen at the latest
-    // (or since an earlier one, when the detection then was judged no pick); a later string's
-    // pick does not take it from the frame.
-    if (isOn (TrackerRule::resolvedStart) && ! entry->confirmed
-        && ! isResolvedSince (std::min (entry->pickHop, currentPickHop()), entry->frequency))
+    if (isOn (TrackerRule::resolvedStart) && ! entry->confirmed && ! isResolvedSinceOnset (entry->frequency))
         return;
     // Nor the octave of a string picked a fret from one that still rings, even when the single
     // pitch agrees: on the attack its short window hears that octave as readily.
@@ -559,10 +555,10 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     // string of the same strum (strings a third or a fourth apart), and the old one still rings.
     // So it does when the only picks since its start were its own strum's and it is still
     // followed, missing its candidate only while louder strings attack: a string of that strum
-    // found late ends nothing.
+    // found late ends nothing, unless the old note is bent towards the new pitch.
     for (int k = 0; k < numSlots; ++k)
         if (slots[k].active && ! fresh[k] && isWithin (slots[k].frequency, entry->frequency, sameStringSemitones)
-            && ! (isOn (TrackerRule::sameStringSpares) && ! isBending (slots[k])
+            && ! (isOn (TrackerRule::sameStringSpares) && ! isBendingTowards (slots[k], entry->frequency)
                   && (isUntouchedSinceItsStart (slots[k]) || (isRingingSinceItsStrum (slots[k]) && slots[k].misses < missesToEnd))))
             emitNoteOff (slots[k], sink);
 
@@ -701,19 +697,10 @@ bool NoteTracker::lacksFifthPartial (float frequency) const
     return gap (5) && gap (7);
 }
 
-int32_t NoteTracker::currentPickHop() const noexcept
-{
-    // A detection still waiting for its rise may be a pick: it holds the clock until it is judged.
-    return pickWindow > 0 ? detectedOnsetHop : onsetHop;
-}
-
 bool NoteTracker::isResolvedSinceOnset (float frequency) const noexcept
 {
-    return isResolvedSince (currentPickHop(), frequency);
-}
-
-bool NoteTracker::isResolvedSince (int32_t pickHop, float frequency) const noexcept
-{
+    // A detection still waiting for its rise may be a pick: it holds the clock until it is judged.
+    const int32_t pickHop = pickWindow > 0 ? detectedOnsetHop : onsetHop;
     const float heldSamples = (float) ((hopIndex - pickHop) * hopSize);
     return heldSamples * frequency >= resolvingPeriods * (float) analysisRate;
 }
@@ -816,7 +803,6 @@ NoteTracker::PendingNote* NoteTracker::pendingEntryFor (const PitchCandidate& ca
         if (pending.hops == 0)
         {
             pending.frequency = candidate.frequency;
-            pending.pickHop = currentPickHop();
             return &pending;
         }
     }
@@ -973,6 +959,13 @@ bool NoteTracker::isBending (const NoteSlot& slot) const noexcept
     // Off its fret after it came of age on it, with no pick since its strum.
     return isOn (TrackerRule::bendInReach) && std::abs (slot.bend) >= onFretSemitones && slot.cameOfAgeOnItsFret
            && isRingingSinceItsStrum (slot);
+}
+
+bool NoteTracker::isBendingTowards (const NoteSlot& slot, float frequency) const noexcept
+{
+    // A new pitch on the side a string is bent to is where the string went: a slide past the
+    // bend's reach, not another string.
+    return isBending (slot) && (frequency > slot.frequency) == (slot.bend > 0.0f);
 }
 
 bool NoteTracker::isInBendReach (const NoteSlot& slot, float frequency) noexcept
