@@ -45,6 +45,27 @@ juce::Rectangle<int> scaledBounds (juce::Rectangle<float> design, float scale)
              juce::roundToInt (design.getWidth() * scale), juce::roundToInt (design.getHeight() * scale) };
 }
 
+namespace
+{
+// juce::Image::rescaled leaves the new memory of a picture without alpha (the page photographs)
+// unwritten, and the rasteriser covers the last column and row of its clip only to 255/256: a
+// trace of whatever that memory held showed at the far edges, different from run to run. The
+// picture is drawn onto a cleared canvas one pixel larger, whose last column and row are cut.
+juce::Image rescaledWhole (const juce::Image& source, int width, int height)
+{
+    if (source.getWidth() == width && source.getHeight() == height)
+        return source;
+    juce::Image canvas (source.getFormat(), width + 1, height + 1, true);
+    {
+        juce::Graphics g (canvas);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImageTransformed (source, juce::AffineTransform::scale ((float) width / (float) source.getWidth(),
+                                                                      (float) height / (float) source.getHeight()));
+    }
+    return canvas.getClippedImage ({ width, height }).createCopy();
+}
+} // namespace
+
 juce::Image rescaleImage (const juce::Image& source, int width, int height)
 {
     // A target of 0 x 0 would never stop the halving: the smallest picture is 1 x 1.
@@ -52,8 +73,8 @@ juce::Image rescaleImage (const juce::Image& source, int width, int height)
     height = juce::jmax (1, height);
     auto image = source;
     while (image.getWidth() / 2 >= width && image.getHeight() / 2 >= height)
-        image = image.rescaled (image.getWidth() / 2, image.getHeight() / 2, juce::Graphics::highResamplingQuality);
-    return image.rescaled (width, height, juce::Graphics::highResamplingQuality);
+        image = rescaledWhole (image, image.getWidth() / 2, image.getHeight() / 2);
+    return rescaledWhole (image, width, height);
 }
 
 void drawValueBubble (juce::Graphics& g, troxa::ui::TroxaDial& dial, juce::Rectangle<int> dialBounds)
