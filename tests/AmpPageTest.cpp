@@ -135,6 +135,67 @@ TEST_F (AmpPageTest, APokeNeverShortensARunningShakeButSetsItsStrength)
     EXPECT_EQ (page->shakeStrength, 6.0f);
 }
 
+// A seed whose next two draws lie near the given ends of [0, 1).
+juce::int64 seedDrawing (bool firstHigh, bool secondHigh)
+{
+    const auto near = [] (float r, bool high) { return high ? r > 0.985f : r < 0.015f; };
+    for (juce::int64 candidate = 1;; ++candidate)
+    {
+        juce::Random scratch (candidate);
+        const auto first = scratch.nextFloat();
+        if (near (first, firstHigh) && near (scratch.nextFloat(), secondHigh))
+            return candidate;
+    }
+}
+
+// The window behind a page in a colour the page never shows.
+struct SentinelBackdrop : juce::Component
+{
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xffff00ff)); }
+};
+
+// An explosion's shake at its strongest, jolting the page to each corner, at the design size
+// and at the smallest window: the zoomed page covers its own area to every edge.
+TEST (AmpPageShake, NoEdgeShowsAtTheStrongestJoltInAnyDirection)
+{
+    TroxaAudioProcessor processor;
+    for (const auto& [width, height] : { std::pair { 1200, 800 }, { 900, 600 } })
+        for (const auto& [downFirst, rightSecond] : { std::pair { false, false }, { false, true }, { true, false }, { true, true } })
+        {
+            SentinelBackdrop window;
+            window.setBounds (0, 0, width, height);
+            window.setVisible (true);
+            AmpPage page (processor);
+            window.addAndMakeVisible (page);
+            page.setBounds (window.getLocalBounds());
+
+            page.random.setSeed (seedDrawing (downFirst, rightSecond));
+            page.shakeTime = 0.6f;
+            page.shakeStrength = 14.0f;
+            page.timerStep (0.0f, 0, false);
+
+            // The jolt went nearly all the way to the corner, u = 14 balloon units.
+            const auto u = 14.0f * (float) width / 1200.0f;
+            const auto t = page.getTransform();
+            const auto jolt = juce::Point<float> (t.getTranslationX() - (1.0f - t.mat00) * (float) width * 0.5f,
+                                                  t.getTranslationY() - (1.0f - t.mat11) * (float) height * 0.5f);
+            const auto context = juce::String (width) + (downFirst ? " down" : " up") + (rightSecond ? " right" : " left");
+            ASSERT_GT (std::abs (jolt.x), 0.95f * u) << context;
+            ASSERT_GT (std::abs (jolt.y), 0.95f * u) << context;
+
+            const auto picture = troxa::test::renderComponent (window);
+            int showing = 0;
+            juce::Rectangle<int> where;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (troxa::test::coloursClose (picture.getPixelAt (x, y), juce::Colour (0xffff00ff), 60))
+                    {
+                        where = showing++ == 0 ? juce::Rectangle<int> (x, y, 1, 1) : where.getUnion ({ x, y, 1, 1 });
+                    }
+            EXPECT_EQ (showing, 0) << context << ": the window shows at " << where.toString();
+        }
+}
+
 TEST_F (AmpPageTest, AnEyeWinsOverABalloonUnderThePointer)
 {
     // With the face zone emptied the balloon alone would be hit where the eye is.

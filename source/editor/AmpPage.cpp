@@ -691,10 +691,11 @@ void TroxaAudioProcessorEditor::AmpPage::stepShake()
         setTransform ({});
         return;
     }
-    // Zoomed about the centre, so that no edge shows, and jolted up to u pixels each way.
+    // Jolted up to u pixels each way and zoomed about the centre by enough that the shorter
+    // side, and so both, grows by more than the jolt at each edge: no edge ever shows.
     const auto width = (float) getWidth(), height = (float) getHeight();
     const auto u = shakeStrength * balloonScale * juce::jmin (shakeTime / shakeFadeSeconds, 1.0f);
-    const auto zoom = 1.0f + shakeZoom * u / juce::jmax (width, 1.0f);
+    const auto zoom = 1.0f + shakeZoom * u / juce::jmax (juce::jmin (width, height), 1.0f);
     const auto r1 = random.nextFloat();
     const auto r2 = random.nextFloat();
     setTransform (juce::AffineTransform (zoom, 0.0f, (1.0f - zoom) * width * 0.5f + 2.0f * (r2 - 0.5f) * u, 0.0f,
