@@ -303,9 +303,10 @@ void TroxaAudioProcessorEditor::AmpPage::paintOverChildren (juce::Graphics& g)
     drawParticles (g, false);
     for (const auto& text : texts)
         text.drawWord (g, b, (float) getWidth());
+    const auto covered = areasCoveredInFront (*this);
     for (const auto& dial : dials)
         if (dial->hovered || dial->dragging)
-            drawValueBubble (g, *dial, dial->getBounds());
+            drawValueBubble (g, *dial, dial->getBounds(), covered);
 }
 
 void TroxaAudioProcessorEditor::AmpPage::drawHead (juce::Graphics& g)

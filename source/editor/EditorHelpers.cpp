@@ -77,16 +77,58 @@ juce::Image rescaleImage (const juce::Image& source, int width, int height)
     return rescaledWhole (image, width, height);
 }
 
-void drawValueBubble (juce::Graphics& g, troxa::ui::TroxaDial& dial, juce::Rectangle<int> dialBounds)
+juce::RectangleList<int> areasCoveredInFront (const juce::Component& component)
+{
+    juce::RectangleList<int> covered;
+    const auto* parent = component.getParentComponent();
+    if (parent == nullptr)
+        return covered;
+    for (int i = parent->getIndexOfChildComponent (&component) + 1; i < parent->getNumChildComponents(); ++i)
+    {
+        const auto& sibling = *parent->getChildComponent (i);
+        if (sibling.isVisible())
+            covered.addWithoutMerging ((sibling.getBounds() - component.getPosition()).getIntersection (component.getLocalBounds()));
+    }
+    return covered;
+}
+
+namespace
+{
+float bubbleHeight (juce::Rectangle<float> dialBounds)
+{
+    return juce::jmax (bubbleHeightShare * dialBounds.getHeight(), bubbleMinimumHeight);
+}
+
+juce::String bubbleText (troxa::ui::TroxaDial& dial)
+{
+    return dial.formatValue != nullptr ? dial.formatValue (dial.getValue()) : juce::String (dial.getValue(), 1);
+}
+
+juce::Font bubbleFont (float height)
+{
+    return troxa::ui::bodyFont (height * bubbleFontShare, bubbleKerning);
+}
+} // namespace
+
+juce::Rectangle<float> valueBubbleArea (troxa::ui::TroxaDial& dial, juce::Rectangle<int> dialBounds,
+                                        const juce::RectangleList<int>& covered)
 {
     const auto r = dialBounds.toFloat();
-    const auto h = juce::jmax (bubbleHeightShare * r.getHeight(), bubbleMinimumHeight);
-    const auto text = dial.formatValue != nullptr ? dial.formatValue (dial.getValue()) : juce::String (dial.getValue(), 1);
+    const auto h = bubbleHeight (r);
+    const auto width = juce::jmax (bubbleFont (h).getStringWidthFloat (bubbleText (dial)) + h, bubbleMinimumWidthShare * r.getWidth());
+    const juce::Rectangle<float> over (r.getCentreX() - width / 2.0f, r.getY() - bubbleLift * h, width, h);
+    if (! covered.intersectsRectangle (over.getSmallestIntegerContainer()))
+        return over;
+    // Mirrored below the dial, as far from it as it would have been above.
+    return over.withY (r.getBottom() + (bubbleLift - 1.0f) * h);
+}
 
-    const auto font = troxa::ui::bodyFont (h * bubbleFontShare, bubbleKerning);
-    g.setFont (font);
-    const auto width = juce::jmax (font.getStringWidthFloat (text) + h, bubbleMinimumWidthShare * r.getWidth());
-    const juce::Rectangle<float> pill (r.getCentreX() - width / 2.0f, r.getY() - bubbleLift * h, width, h);
+void drawValueBubble (juce::Graphics& g, troxa::ui::TroxaDial& dial, juce::Rectangle<int> dialBounds,
+                      const juce::RectangleList<int>& covered)
+{
+    const auto pill = valueBubbleArea (dial, dialBounds, covered);
+    const auto h = pill.getHeight();
+    g.setFont (bubbleFont (h));
 
     g.setColour (troxa::ui::Palette::bubble);
     g.fillRoundedRectangle (pill, bubbleCorner * h);
@@ -95,5 +137,5 @@ void drawValueBubble (juce::Graphics& g, troxa::ui::TroxaDial& dial, juce::Recta
     g.setColour (troxa::ui::Palette::gold.withAlpha (bubbleRimAlpha));
     g.drawRoundedRectangle (rim, bubbleCorner * h, 1.0f);
     g.setColour (troxa::ui::Palette::cream);
-    g.drawText (text, pill, juce::Justification::centred, true);
+    g.drawText (bubbleText (dial), pill, juce::Justification::centred, true);
 }

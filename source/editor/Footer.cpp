@@ -194,9 +194,10 @@ void TroxaAudioProcessorEditor::Footer::paint (juce::Graphics& g)
 
 void TroxaAudioProcessorEditor::Footer::paintOverChildren (juce::Graphics& g)
 {
+    const auto covered = areasCoveredInFront (*this);
     for (auto* dial : { &gateDial, &compDial })
         if (dial->hovered || dial->dragging)
-            drawValueBubble (g, *dial, dial->getBounds());
+            drawValueBubble (g, *dial, dial->getBounds(), covered);
 }
 
 void TroxaAudioProcessorEditor::Footer::onDialInteraction()
