@@ -461,6 +461,32 @@ TEST_F (AmpPageTest, ATntPopDrawsItsRandomNumbersInAFixedOrder)
     }
 }
 
+// A crate's fuse spark flickers from tick to tick, while painting takes no random number: two
+// paints of one moment are the same picture, however often the window paints.
+TEST_F (AmpPageTest, TheFuseSparkFlickersWithTheTicksAndAPaintRepeatsItsPicture)
+{
+    page->spawnBalloon (Balloon::tnt, 500.0f, 60.0f, 50.0f);
+    int shown = 0, dark = 0;
+    for (int i = 0; i < 30; ++i)
+    {
+        ticks (1, 0.0f, 0, false);
+        const auto seedBefore = page->random.getSeed();
+        const auto first = troxa::test::renderComponent (*page);
+        const auto second = troxa::test::renderComponent (*page);
+        EXPECT_EQ (page->random.getSeed(), seedBefore) << i;
+        EXPECT_EQ (troxa::test::largestDifference (first, second, first.getBounds()), 0) << i;
+
+        const auto& crate = page->balloons.front();
+        const auto c = std::cos (crate.angle), s = std::sin (crate.angle);
+        const auto fuse = juce::Point<float> (crate.x + 49.278893f * c + 30.36f * s, crate.y + 49.278893f * s - 30.36f * c);
+        const auto pixel = first.getPixelAt (juce::roundToInt (fuse.x), juce::roundToInt (fuse.y));
+        (pixel.getBrightness() > 0.97f && pixel.getSaturation() < 0.15f ? shown : dark) += 1;
+    }
+    // It shows on about seven ticks of ten.
+    EXPECT_GE (shown, 12);
+    EXPECT_GE (dark, 3);
+}
+
 TEST_F (AmpPageTest, PopEventCarriesTheRoundedPositionAndTheKind)
 {
     const std::tuple<int, float, int> cases[] {

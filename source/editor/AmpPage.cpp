@@ -350,11 +350,9 @@ void TroxaAudioProcessorEditor::AmpPage::drawBalloons (juce::Graphics& g)
         g.drawImageTransformed (picture, balloon.pictureTransform (picture, b));
         if (balloon.kind != Balloon::tnt)
             continue;
-        // The fuse spark flickers.
-        const auto shows = random.nextFloat() < sparkShowsBelow;
-        const auto radius = 2.0f * (sparkSize + sparkSizeSpread * random.nextFloat()) * b;
-        if (! shows)
+        if (! balloon.sparkShows)
             continue;
+        const auto radius = balloon.sparkRadius * b;
         const auto centre = balloon.fuseEnd() * b;
         g.setGradientFill (juce::ColourGradient (troxa::ui::white, centre, withOpacity (sparkRim, 0.0f),
                                                  centre.translated (radius, 0.0f), true));
@@ -559,7 +557,16 @@ void TroxaAudioProcessorEditor::AmpPage::timerStep (float outputLevel, juce::uin
         squint = juce::jmax (0.0f, squint - dt);
 
     for (auto& balloon : balloons)
+    {
         balloon.move (dt);
+        // A crate's fuse spark flickers with the ticks, not with the paints, which come as
+        // often as the window likes.
+        if (balloon.kind == Balloon::tnt)
+        {
+            balloon.sparkShows = random.nextFloat() < sparkShowsBelow;
+            balloon.sparkRadius = 2.0f * (sparkSize + sparkSizeSpread * random.nextFloat());
+        }
+    }
     balloons.erase (std::remove_if (balloons.begin(), balloons.end(), [] (const Balloon& b) { return b.hasLeft(); }),
                     balloons.end());
 
