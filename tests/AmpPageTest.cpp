@@ -5,6 +5,7 @@
 #include "support/ImageProbe.h"
 #include "support/MouseDriver.h"
 #include "support/OfflineDriver.h"
+#include "support/RandomSeeds.h"
 #include "ui/Palette.h"
 
 #include <gtest/gtest.h>
@@ -135,19 +136,6 @@ TEST_F (AmpPageTest, APokeNeverShortensARunningShakeButSetsItsStrength)
     EXPECT_EQ (page->shakeStrength, 6.0f);
 }
 
-// A seed whose next two draws lie near the given ends of [0, 1).
-juce::int64 seedDrawing (bool firstHigh, bool secondHigh)
-{
-    const auto near = [] (float r, bool high) { return high ? r > 0.985f : r < 0.015f; };
-    for (juce::int64 candidate = 1;; ++candidate)
-    {
-        juce::Random scratch (candidate);
-        const auto first = scratch.nextFloat();
-        if (near (first, firstHigh) && near (scratch.nextFloat(), secondHigh))
-            return candidate;
-    }
-}
-
 // The window behind a page in a colour the page never shows.
 struct SentinelBackdrop : juce::Component
 {
@@ -169,7 +157,7 @@ TEST (AmpPageShake, NoEdgeShowsAtTheStrongestJoltInAnyDirection)
             window.addAndMakeVisible (page);
             page.setBounds (window.getLocalBounds());
 
-            page.random.setSeed (seedDrawing (downFirst, rightSecond));
+            page.random.setSeed (troxa::test::seedDrawingNearEnds (downFirst, rightSecond));
             page.shakeTime = 0.6f;
             page.shakeStrength = 14.0f;
             page.timerStep (0.0f, 0, false);
