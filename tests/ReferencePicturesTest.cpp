@@ -42,6 +42,7 @@ constexpr int channelTolerance = 0;
 
 constexpr int designWidth = 1350, designHeight = 800;
 constexpr int smallestWidth = 1013, smallestHeight = 600; // the editor's minimum size
+const char* const cabinetNames[] = { "2x12", "beans", "car", "goat", "rowboat", "megaphone" };
 
 bool updatingReferences()
 {
@@ -120,6 +121,13 @@ std::vector<NamedArea> windowAreas (Editor& editor)
     const auto page = editor.getCurrentPage();
     areas.push_back ({ "rail", { 0, 0, editor.getPage (page).getX(), editor.getHeight() } });
     addPageParts (editor.getPage (page), juce::String ("page ") + captions[page], areas);
+    if (page == Editor::cabPageIndex)
+    {
+        auto& cabPage = editor.getCabPage();
+        for (int card = 0; card < Editor::CabPage::numCards; ++card)
+            areas.push_back ({ juce::String ("page CAB: card ") + cabinetNames[card],
+                               cabPage.cardBounds (card).getSmallestIntegerContainer() + cabPage.getPosition() });
+    }
     areas.push_back ({ juce::String ("page ") + captions[page], editor.getPage (page).getBounds() });
     return areas;
 }
@@ -358,7 +366,6 @@ Rendered bottomBarBothLit()
 Rendered cabinetGrid (float level, float time)
 {
     constexpr int cellWidth = 300, cellHeight = 220;
-    const char* const names[] = { "2x12", "beans", "car", "goat", "rowboat", "megaphone" };
     Rendered rendered { juce::Image (juce::Image::ARGB, 3 * cellWidth, 2 * cellHeight, true), {} };
     juce::Graphics g (rendered.image);
     g.fillAll (juce::Colour (0xfffff3dc));
@@ -366,7 +373,7 @@ Rendered cabinetGrid (float level, float time)
     {
         const juce::Rectangle<int> cell ((index % 3) * cellWidth, (index / 3) * cellHeight, cellWidth, cellHeight);
         troxa::ui::drawCabinet (g, index, cell.toFloat(), level, time);
-        rendered.areas.push_back ({ juce::String ("cabinet ") + names[index], cell });
+        rendered.areas.push_back ({ juce::String ("cabinet ") + cabinetNames[index], cell });
     }
     return rendered;
 }
@@ -446,6 +453,11 @@ const Scene scenes[] = {
     { "controls", controls },
 };
 
+void PrintTo (const Scene& scene, std::ostream* out)
+{
+    *out << scene.name;
+}
+
 class ReferencePicture : public ::testing::TestWithParam<Scene>
 {
 };
@@ -489,8 +501,14 @@ TEST_P (ReferencePicture, LooksAsCommitted)
     }
     const auto difference = troxa::test::comparePictures (reference, rendered.image, channelTolerance, rendered.areas);
     if (difference.differingPixels > 0)
+    {
         ADD_FAILURE() << scene.name << ": " << difference.describe() << "\n"
                       << keepFailure (troxa::test::differencePicture (reference, rendered.image, channelTolerance));
+        return;
+    }
+    // The folder shows only the pictures that fail now.
+    failures.getChildFile (juce::String (scene.name) + ".png").deleteFile();
+    failures.getChildFile (juce::String (scene.name) + "-difference.png").deleteFile();
 }
 
 INSTANTIATE_TEST_SUITE_P (Pictures, ReferencePicture, ::testing::ValuesIn (scenes),
