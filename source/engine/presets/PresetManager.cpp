@@ -15,8 +15,11 @@ constexpr const char* presetFolderName = "TROXA Presets";
 constexpr const char* standbyID = "standby";
 constexpr const char* inputGainID = "inputGain";
 constexpr const char* bypassID = "bypass";
-// The longest file name, in bytes, that the usual file systems take.
+// The longest file name, in bytes, that the usual file systems take, and the room a save
+// needs beyond the preset's own file name: it writes a temporary file named after the preset
+// with "_temp" and up to ten more characters, then moves it into place.
 constexpr size_t maxFileNameBytes = 255;
+constexpr size_t temporaryNameRoom = 16;
 
 const juce::Identifier nameAttribute { "name" };
 const juce::Identifier idAttribute { "id" };
@@ -107,10 +110,10 @@ juce::String PresetManager::presetNameFor (const juce::String& typedName)
         ++start;
     name = juce::String (start);
 
-    // The file name (with the extension) must fit the file system's limit in bytes; a
+    // The file names (with the extension) must fit the file system's limit in bytes; a
     // name in a script of several bytes a letter reaches it before 128 letters.
-    const auto extensionBytes = juce::String (fileExtension).getNumBytesAsUTF8();
-    while (name.getNumBytesAsUTF8() + extensionBytes > maxFileNameBytes)
+    const auto otherBytes = juce::String (fileExtension).getNumBytesAsUTF8() + temporaryNameRoom;
+    while (name.getNumBytesAsUTF8() + otherBytes > maxFileNameBytes)
         name = name.dropLastCharacters (1);
 
     return name.isEmpty() ? juce::String (fallbackSaveName) : name;
