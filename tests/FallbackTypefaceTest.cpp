@@ -26,14 +26,8 @@ juce::Image drawn (const juce::Font& font, const juce::String& text)
     return image;
 }
 
-int inkOf (const juce::Image& image)
-{
-    int ink = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            ink += image.getPixelAt (x, y).getPerceivedBrightness() < 0.5f ? 1 : 0;
-    return ink;
-}
+// Two letters differ where one has ink and the other has none, not in the smoothing of edges.
+constexpr int letterTolerance = 60;
 
 int inkWidth (const juce::Image& image)
 {
@@ -46,15 +40,6 @@ int inkWidth (const juce::Image& image)
                 right = juce::jmax (right, x);
             }
     return juce::jmax (0, right - left + 1);
-}
-
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    int count = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            count += troxa::test::coloursClose (a.getPixelAt (x, y), b.getPixelAt (x, y), 60) ? 0 : 1;
-    return count;
 }
 
 struct NamedFont
@@ -101,12 +86,13 @@ TEST (FallbackTypeface, LettersInOtherScriptsAreDrawnAsThemselvesNotAsBoxes)
         for (const auto& letter : letters)
         {
             images.push_back (drawn (withFallback, letter));
-            EXPECT_GT (inkOf (images.back()), 30) << what << ": " << letter << " leaves no ink";
-            EXPECT_GT (differingPixels (images.back(), box), 30) << what << ": " << letter << " is the empty box";
+            EXPECT_GT (troxa::test::countDark (images.back()), 30) << what << ": " << letter << " leaves no ink";
+            EXPECT_GT (troxa::test::countDiffering (images.back(), box, letterTolerance), 30)
+                << what << ": " << letter << " is the empty box";
         }
         for (size_t i = 0; i < images.size(); ++i)
             for (size_t j = i + 1; j < images.size(); ++j)
-                EXPECT_GT (differingPixels (images[i], images[j]), 30)
+                EXPECT_GT (troxa::test::countDiffering (images[i], images[j], letterTolerance), 30)
                     << what << ": " << letters[(int) i] << " looks like " << letters[(int) j];
     }
 }
@@ -132,11 +118,11 @@ TEST (FallbackTypeface, LettersFromDifferentFacesStandSideBySide)
         for (const auto& part : c.parts)
         {
             const auto image = drawn (font, part);
-            partsInk += inkOf (image);
+            partsInk += troxa::test::countDark (image);
             widestPart = juce::jmax (widestPart, inkWidth (image));
         }
         const auto whole = drawn (font, c.text);
-        EXPECT_NEAR (inkOf (whole), partsInk, partsInk / 10) << c.text;
+        EXPECT_NEAR (troxa::test::countDark (whole), partsInk, partsInk / 10) << c.text;
         EXPECT_GT (inkWidth (whole), widestPart * 2) << c.text;
         EXPECT_NEAR (inkWidth (whole), font.getStringWidthFloat (c.text), font.getHeight() / 2) << c.text;
     }
@@ -159,7 +145,7 @@ TEST (FallbackTypeface, TheFallbackLookDrawsMenusAndAlertsInAnyScript)
         EXPECT_FLOAT_EQ (fallback.getHeight(), plain.getHeight());
         EXPECT_EQ (fallback.isBold(), plain.isBold());
         EXPECT_EQ (troxa::test::largestDifference (drawn (fallback, "Save as..."), drawn (plain, "Save as..."), { 480, 64 }), 0);
-        EXPECT_GT (differingPixels (drawn (fallback, sun), drawn (fallback, box)), 20);
+        EXPECT_GT (troxa::test::countDiffering (drawn (fallback, sun), drawn (fallback, box), letterTolerance), 20);
     }
 }
 } // namespace

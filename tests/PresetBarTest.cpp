@@ -31,6 +31,14 @@ std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu)
     return entries;
 }
 
+// The first menu entry whose text passes the test, or nullptr.
+template <typename TextTest>
+const MenuEntry* findEntry (const std::vector<MenuEntry>& entries, TextTest&& test)
+{
+    const auto found = std::find_if (entries.begin(), entries.end(), [&test] (const MenuEntry& e) { return test (e.text); });
+    return found != entries.end() ? &*found : nullptr;
+}
+
 // A bar of the design size whose windows are answered by the test.
 class PresetBarTest : public ::testing::Test
 {
@@ -314,8 +322,8 @@ TEST_F (PresetBarTest, EveryTypedNameSavesAVisiblePresetThatTheMenuListsAndLoads
 
         juce::Array<juce::File> files;
         const auto entries = entriesOf (bar->buildMenu (files));
-        const auto listed = std::find_if (entries.begin(), entries.end(), [&name] (const MenuEntry& e) { return e.text == name; });
-        ASSERT_NE (listed, entries.end()) << typed << ": not in the menu";
+        const auto* listed = findEntry (entries, [&name] (const juce::String& text) { return text == name; });
+        ASSERT_NE (listed, nullptr) << typed << ": not in the menu";
         EXPECT_TRUE (listed->ticked && listed->enabled) << typed;
 
         troxa::test::randomiseParameters (processor, random);
@@ -356,12 +364,12 @@ TEST_P (PickABadFileTest, TheMenuMarksItAndChoosingItShowsAnAlertAndChangesNothi
     troxa::test::MouseDriver mouse (*bar);
     mouse.click ({ 150.0f, 20.0f });
     const auto entries = entriesOf (shownMenu);
-    const auto item = std::find_if (entries.begin(), entries.end(), [] (const MenuEntry& e) { return e.text.startsWith ("broken"); });
-    ASSERT_NE (item, entries.end());
+    const auto* item = findEntry (entries, [] (const juce::String& text) { return text.startsWith ("broken"); });
+    ASSERT_NE (item, nullptr);
     EXPECT_EQ (item->text, "broken  (cannot be read)");
     EXPECT_FALSE (item->ticked);
-    const auto good = std::find_if (entries.begin(), entries.end(), [] (const MenuEntry& e) { return e.text == "good"; });
-    ASSERT_NE (good, entries.end()) << "a readable preset carries no note";
+    EXPECT_NE (findEntry (entries, [] (const juce::String& text) { return text == "good"; }), nullptr)
+        << "a readable preset carries no note";
 
     menuCallback (item->id);
     ASSERT_EQ (unreadableShown.size(), 1);
@@ -390,48 +398,35 @@ TEST_F (PresetBarTest, APresetThatVanishedAfterTheMenuOpenedShowsTheAlertToo)
 // The name area of a 400 x 40 bar: between "<" and ">", below the caption.
 const juce::Rectangle<int> nameArea (40, 12, 272, 28);
 
+// Two letters differ where one has ink and the other has none, not in the smoothing of edges.
+constexpr int letterTolerance = 60;
+
 juce::Image nameAreaShowing (Bar& bar, TroxaAudioProcessor& processor, const juce::String& name)
 {
     processor.presetManager.currentPresetName = name;
     return troxa::test::renderComponent (bar).getClippedImage (nameArea);
 }
 
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    int count = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            count += troxa::test::coloursClose (a.getPixelAt (x, y), b.getPixelAt (x, y), 60) ? 0 : 1;
-    return count;
-}
-
-int darkPixels (const juce::Image& image)
-{
-    int count = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            count += image.getPixelAt (x, y).getPerceivedBrightness() < 0.5f ? 1 : 0;
-    return count;
-}
-
 TEST_F (PresetBarTest, NamesInOtherScriptsAreDrawnAsTheirOwnLettersNotAsBoxes)
 {
     // U+0378 is no character at all: what a person sees for it is the empty box.
     const auto box = nameAreaShowing (*bar, processor, utf8 (u8"\u0378"));
-    const auto markerOnly = darkPixels (nameAreaShowing (*bar, processor, " "));
+    const auto markerOnly = troxa::test::countDark (nameAreaShowing (*bar, processor, " "));
 
     const juce::StringArray letters { utf8 (u8"日"), utf8 (u8"本"), utf8 (u8"★"), utf8 (u8"Ω"), utf8 (u8"ж") };
     std::vector<juce::Image> drawn;
     for (const auto& letter : letters)
     {
         drawn.push_back (nameAreaShowing (*bar, processor, letter));
-        EXPECT_GT (darkPixels (drawn.back()) - markerOnly, 20) << letter << " leaves no ink";
-        EXPECT_GT (differingPixels (drawn.back(), box), 20) << letter << " is drawn as the empty box";
+        EXPECT_GT (troxa::test::countDark (drawn.back()) - markerOnly, 20) << letter << " leaves no ink";
+        EXPECT_GT (troxa::test::countDiffering (drawn.back(), box, letterTolerance), 20)
+            << letter << " is drawn as the empty box";
     }
 
     for (size_t i = 0; i < drawn.size(); ++i)
         for (size_t j = i + 1; j < drawn.size(); ++j)
-            EXPECT_GT (differingPixels (drawn[i], drawn[j]), 20) << letters[(int) i] << " looks like " << letters[(int) j];
+            EXPECT_GT (troxa::test::countDiffering (drawn[i], drawn[j], letterTolerance), 20)
+                << letters[(int) i] << " looks like " << letters[(int) j];
 }
 
 TEST_F (PresetBarTest, ALongNameInAnotherScriptStaysInsideTheNameArea)
@@ -444,6 +439,8 @@ TEST_F (PresetBarTest, ALongNameInAnotherScriptStaysInsideTheNameArea)
     outside.subtract (nameArea);
     for (const auto& area : outside)
         EXPECT_EQ (troxa::test::largestDifference (blank, drawn, area), 0) << area.toString();
-    EXPECT_GT (differingPixels (blank.getClippedImage (nameArea), drawn.getClippedImage (nameArea)), 500);
+    const auto inside = troxa::test::countDiffering (blank.getClippedImage (nameArea), drawn.getClippedImage (nameArea),
+                                                     letterTolerance);
+    EXPECT_GT (inside, 500);
 }
 } // namespace

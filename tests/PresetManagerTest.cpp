@@ -446,8 +446,11 @@ protected:
         set ("gain", goodGain);
         ASSERT_TRUE (presets.savePreset ("m good"));
         for (const char* name : { "b bad", "z bad" })
-            if (const auto why = GetParam().make (folder().getChildFile (juce::String (name) + ".troxapreset")); why.isNotEmpty())
+        {
+            const auto why = GetParam().make (folder().getChildFile (juce::String (name) + ".troxapreset"));
+            if (why.isNotEmpty())
                 GTEST_SKIP() << why;
+        }
 
         ASSERT_EQ (presets.getPresetNames().size(), factoryNames.size() + 3) << "the bad files are listed";
         ASSERT_TRUE (presets.loadPresetFile (folder().getChildFile ("m good.troxapreset")));

@@ -199,7 +199,8 @@ saveTypedName() {
     tries=0
     while [ ! -f "$saved" ]; do
         tries=$((tries + 1))
-        [ "$tries" -lt 40 ] || fail "typing \"$typed\" and Return saved no such preset: $(ls "$presetFolder" 2>/dev/null | tr '\n' ' ')"
+        [ "$tries" -lt 40 ] \
+            || fail "typing \"$typed\" and Return saved no such preset: $(ls "$presetFolder" 2>/dev/null | tr '\n' ' ')"
         sleep 0.25
     done
     [ ! -e "$presetFolder/$prefilled.troxapreset" ] || fail "the pre-filled name \"$prefilled\" was saved as well"
