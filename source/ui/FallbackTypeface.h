@@ -13,7 +13,7 @@ namespace troxa::ui
     by the own typeface, as it would be without this one.
 
     There is one such typeface per own typeface (by name and style), shared by every font
-    made with withFallback. Its methods may be called from any thread.
+    made with withFallback; it keeps its choice of face for each character under a lock.
 */
 class FallbackTypeface : public juce::Typeface
 {
