@@ -1,9 +1,11 @@
 #!/bin/sh
 # The app as a person uses it: starts the real standalone program on a virtual X display,
 # clicks each page tab with real pointer events, looks at the window after every click,
-# drags the window larger and closes it with its close button.
+# drags the window larger, saves a preset under a name typed into the save dialog and closes
+# the window with its close button.
 #   window-test.sh <TROXA program> <folder for the screenshots>
-# Needs xvfb-run, xauth, xdotool and ImageMagick (tools/install-deps.sh).
+# Needs xvfb-run, xauth, xdotool and ImageMagick; openbox for the save dialog under a window
+# manager (tools/install-deps.sh).
 set -eu
 
 app=$1
@@ -161,6 +163,74 @@ ratioError=$(( (editorWidth * 10000 / contentHeight) - 16875 ))
 [ "$ratioError" -ge -25 ] && [ "$ratioError" -le 25 ] || fail "aspect $editorWidth / $contentHeight is not 1.6875"
 shoot 9_resized
 [ "$(litTab "$shots/9_resized.png")" -eq 1 ] || fail "after resizing the AMP tab is not lit"
+
+# ---- Save dialog: a typed name, with and without a window manager --------------------------
+# A click on ">" loads the next preset, a click on SAVE opens the dialog, the name is typed
+# with real key presses and Return saves it: the preset file must carry the typed name (not the
+# pre-filled one) and the values of the preset that was loaded. Expects the preset bar still
+# at "Default" the first time, so that ">" loads "Dungeon Synth"; after that save the next ">"
+# wraps to "Wemo Frask".
+presetFolder="$home/Documents/TAVIX2/TROXA Presets"
+
+# Design points of the preset bar (at 550, 8, 400 x 40): the ">" arrow and the SAVE badge.
+clickPresetBar() {
+    geometry
+    xdotool mousemove --window "$window" "$(toWindowX "$1")" "$(toWindowY 28)" click 1
+}
+
+# $1 screenshot name, $2 the name to type, $3 the preset the pre-filled name would have saved,
+# $4.. patterns the saved file must hold.
+saveTypedName() {
+    shot=$1
+    typed=$2
+    prefilled=$3
+    shift 3
+    clickPresetBar 882
+    sleep 0.5
+    clickPresetBar 928
+    dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^SAVE PRESET$' | head -n 1) \
+        || fail "no save dialog after a click on SAVE"
+    [ -n "$dialog" ] || fail "no save dialog after a click on SAVE"
+    xdotool type --delay 40 "$typed"
+    sleep 0.3
+    import -window root "$shots/$shot.png"
+    xdotool key Return
+    saved="$presetFolder/$typed.troxapreset"
+    tries=0
+    while [ ! -f "$saved" ]; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 40 ] \
+            || fail "typing \"$typed\" and Return saved no such preset: $(ls "$presetFolder" 2>/dev/null | tr '\n' ' ')"
+        sleep 0.25
+    done
+    [ ! -e "$presetFolder/$prefilled.troxapreset" ] || fail "the pre-filled name \"$prefilled\" was saved as well"
+    for pattern in "$@"; do
+        grep -q "$pattern" "$saved" || fail "\"$typed\" does not hold $pattern"
+    done
+    tries=0
+    while xdotool search --onlyvisible --name '^SAVE PRESET$' >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 40 ] || fail "the save dialog stayed open after Return"
+        sleep 0.25
+    done
+    echo "save dialog: \"$typed\" saved with the loaded preset's values"
+}
+
+saveTypedName 10_typed_name "Typed By Keys 7" "Dungeon Synth" \
+    'id="instrument" value="2.0"' 'id="kids" value="3.5"'
+
+if command -v openbox >/dev/null 2>&1; then
+    openbox >"$shots/openbox.log" 2>&1 &
+    windowManager=$!
+    sleep 1
+    saveTypedName 11_typed_name_window_manager "Typed Under A Window Manager" "Wemo Frask" \
+        'id="instrument" value="3.0"' 'id="cab" value="4.0"'
+    kill "$windowManager"
+    wait "$windowManager" 2>/dev/null || true
+    sleep 0.5
+else
+    echo "save dialog under a window manager: skipped, openbox is not installed"
+fi
 
 # The close button at the right end of the title bar.
 xdotool mousemove --window "$window" $((WIDTH - frame - 12)) $((frame + 9)) click 1
