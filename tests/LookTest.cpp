@@ -1,3 +1,4 @@
+#include "support/DesignColours.h"
 #include "support/ImageProbe.h"
 #include "ui/Look.h"
 
@@ -6,6 +7,29 @@
 namespace
 {
 using namespace troxa::ui;
+namespace design = troxa::test::design;
+
+TEST (Look, PaletteHoldsTheDesignsTwelveColours)
+{
+    const std::pair<juce::Colour, juce::Colour> palette[] = {
+        { Palette::backdrop, design::backdrop }, { Palette::bubble, design::bubble }, { Palette::cyan, design::cyan },
+        { Palette::orange, design::orange },     { Palette::blue, design::blue },     { Palette::gold, design::gold },
+        { Palette::darkTeal, design::darkTeal }, { Palette::cream, design::cream },   { Palette::purple, design::purple },
+        { Palette::pink, design::pink },         { Palette::red, design::red },       { Palette::green, design::green },
+    };
+    for (size_t i = 0; i < std::size (palette); ++i)
+        EXPECT_EQ (palette[i].first.getARGB(), palette[i].second.getARGB()) << "palette entry " << i;
+}
+
+TEST (Look, ControlsAndCabinetArtHaveTheirFurtherColours)
+{
+    const std::pair<juce::Colour, juce::Colour> further[] = {
+        { white, design::white },       { black, design::black },   { cabInk, design::cabInk },
+        { cabCream, design::cabCream }, { yellow, design::yellow }, { waterBlue, design::waterBlue },
+    };
+    for (size_t i = 0; i < std::size (further); ++i)
+        EXPECT_EQ (further[i].first.getARGB(), further[i].second.getARGB()) << "further colour " << i;
+}
 
 TEST (Look, FontsShareOneTypefaceAndApplyOnlyNonZeroKerning)
 {
@@ -40,10 +64,10 @@ TEST (Look, TicketPanelHasCreamCentreRedBorderAndSurvivesTinyAreas)
         juce::Graphics g (image);
         drawTicketPanel (g, { 0.0f, 0.0f, 200.0f, 90.0f }, scale);
     }
-    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (100, 45), Palette::cream, 2));
+    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (100, 45), design::cream, 2));
     // The border's centre line lies 1.5 scale in from the edge, 3 scale thick.
-    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (100, 3), Palette::red, 30));
-    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (3, 45), Palette::red, 30));
+    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (100, 3), design::red, 30));
+    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (3, 45), design::red, 30));
 
     juce::Image tiny (juce::Image::ARGB, 20, 20, true);
     juce::Graphics g (tiny);
@@ -55,9 +79,9 @@ TEST (Look, StarIsFilledAtItsCentreAndEmptyBetweenItsPoints)
 {
     juce::Image image (juce::Image::ARGB, 100, 100, true);
     juce::Graphics g (image);
-    fillStar (g, { 50.0f, 50.0f }, 40.0f, Palette::gold, 0.0f);
-    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (50, 50), Palette::gold, 0));
-    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (50, 13), Palette::gold, 0)); // the top point
+    fillStar (g, { 50.0f, 50.0f }, 40.0f, design::gold, 0.0f);
+    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (50, 50), design::gold, 0));
+    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (50, 13), design::gold, 0)); // the top point
     EXPECT_EQ (image.getPixelAt (50, 88).getAlpha(), 0);                                   // between the two lower points
 }
 } // namespace
