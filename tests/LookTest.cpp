@@ -56,6 +56,29 @@ TEST (Look, OutlinedTextStaysOnOneLineInsideItsArea)
     EXPECT_EQ (troxa::test::countOpaque (image, image.getBounds()), troxa::test::countOpaque (image, grown));
 }
 
+TEST (Look, OutlinedTextIsItsFillColourRimmedInDarkTeal)
+{
+    juce::Image image (juce::Image::ARGB, 120, 100, true);
+    juce::Graphics g (image);
+    const float stroke = 8.0f;
+    drawOutlinedText (g, "I", { 10.0f, 10.0f, 100.0f, 80.0f }, titleFont (80.0f), design::gold,
+                      juce::Justification::centred, stroke);
+
+    // Along the middle row: clear, then the rim, the letter's stem, the rim again.
+    juce::String row;
+    for (int x = 0; x < image.getWidth(); ++x)
+    {
+        const auto c = image.getPixelAt (x, 50);
+        const char kind = c.getAlpha() == 0                               ? '.'
+                        : troxa::test::coloursClose (c, design::darkTeal, 2) ? 'o'
+                        : troxa::test::coloursClose (c, design::gold, 2)     ? 'f'
+                                                                            : '~';
+        if (row.isEmpty() || row.getLastCharacter() != kind)
+            row << kind;
+    }
+    EXPECT_EQ (row.removeCharacters ("~"), ".ofo.");
+}
+
 TEST (Look, TicketPanelHasCreamCentreRedBorderAndSurvivesTinyAreas)
 {
     const float scale = 2.0f;
