@@ -29,14 +29,9 @@ inline const juce::Colour cabCream { 0xfff6e7c8 };
 inline const juce::Colour yellow { 0xffffff00 };
 inline const juce::Colour waterBlue { 0xff4fb7e0 };
 
-// The cabinet pictures' own colours.
-inline const juce::Colour cabRed { 0xffe0322b };
-inline const juce::Colour cabGold { 0xffffc93c };
-inline const juce::Colour cabBlue { 0xff2f6fd6 };
+// A speaker's cone in the cabinet pictures.
 inline const juce::Colour cabCone { 0xff3a2a33 };
-inline const juce::Colour cabPink { 0xffff5fa2 };
 
-// The unlit lamp's body, from its highlight to its base.
-inline const juce::Colour unlitLampHighlight { 0xffc9c0b4 };
+// The base colour of an unlit lamp's body.
 inline const juce::Colour unlitLampBase { 0xff7d746b };
 } // namespace troxa::test::design
