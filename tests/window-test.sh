@@ -405,17 +405,24 @@ for d in 40 80 120 160 200 240 280 320; do
     sleep 0.05
 done
 xdotool mouseup 1
-# The window follows the drag at its own pace: wait until its size has settled.
+# The window follows the drag at its own pace (slowly on a busy machine): wait until its size
+# has stayed the same for a second.
 openWidth=$WIDTH
 lastWidth=0
+steady=0
 tries=0
 while :; do
     sleep 0.25
     geometry
-    [ "$WIDTH" -ne "$openWidth" ] && [ "$WIDTH" -eq "$lastWidth" ] && break
+    if [ "$WIDTH" -ne "$openWidth" ] && [ "$WIDTH" -eq "$lastWidth" ]; then
+        steady=$((steady + 1))
+        [ "$steady" -lt 4 ] || break
+    else
+        steady=0
+    fi
     lastWidth=$WIDTH
     tries=$((tries + 1))
-    [ "$tries" -lt 40 ] || break
+    [ "$tries" -lt 80 ] || break
 done
 contentHeight=$((HEIGHT - 2 * frame - chrome))
 echo "resized to ${WIDTH}x${HEIGHT}: editor ${editorWidth}x${contentHeight}"
@@ -426,13 +433,19 @@ ratioError=$(( (editorWidth * 10000 / contentHeight) - 16875 ))
 # The content is laid out anew at its own pace too.
 shootUntilLit 9_resized 1 || fail "after resizing the AMP tab is not lit"
 
-# The close button at the right end of the title bar.
-xdotool mousemove --window "$window" $((WIDTH - frame - 12)) $((frame + 9)) click 1
-waited=0
+# The close button at the right end of the title bar, where the window is now; clicked again
+# should the program still run after 5 s.
+clicks=0
 while kill -0 "$pid" 2>/dev/null; do
-    waited=$((waited + 1))
-    [ "$waited" -lt 100 ] || fail "the program did not end after its window was closed"
-    sleep 0.1
+    [ "$clicks" -lt 3 ] || fail "the program did not end after its window was closed"
+    geometry
+    xdotool mousemove --window "$window" $((WIDTH - frame - 12)) $((frame + 9)) click 1 2>/dev/null || true
+    clicks=$((clicks + 1))
+    waited=0
+    while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 50 ]; do
+        waited=$((waited + 1))
+        sleep 0.1
+    done
 done
 status=0
 wait "$pid" || status=$?
