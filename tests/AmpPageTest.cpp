@@ -2,11 +2,11 @@
 #include "editor/AmpPageBalloon.h"
 #include "editor/AmpPageFloatingText.h"
 #include "editor/AmpPageParticle.h"
+#include "support/DesignColours.h"
 #include "support/ImageProbe.h"
 #include "support/MouseDriver.h"
 #include "support/OfflineDriver.h"
 #include "support/RandomSeeds.h"
-#include "ui/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -404,7 +404,7 @@ TEST_F (AmpPageTest, APopGivesConfettiAWordAndForTntSmokeAndTheShake)
         if (c.kind != Balloon::tnt)
         {
             EXPECT_EQ (page->particles[3].colour,
-                       (c.kind == Balloon::red ? troxa::ui::Palette::red : troxa::ui::Palette::green).getARGB());
+                       (c.kind == Balloon::red ? troxa::test::design::red : troxa::test::design::green).getARGB());
         }
     }
 }
@@ -416,10 +416,10 @@ TEST_F (AmpPageTest, ATntPopDrawsItsRandomNumbersInAFixedOrder)
     page->popBalloon (0);
 
     juce::Random replay (seed);
-    const juce::uint32 colours[] { troxa::ui::Palette::gold.getARGB(),   troxa::ui::Palette::pink.getARGB(),
-                                   troxa::ui::Palette::cyan.getARGB(),   troxa::ui::Palette::cream.getARGB(),
-                                   troxa::ui::Palette::purple.getARGB(), troxa::ui::Palette::blue.getARGB(),
-                                   troxa::ui::Palette::orange.getARGB() };
+    const juce::uint32 colours[] { troxa::test::design::gold.getARGB(),   troxa::test::design::pink.getARGB(),
+                                   troxa::test::design::cyan.getARGB(),   troxa::test::design::cream.getARGB(),
+                                   troxa::test::design::purple.getARGB(), troxa::test::design::blue.getARGB(),
+                                   troxa::test::design::orange.getARGB() };
     ASSERT_EQ (page->particles.size(), 80u);
     for (size_t i = 0; i < 70; ++i)
     {

@@ -195,13 +195,19 @@ Rendered preWindow()
     return window.render();
 }
 
+// A page as it opens, after a few ticks, with the pointer resting on a point of its canvas.
+Rendered pointedWindow (juce::Point<int> size, int page, int ticks, juce::Point<float> pointer, float canvasWidth)
+{
+    Window window (size.x, size.y);
+    window.show (page, ticks);
+    window.mouse.move (window.onPage (pointer.x, pointer.y, canvasWidth));
+    return window.render();
+}
+
 Rendered preWindowSmallest()
 {
     // Both pedals off; the pointer on the horn's footswitch.
-    Window window (smallestWidth, smallestHeight);
-    window.show (Editor::prePageIndex, 3);
-    window.mouse.move (window.onPage (1121.0f, 767.0f, preCanvas));
-    return window.render();
+    return pointedWindow ({ smallestWidth, smallestHeight }, Editor::prePageIndex, 3, { 1121.0f, 767.0f }, preCanvas);
 }
 
 Rendered ampWindow()
@@ -232,10 +238,7 @@ Rendered ampWindow()
 Rendered ampWindowSmallest()
 {
     // At rest; the pointer on the GAIN knob.
-    Window window (smallestWidth, smallestHeight);
-    window.show (Editor::ampPageIndex, 3);
-    window.mouse.move (window.onPage (753.5f, 1426.3f, faceCanvas));
-    return window.render();
+    return pointedWindow ({ smallestWidth, smallestHeight }, Editor::ampPageIndex, 3, { 753.5f, 1426.3f }, faceCanvas);
 }
 
 Rendered cabWindow()
@@ -259,10 +262,7 @@ Rendered cabWindowSmallest()
 Rendered postWindow()
 {
     // The train off; the pointer on the rocket.
-    Window window (designWidth, designHeight);
-    window.show (Editor::postPageIndex, 12);
-    window.mouse.move (window.onPage (2140.0f, 215.0f, postCanvas));
-    return window.render();
+    return pointedWindow ({ designWidth, designHeight }, Editor::postPageIndex, 12, { 2140.0f, 215.0f }, postCanvas);
 }
 
 Rendered postWindowSmallest()

@@ -1,9 +1,9 @@
 #include "support/ControlTestProcessor.h"
+#include "support/DesignColours.h"
 #include "support/GestureCounter.h"
 #include "support/ImageProbe.h"
 #include "support/MouseDriver.h"
 #include "ui/LampToggle.h"
-#include "ui/Palette.h"
 #include "ui/SwitchHotspot.h"
 
 #include <gtest/gtest.h>
@@ -132,13 +132,13 @@ TEST (LampToggle, LitLampIsGreenWithAGlowAndUnlitLampIsGrey)
     // The body's base colour, reached 0.5 c from the highlight point (lower right of the lamp).
     const auto nearBase = juce::Point<int> (62, 72);
     EXPECT_TRUE (troxa::test::coloursClose (lit.getPixelAt (nearBase.x, nearBase.y),
-                                            troxa::ui::Palette::green.darker (0.3f), 20));
-    EXPECT_TRUE (troxa::test::coloursClose (unlit.getPixelAt (nearBase.x, nearBase.y), juce::Colour (0xff7d746b), 20));
+                                            troxa::test::design::green.darker (0.3f), 20));
+    EXPECT_TRUE (troxa::test::coloursClose (unlit.getPixelAt (nearBase.x, nearBase.y), troxa::test::design::unlitLampBase, 20));
     // The glow reaches beyond the lamp's circle (diameter 82) only while lit.
     EXPECT_GT (lit.getPixelAt (50, 2).getAlpha(), 0);
     EXPECT_EQ (unlit.getPixelAt (50, 2).getAlpha(), 0);
     // The dark rim.
-    EXPECT_TRUE (troxa::test::coloursClose (lit.getPixelAt (50, 9), troxa::ui::Palette::darkTeal, 12));
+    EXPECT_TRUE (troxa::test::coloursClose (lit.getPixelAt (50, 9), troxa::test::design::darkTeal, 12));
 }
 
 // A lamp placed in a parent as the bottom bar places its lamps: a 24 pixel square on a dark card.
