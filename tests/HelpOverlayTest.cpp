@@ -162,6 +162,25 @@ TEST (HelpButton, ClicksOnReleaseInsideOnly)
     mouse.release ({ 80.0f, 80.0f });
     EXPECT_EQ (clicks, 1);
 }
+
+// The hovered badge wobbles with the window's ticks: a picture of it is the same however long
+// the wait between two paints, and moves on with each tick.
+TEST (HelpButton, HoveredBadgeWobblesWithTheTicksNotTheClock)
+{
+    TroxaAudioProcessorEditor::HelpButton button;
+    button.setBounds (0, 0, 48, 48);
+    button.setVisible (true);
+    troxa::test::MouseDriver (button).move ({ 24.0f, 24.0f });
+    ASSERT_TRUE (button.isHovered());
+
+    button.timerStep();
+    const auto first = troxa::test::renderComponent (button);
+    juce::Thread::sleep (60);
+    EXPECT_EQ (troxa::test::largestDifference (first, troxa::test::renderComponent (button), button.getLocalBounds()), 0);
+
+    button.timerStep();
+    EXPECT_GT (troxa::test::largestDifference (first, troxa::test::renderComponent (button), button.getLocalBounds()), 40);
+}
 } // namespace
 
 namespace
