@@ -2,10 +2,11 @@
 #include "editor/AmpPageBalloon.h"
 #include "editor/AmpPageFloatingText.h"
 #include "editor/AmpPageParticle.h"
+#include "support/DesignColours.h"
 #include "support/ImageProbe.h"
 #include "support/MouseDriver.h"
 #include "support/OfflineDriver.h"
-#include "ui/Palette.h"
+#include "support/RandomSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,54 @@ TEST_F (AmpPageTest, APokeNeverShortensARunningShakeButSetsItsStrength)
     page->pokeEye (0);
     EXPECT_FLOAT_EQ (page->shakeTime, 0.6f);
     EXPECT_EQ (page->shakeStrength, 6.0f);
+}
+
+// The window behind a page in a colour the page never shows.
+struct SentinelBackdrop : juce::Component
+{
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xffff00ff)); }
+};
+
+// An explosion's shake at its strongest, jolting the page to each corner, at the design size
+// and at the smallest window: the zoomed page covers its own area to every edge.
+TEST (AmpPageShake, NoEdgeShowsAtTheStrongestJoltInAnyDirection)
+{
+    TroxaAudioProcessor processor;
+    for (const auto& [width, height] : { std::pair { 1200, 800 }, { 900, 600 } })
+        for (const auto& [downFirst, rightSecond] : { std::pair { false, false }, { false, true }, { true, false }, { true, true } })
+        {
+            SentinelBackdrop window;
+            window.setBounds (0, 0, width, height);
+            window.setVisible (true);
+            AmpPage page (processor);
+            window.addAndMakeVisible (page);
+            page.setBounds (window.getLocalBounds());
+
+            page.random.setSeed (troxa::test::seedDrawingNearEnds (downFirst, rightSecond));
+            page.shakeTime = 0.6f;
+            page.shakeStrength = 14.0f;
+            page.timerStep (0.0f, 0, false);
+
+            // The jolt went nearly all the way to the corner, u = 14 balloon units.
+            const auto u = 14.0f * (float) width / 1200.0f;
+            const auto t = page.getTransform();
+            const auto jolt = juce::Point<float> (t.getTranslationX() - (1.0f - t.mat00) * (float) width * 0.5f,
+                                                  t.getTranslationY() - (1.0f - t.mat11) * (float) height * 0.5f);
+            const auto context = juce::String (width) + (downFirst ? " down" : " up") + (rightSecond ? " right" : " left");
+            ASSERT_GT (std::abs (jolt.x), 0.95f * u) << context;
+            ASSERT_GT (std::abs (jolt.y), 0.95f * u) << context;
+
+            const auto picture = troxa::test::renderComponent (window);
+            int showing = 0;
+            juce::Rectangle<int> where;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (troxa::test::coloursClose (picture.getPixelAt (x, y), juce::Colour (0xffff00ff), 60))
+                    {
+                        where = showing++ == 0 ? juce::Rectangle<int> (x, y, 1, 1) : where.getUnion ({ x, y, 1, 1 });
+                    }
+            EXPECT_EQ (showing, 0) << context << ": the window shows at " << where.toString();
+        }
 }
 
 TEST_F (AmpPageTest, AnEyeWinsOverABalloonUnderThePointer)
@@ -355,7 +404,7 @@ TEST_F (AmpPageTest, APopGivesConfettiAWordAndForTntSmokeAndTheShake)
         if (c.kind != Balloon::tnt)
         {
             EXPECT_EQ (page->particles[3].colour,
-                       (c.kind == Balloon::red ? troxa::ui::Palette::red : troxa::ui::Palette::green).getARGB());
+                       (c.kind == Balloon::red ? troxa::test::design::red : troxa::test::design::green).getARGB());
         }
     }
 }
@@ -367,10 +416,10 @@ TEST_F (AmpPageTest, ATntPopDrawsItsRandomNumbersInAFixedOrder)
     page->popBalloon (0);
 
     juce::Random replay (seed);
-    const juce::uint32 colours[] { troxa::ui::Palette::gold.getARGB(),   troxa::ui::Palette::pink.getARGB(),
-                                   troxa::ui::Palette::cyan.getARGB(),   troxa::ui::Palette::cream.getARGB(),
-                                   troxa::ui::Palette::purple.getARGB(), troxa::ui::Palette::blue.getARGB(),
-                                   troxa::ui::Palette::orange.getARGB() };
+    const juce::uint32 colours[] { troxa::test::design::gold.getARGB(),   troxa::test::design::pink.getARGB(),
+                                   troxa::test::design::cyan.getARGB(),   troxa::test::design::cream.getARGB(),
+                                   troxa::test::design::purple.getARGB(), troxa::test::design::blue.getARGB(),
+                                   troxa::test::design::orange.getARGB() };
     ASSERT_EQ (page->particles.size(), 80u);
     for (size_t i = 0; i < 70; ++i)
     {
@@ -398,6 +447,32 @@ TEST_F (AmpPageTest, ATntPopDrawsItsRandomNumbersInAFixedOrder)
         EXPECT_EQ (p.colour, 0x598a7a70u);
         EXPECT_TRUE (p.smoke);
     }
+}
+
+// A crate's fuse spark flickers from tick to tick, while painting takes no random number: two
+// paints of one moment are the same picture, however often the window paints.
+TEST_F (AmpPageTest, TheFuseSparkFlickersWithTheTicksAndAPaintRepeatsItsPicture)
+{
+    page->spawnBalloon (Balloon::tnt, 500.0f, 60.0f, 50.0f);
+    int shown = 0, dark = 0;
+    for (int i = 0; i < 30; ++i)
+    {
+        ticks (1, 0.0f, 0, false);
+        const auto seedBefore = page->random.getSeed();
+        const auto first = troxa::test::renderComponent (*page);
+        const auto second = troxa::test::renderComponent (*page);
+        EXPECT_EQ (page->random.getSeed(), seedBefore) << i;
+        EXPECT_EQ (troxa::test::largestDifference (first, second, first.getBounds()), 0) << i;
+
+        const auto& crate = page->balloons.front();
+        const auto c = std::cos (crate.angle), s = std::sin (crate.angle);
+        const auto fuse = juce::Point<float> (crate.x + 49.278893f * c + 30.36f * s, crate.y + 49.278893f * s - 30.36f * c);
+        const auto pixel = first.getPixelAt (juce::roundToInt (fuse.x), juce::roundToInt (fuse.y));
+        (pixel.getBrightness() > 0.97f && pixel.getSaturation() < 0.15f ? shown : dark) += 1;
+    }
+    // It shows on about seven ticks of ten.
+    EXPECT_GE (shown, 12);
+    EXPECT_GE (dark, 3);
 }
 
 TEST_F (AmpPageTest, PopEventCarriesTheRoundedPositionAndTheKind)

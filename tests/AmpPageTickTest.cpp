@@ -84,16 +84,10 @@ protected:
     int tickCount = 0;
 
 private:
-    // A crate's fuse spark takes its random numbers as it is painted; the whole paint draws the
-    // same ones as the window's paint did, and the page's numbers then go on as they would.
     int differenceFromWholePaint()
     {
-        const auto beforePaint = page.random.getSeed();
         recorder.paintMarked (shownPicture);
-        const auto afterPaint = page.random.getSeed();
-        page.random.setSeed (beforePaint);
         const auto whole = troxa::test::renderComponent (page);
-        page.random.setSeed (afterPaint);
         return troxa::test::largestDifference (shownPicture, whole, whole.getBounds());
     }
 };

@@ -1,9 +1,9 @@
 #include "editor/CabPage.h"
+#include "support/DesignColours.h"
 #include "support/GestureCounter.h"
 #include "support/ImageProbe.h"
 #include "support/MouseDriver.h"
 #include "support/RepaintRecorder.h"
-#include "ui/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -96,8 +96,8 @@ TEST_F (CabPageTest, ClickingACardPicksItAsOneGestureWithBoingAndConfetti)
 
     const auto& confetti = page.getConfetti();
     ASSERT_EQ (confetti.size(), 40u);
-    const juce::Colour colours[] = { troxa::ui::Palette::gold, troxa::ui::Palette::pink, troxa::ui::Palette::cyan,
-                                     troxa::ui::Palette::red,  troxa::ui::Palette::blue, troxa::ui::Palette::green };
+    const juce::Colour colours[] = { troxa::test::design::gold, troxa::test::design::pink, troxa::test::design::cyan,
+                                     troxa::test::design::red,  troxa::test::design::blue, troxa::test::design::green };
     for (size_t i = 0; i < confetti.size(); ++i)
     {
         const auto& piece = confetti[i];
@@ -310,9 +310,9 @@ TEST_F (CabPageTest, TheChosenCardWearsTheBadge)
         return p.transformedBy (juce::AffineTransform::rotation (tilt, c.x, c.y).scaled (1.03f, 1.03f, c.x, c.y).translated (0.0f, -6.0f * s));
     };
     const auto onChosen = pointOnBadge (3, -0.024552f);
-    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt ((int) onChosen.x, (int) onChosen.y), troxa::ui::Palette::red, 12));
+    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt ((int) onChosen.x, (int) onChosen.y), troxa::test::design::red, 12));
     const auto onOther = pointOnBadge (0, -0.024969f);
-    EXPECT_FALSE (troxa::test::coloursClose (image.getPixelAt ((int) onOther.x, (int) onOther.y), troxa::ui::Palette::red, 40));
+    EXPECT_FALSE (troxa::test::coloursClose (image.getPixelAt ((int) onOther.x, (int) onOther.y), troxa::test::design::red, 40));
 }
 TEST_F (CabPageTest, RepaintsWhereThingsMoveWhileShownAndNothingWhileHidden)
 {

@@ -1,3 +1,4 @@
+#include "support/DesignColours.h"
 #include "support/ImageProbe.h"
 #include "ui/CabPainter.h"
 #include "ui/Look.h"
@@ -96,14 +97,15 @@ TEST_F (PainterFixture, ConesSwellWithTheLevelWhileTheScrewsStay)
     const auto probe = (centre + juce::Point<float> (-78.5f, 0.0f)).toInt();
     const auto screw = (centre + juce::Point<float> (std::cos (0.785f), std::sin (0.785f)) * 0.87f * radius).toInt();
 
-    painter.drawSpeaker (centre, radius, 0.0f, cabCream);
-    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (probe.x, probe.y), cabCream, 2));
-    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (screw.x, screw.y), cabInk, 2));
+    namespace design = troxa::test::design;
+    painter.drawSpeaker (centre, radius, 0.0f, design::cabCream);
+    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (probe.x, probe.y), design::cabCream, 2));
+    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (screw.x, screw.y), design::cabInk, 2));
 
     image.clear (image.getBounds());
-    painter.drawSpeaker (centre, radius, 1.0f, cabCream);
-    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (probe.x, probe.y), juce::Colour (0xff3a2a33), 2));
-    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (screw.x, screw.y), cabInk, 2));
+    painter.drawSpeaker (centre, radius, 1.0f, design::cabCream);
+    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (probe.x, probe.y), design::cabCone, 2));
+    EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (screw.x, screw.y), design::cabInk, 2));
 }
 
 TEST (CabPainter, AlphaBytesClampAndRoundHalvesUp)

@@ -1,6 +1,6 @@
+#include "support/DesignColours.h"
 #include "support/ImageProbe.h"
 #include "ui/Cabinets.h"
-#include "ui/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +157,6 @@ TEST (CabinetDrawings, AFadedMegaphoneStarKeepsItsInkOutline)
 
     // Leaving the bell, the top star is filled in full: at t = 0 its phase is 0, its centre (248, 80).
     const auto leaving = drawn (5, 400, 220, 0.0f, 0.0f);
-    EXPECT_EQ (leaving.getPixelAt (50 + 250, 81), yellow); // the fill sits (2.2, 1.6) off the outline
+    EXPECT_EQ (leaving.getPixelAt (50 + 250, 81), troxa::test::design::yellow); // the fill sits (2.2, 1.6) off the outline
 }
 } // namespace

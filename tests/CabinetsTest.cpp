@@ -1,6 +1,6 @@
+#include "support/DesignColours.h"
 #include "support/ImageProbe.h"
 #include "ui/Cabinets.h"
-#include "ui/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +114,6 @@ TEST (CabTabIcon, IsATransparentPictureWithTheCabinetAboveTheWord)
     EXPECT_TRUE (hasColourIn (band.withWidth (140), juce::Colour (0xffe0322b)));
     EXPECT_TRUE (hasColourIn (band.withTrimmedLeft (110).withWidth (140), juce::Colour (0xffffc93c)));
     EXPECT_TRUE (hasColourIn (band.withTrimmedLeft (220), juce::Colour (0xff2f6fd6)));
-    EXPECT_TRUE (hasColourIn (band, white));
+    EXPECT_TRUE (hasColourIn (band, troxa::test::design::white));
 }
 } // namespace

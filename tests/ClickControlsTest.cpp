@@ -1,9 +1,9 @@
+#include "support/DesignColours.h"
 #include "support/ImageProbe.h"
 #include "support/MouseDriver.h"
 #include "ui/AutoGainBox.h"
 #include "ui/DonateButton.h"
 #include "ui/NoseButton.h"
-#include "ui/Palette.h"
 #include "ui/RailButton.h"
 #include "ui/TunerBox.h"
 
@@ -12,6 +12,7 @@
 namespace
 {
 using namespace troxa::ui;
+namespace design = troxa::test::design;
 
 // A page with one control on it, the way the editor holds them.
 struct OnAPage
@@ -40,7 +41,7 @@ void countClicks (RailButton& c, int& count) { c.onClick = [&count] { ++count; }
 void countClicks (DonateButton& c, int& count) { c.openPage = [&count] (const juce::URL&) { ++count; }; }
 void countClicks (TunerBox& c, int& count) { c.onClick = [&count] { ++count; }; }
 void countClicks (AutoGainBox& c, int& count) { c.onClick = [&count] { ++count; }; }
-std::unique_ptr<RailButton> make (RailButton*) { return std::make_unique<RailButton> (solidIcon (Palette::red, 8, 8), "AMP"); }
+std::unique_ptr<RailButton> make (RailButton*) { return std::make_unique<RailButton> (solidIcon (design::red, 8, 8), "AMP"); }
 std::unique_ptr<DonateButton> make (DonateButton*) { return std::make_unique<DonateButton>(); }
 std::unique_ptr<TunerBox> make (TunerBox*) { return std::make_unique<TunerBox>(); }
 std::unique_ptr<AutoGainBox> make (AutoGainBox*) { return std::make_unique<AutoGainBox>(); }
@@ -91,13 +92,13 @@ TEST (DonateButton, RedPillWithCreamRimBrightensWhileHovered)
     donate.setVisible (true);
     const auto plain = troxa::test::renderComponent (donate);
     // Right of the text, on the pill's middle line: the body; 3.5 px in from the top: the rim.
-    EXPECT_TRUE (troxa::test::coloursClose (plain.getPixelAt (112, 20), Palette::red, 2));
-    EXPECT_TRUE (troxa::test::coloursClose (plain.getPixelAt (61, 3), Palette::cream, 40));
+    EXPECT_TRUE (troxa::test::coloursClose (plain.getPixelAt (112, 20), design::red, 2));
+    EXPECT_TRUE (troxa::test::coloursClose (plain.getPixelAt (61, 3), design::cream, 40));
     EXPECT_EQ (plain.getPixelAt (1, 20).getAlpha(), 0); // the 2 px margin
 
     troxa::test::MouseDriver (donate).move ({ 60.0f, 20.0f });
     const auto hovered = troxa::test::renderComponent (donate);
-    EXPECT_TRUE (troxa::test::coloursClose (hovered.getPixelAt (112, 20), Palette::red.brighter (0.15f), 2));
+    EXPECT_TRUE (troxa::test::coloursClose (hovered.getPixelAt (112, 20), design::red.brighter (0.15f), 2));
 }
 
 TEST (NoseButton, HonksOnPressNotOnRelease)
@@ -143,7 +144,7 @@ TEST (NoseButton, ShadesWhilePressedAndLightensWhileHovered)
 
     onPage.mouse.move ({ 150.0f, 150.0f });
     const auto hovered = troxa::test::renderComponent (nose);
-    EXPECT_TRUE (troxa::test::coloursClose (hovered.getPixelAt (50, 50), white.withAlpha ((juce::uint8) 0x1f), 1));
+    EXPECT_TRUE (troxa::test::coloursClose (hovered.getPixelAt (50, 50), design::white.withAlpha ((juce::uint8) 0x1f), 1));
 
     onPage.mouse.press ({ 150.0f, 150.0f });
     const auto pressed = troxa::test::renderComponent (nose);
@@ -154,7 +155,7 @@ TEST (NoseButton, ShadesWhilePressedAndLightensWhileHovered)
 
 TEST (RailButton, ActiveTabIsLargestAndThePulseSwellsIt)
 {
-    RailButton tab (solidIcon (Palette::red, 120, 90), "PRE FX");
+    RailButton tab (solidIcon (design::red, 120, 90), "PRE FX");
     tab.setBounds (0, 0, 134, 104);
     const auto iconPixels = [&tab] {
         const auto image = troxa::test::renderComponent (tab);

@@ -47,6 +47,25 @@ TEST (EditorHelpers, RescaleImageKeepsTheColour)
     const auto result = rescaleImage (source, 90, 45);
     EXPECT_EQ (result.getPixelAt (45, 22).getARGB(), juce::Colours::orange.getARGB());
 }
+
+// A page photograph has no alpha: every pixel of it rescaled, the last column and row included,
+// is the photograph's own colour, whatever the new picture's memory held before.
+TEST (EditorHelpers, RescaleImageCoversEveryPixelOfAnOpaquePicture)
+{
+    juce::Image source (juce::Image::RGB, 1536, 1024, false);
+    const auto colour = juce::Colour (0xffd8c0a0);
+    source.clear (source.getBounds(), colour);
+    const std::pair<int, int> sizes[] = { { 1200, 800 }, { 900, 600 }, { 863, 575 }, { 700, 467 }, { 1, 1 } };
+    for (const auto& [w, h] : sizes)
+    {
+        const auto result = rescaleImage (source, w, h);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                wrong += result.getPixelAt (x, y) != colour;
+        EXPECT_EQ (wrong, 0) << w << " x " << h;
+    }
+}
 juce::Image bubbleOver (troxa::ui::TroxaDial& dial, juce::Rectangle<int> dialBounds)
 {
     juce::Image image (juce::Image::ARGB, 300, 200, true);

@@ -103,6 +103,6 @@ TEST_F (FooterTest, LayoutFollowsTheHeight)
     footer.setBounds (0, 0, 900, 83);
     EXPECT_FLOAT_EQ (footer.getScale(), 83.0f / 110.0f);
     EXPECT_EQ (footer.tunerBox.getBounds(), juce::Rectangle<int> (279, 21, 302, 60));
-    EXPECT_EQ (footer.compLamp.getBounds(), juce::Rectangle<int> (240, 26, 18, 18));
+    EXPECT_EQ (footer.compLamp.getLampBounds(), juce::Rectangle<int> (240, 26, 18, 18));
 }
 } // namespace

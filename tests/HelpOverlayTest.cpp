@@ -1,5 +1,6 @@
 #include "editor/HelpButton.h"
 #include "editor/HelpOverlay.h"
+#include "support/DesignColours.h"
 #include "support/ImageProbe.h"
 #include "support/MouseDriver.h"
 
@@ -161,6 +162,25 @@ TEST (HelpButton, ClicksOnReleaseInsideOnly)
     mouse.release ({ 80.0f, 80.0f });
     EXPECT_EQ (clicks, 1);
 }
+
+// The hovered badge wobbles with the window's ticks: a picture of it is the same however long
+// the wait between two paints, and moves on with each tick.
+TEST (HelpButton, HoveredBadgeWobblesWithTheTicksNotTheClock)
+{
+    TroxaAudioProcessorEditor::HelpButton button;
+    button.setBounds (0, 0, 48, 48);
+    button.setVisible (true);
+    troxa::test::MouseDriver (button).move ({ 24.0f, 24.0f });
+    ASSERT_TRUE (button.isHovered());
+
+    button.timerStep();
+    const auto first = troxa::test::renderComponent (button);
+    juce::Thread::sleep (60);
+    EXPECT_EQ (troxa::test::largestDifference (first, troxa::test::renderComponent (button), button.getLocalBounds()), 0);
+
+    button.timerStep();
+    EXPECT_GT (troxa::test::largestDifference (first, troxa::test::renderComponent (button), button.getLocalBounds()), 40);
+}
 } // namespace
 
 namespace
@@ -180,5 +200,65 @@ TEST_F (HelpOverlayTest, EachSectionShowsItsCabinetOnTheCard)
     EXPECT_EQ (troxa::test::largestDifference (amp, cab, cardOnly), 0); // both show the 2x12
     EXPECT_GT (troxa::test::largestDifference (amp, pre, cardOnly), 100);
     EXPECT_GT (troxa::test::largestDifference (pre, post, cardOnly), 100);
+}
+} // namespace
+
+namespace
+{
+// How each line of a section's text begins, from the top: 'H' where its first letters are the
+// red of a heading, 'b' where they are the dark ink of the body.
+juce::String lineStarts (Overlay& overlay, int section)
+{
+    namespace design = troxa::test::design;
+    overlay.section = section;
+    overlay.fade = 1.0f;
+    const auto image = troxa::test::renderComponent (overlay);
+    // The text area left of the cabinet card, which shares its lower right corner.
+    const auto u = (float) overlay.getWidth() / 1350.0f;
+    const auto text = juce::Rectangle<float> (44.0f * u, 128.0f * u, 660.0f * u, 408.0f * u)
+                          .translated (overlay.panelBounds().getX(), overlay.panelBounds().getY())
+                          .getSmallestIntegerContainer();
+    const auto isInk = [] (juce::Colour c) { return c.getBrightness() < 0.75f; };
+
+    juce::String starts;
+    for (int y = text.getY(); y < text.getBottom();)
+    {
+        int left = -1;
+        for (int x = text.getX(); x < text.getRight() && left < 0; ++x)
+            left = isInk (image.getPixelAt (x, y)) ? x : -1;
+        if (left < 0)
+        {
+            ++y;
+            continue;
+        }
+        // One line of text: the rows that hold ink from here on. Its first letters decide, as far
+        // as the shortest heading (GATE) reaches.
+        int red = 0, body = 0, top = y;
+        for (; y < text.getBottom(); ++y)
+        {
+            bool inked = false;
+            for (int x = text.getX(); x < text.getRight() && ! inked; ++x)
+                inked = isInk (image.getPixelAt (x, y));
+            if (! inked)
+                break;
+        }
+        for (int row = top; row < y; ++row)
+            for (int x = text.getX(); x < text.getX() + juce::roundToInt (24.0f * u); ++x)
+            {
+                red += troxa::test::coloursClose (image.getPixelAt (x, row), design::red, 10) ? 1 : 0;
+                body += troxa::test::coloursClose (image.getPixelAt (x, row), design::darkTeal, 10) ? 1 : 0;
+            }
+        starts << (red > 10 && body == 0 ? "H" : body > 10 && red == 0 ? "b" : "?");
+    }
+    return starts;
+}
+
+TEST_F (HelpOverlayTest, HeadingsAreRedAndTheBodyIsDarkInk)
+{
+    // The CAB text: its first line, then "2x12 CABINET - ..." (no heading: upper-casing changes
+    // its x), the five other cabinets under red headings, and the closing line.
+    EXPECT_EQ (lineStarts (overlay, 2), "bbHHHHHb");
+    // The bottom bar: GATE, COMP, TUNER and AUTO GAIN (wrapped onto a second body line), DONATE.
+    EXPECT_EQ (lineStarts (overlay, 4), "HHHHbb");
 }
 } // namespace

@@ -1,8 +1,8 @@
 #include "editor/PrePage.h"
+#include "support/DesignColours.h"
 #include "support/ImageProbe.h"
 #include "support/MouseDriver.h"
 #include "support/RepaintRecorder.h"
-#include "ui/Palette.h"
 
 #include "BinaryData.h"
 
@@ -288,7 +288,7 @@ TEST_F (PrePageTest, AHoveredKnobShowsItsValueBubbleAndRepaintsThePageAsItTurns)
     mouse.move (r.getCentre().toFloat());
     ASSERT_TRUE (tone.hovered);
     const auto withBubble = troxa::test::renderComponent (page).getPixelAt (inPill.x, inPill.y);
-    EXPECT_TRUE (troxa::test::coloursClose (withBubble, before.overlaidWith (troxa::ui::Palette::bubble), 3));
+    EXPECT_TRUE (troxa::test::coloursClose (withBubble, before.overlaidWith (troxa::test::design::bubble), 3));
 
     troxa::test::RepaintRecorder recorder (page);
     recorder.clear();
@@ -310,7 +310,7 @@ TEST (PrePageBeforeLayout, PaintsBackdropShadesAndLampsAtScaleOne)
         juce::Graphics g (image);
         page.paint (g);
     }
-    const auto backdrop = troxa::ui::Palette::backdrop;
+    const auto backdrop = troxa::test::design::backdrop;
     const auto shaded = backdrop.overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 0x80));
     EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (770, 500), backdrop, 1)) << "between the pedals";
     EXPECT_TRUE (troxa::test::coloursClose (image.getPixelAt (300, 300), shaded, 1)) << "the fart pedal is off";

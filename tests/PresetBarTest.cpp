@@ -1,6 +1,9 @@
 #include "editor/PresetBar.h"
+#include "support/BadPresetFiles.h"
+#include "support/ImageProbe.h"
 #include "support/MessagePump.h"
 #include "support/MouseDriver.h"
+#include "support/ParameterSnapshot.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +31,14 @@ std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu)
     return entries;
 }
 
+// The first menu entry whose text passes the test, or nullptr.
+template <typename TextTest>
+const MenuEntry* findEntry (const std::vector<MenuEntry>& entries, TextTest&& test)
+{
+    const auto found = std::find_if (entries.begin(), entries.end(), [&test] (const MenuEntry& e) { return test (e.text); });
+    return found != entries.end() ? &*found : nullptr;
+}
+
 // A bar of the design size whose windows are answered by the test.
 class PresetBarTest : public ::testing::Test
 {
@@ -49,6 +60,7 @@ protected:
             replaceCallback = std::move (done);
         };
         bar->dialogs.reportSaveFailure = [this] (juce::Component&, const juce::String&) { ++failuresShown; };
+        bar->dialogs.reportUnreadable = [this] (juce::Component&, const juce::File& file) { unreadableShown.add (file); };
         bar->dialogs.openFolder = [] (const juce::File&) { FAIL() << "no folder is opened in tests"; };
     }
 
@@ -73,6 +85,7 @@ protected:
     std::function<void (int, const juce::String&)> nameCallback;
     std::function<void (bool)> replaceCallback;
     int failuresShown = 0;
+    juce::Array<juce::File> unreadableShown;
 };
 
 TEST_F (PresetBarTest, ZonesAreTestedInOrderAndHalfOpen)
@@ -259,5 +272,175 @@ TEST_F (PresetBarTest, HoverFollowsTheMouseAndClearsOnExit)
     bar->mouseExit (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0, 0, 0, 0, 0, bar.get(),
                                       bar.get(), juce::Time(), {}, juce::Time(), 0, false));
     EXPECT_EQ (bar->getHoverZone(), Bar::noZone);
+}
+//==============================================================================
+juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
+
+juce::String repeated (const juce::String& text, int times)
+{
+    return juce::String::repeatedString (text, times);
+}
+
+TEST_F (PresetBarTest, EveryTypedNameSavesAVisiblePresetThatTheMenuListsAndLoads)
+{
+    // A long name may be shortened, but not to a stub.
+    constexpr int minimumKeptLetters = 64;
+
+    // What the preset is called afterwards; empty: a leading part of the typed name.
+    const std::pair<juce::String, juce::String> cases[] = {
+        { "..", "My Troxa" },
+        { ".party", "party" },
+        { "  .x", "x" },
+        { "/", "My Troxa" },
+        { ". . .dots and spaces", "dots and spaces" },
+        { repeated ("a", 300), repeated ("a", 128) },
+        { utf8 (u8"日本 ★ Ω"), utf8 (u8"日本 ★ Ω") },
+        // Three bytes a letter: 128 letters make a file name longer than 255 bytes.
+        { repeated (utf8 (u8"日"), 300), {} },
+    };
+
+    int seed = 10;
+    for (const auto& [typed, shown] : cases)
+    {
+        presetFolder().deleteRecursively();
+        juce::Random random (++seed);
+        troxa::test::randomiseParameters (processor, random);
+        const auto saved = troxa::test::snapshotParameters (processor);
+
+        saveThroughDialog (typed);
+        const auto& name = processor.presetManager.currentPresetName;
+        if (shown.isNotEmpty())
+            EXPECT_EQ (name, shown) << typed;
+        else
+            EXPECT_TRUE (typed.startsWith (name) && name.length() >= minimumKeptLetters) << typed << " saved as " << name;
+        const auto written = presetFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+        ASSERT_EQ (written.size(), 1) << typed;
+        EXPECT_EQ (written[0].getFileName(), name + ".troxapreset") << typed;
+
+        juce::Array<juce::File> files;
+        const auto entries = entriesOf (bar->buildMenu (files));
+        const auto* listed = findEntry (entries, [&name] (const juce::String& text) { return text == name; });
+        ASSERT_NE (listed, nullptr) << typed << ": not in the menu";
+        EXPECT_TRUE (listed->ticked && listed->enabled) << typed;
+
+        troxa::test::randomiseParameters (processor, random);
+        auto expected = saved; // a load leaves the input gain and bypass alone
+        expected["inputGain"] = troxa::test::realValue (processor, "inputGain");
+        expected["bypass"] = troxa::test::realValue (processor, "bypass");
+        bar->onMenuResult (listed->id, files);
+        EXPECT_EQ (troxa::test::describeDifferences (expected, troxa::test::snapshotParameters (processor)), "") << typed;
+        EXPECT_TRUE (unreadableShown.isEmpty()) << typed;
+    }
+}
+
+//==============================================================================
+// A user preset that cannot be read, chosen from the menu: the menu says so beside its name,
+// and choosing it anyway shows an alert naming the file, changes nothing and writes nothing.
+class PickABadFileTest : public PresetBarTest, public ::testing::WithParamInterface<troxa::test::BadPresetFile>
+{
+protected:
+    void SetUp() override
+    {
+        processor.presetManager.savePreset ("good");
+        badFile = presetFolder().getChildFile ("broken.troxapreset");
+        if (const auto why = GetParam().make (badFile); why.isNotEmpty())
+            GTEST_SKIP() << why;
+        ASSERT_TRUE (processor.presetManager.loadPresetFile (presetFolder().getChildFile ("good.troxapreset")));
+        juce::Random random (7);
+        troxa::test::randomiseParameters (processor, random);
+    }
+
+    juce::File badFile;
+};
+
+TEST_P (PickABadFileTest, TheMenuMarksItAndChoosingItShowsAnAlertAndChangesNothing)
+{
+    const auto parametersBefore = troxa::test::snapshotParameters (processor);
+    const auto folderBefore = troxa::test::describeFolder (presetFolder());
+
+    troxa::test::MouseDriver mouse (*bar);
+    mouse.click ({ 150.0f, 20.0f });
+    const auto entries = entriesOf (shownMenu);
+    const auto* item = findEntry (entries, [] (const juce::String& text) { return text.startsWith ("broken"); });
+    ASSERT_NE (item, nullptr);
+    EXPECT_EQ (item->text, "broken  (cannot be read)");
+    EXPECT_FALSE (item->ticked);
+    EXPECT_NE (findEntry (entries, [] (const juce::String& text) { return text == "good"; }), nullptr)
+        << "a readable preset carries no note";
+
+    menuCallback (item->id);
+    ASSERT_EQ (unreadableShown.size(), 1);
+    EXPECT_EQ (unreadableShown[0], badFile);
+    EXPECT_EQ (processor.presetManager.currentPresetName, "good");
+    EXPECT_EQ (troxa::test::describeDifferences (parametersBefore, troxa::test::snapshotParameters (processor)), "");
+    EXPECT_EQ (troxa::test::describeFolder (presetFolder()), folderBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P (BadFiles, PickABadFileTest, ::testing::ValuesIn (troxa::test::badPresetFiles()),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (PresetBarTest, APresetThatVanishedAfterTheMenuOpenedShowsTheAlertToo)
+{
+    processor.presetManager.savePreset ("Mine");
+    const auto file = presetFolder().getChildFile ("Mine.troxapreset");
+    ASSERT_TRUE (file.deleteFile());
+
+    bar->onMenuResult (Bar::firstUserPresetId, { file });
+    ASSERT_EQ (unreadableShown.size(), 1);
+    EXPECT_EQ (unreadableShown[0], file);
+    EXPECT_FALSE (presetFolder().getChildFile ("Mine.troxapreset").exists());
+}
+
+//==============================================================================
+// The name area of a 400 x 40 bar: between "<" and ">", below the caption.
+const juce::Rectangle<int> nameArea (40, 12, 272, 28);
+
+// Two letters differ where one has ink and the other has none, not in the smoothing of edges.
+constexpr int letterTolerance = 60;
+
+juce::Image nameAreaShowing (Bar& bar, TroxaAudioProcessor& processor, const juce::String& name)
+{
+    processor.presetManager.currentPresetName = name;
+    return troxa::test::renderComponent (bar).getClippedImage (nameArea);
+}
+
+TEST_F (PresetBarTest, NamesInOtherScriptsAreDrawnAsTheirOwnLettersNotAsBoxes)
+{
+    // U+0378 is no character at all: what a person sees for it is the empty box.
+    const auto box = nameAreaShowing (*bar, processor, utf8 (u8"\u0378"));
+    const auto markerOnly = troxa::test::countDark (nameAreaShowing (*bar, processor, " "));
+
+    const juce::StringArray letters { utf8 (u8"日"), utf8 (u8"本"), utf8 (u8"★"), utf8 (u8"Ω"), utf8 (u8"ж") };
+    std::vector<juce::Image> drawn;
+    for (const auto& letter : letters)
+    {
+        drawn.push_back (nameAreaShowing (*bar, processor, letter));
+        EXPECT_GT (troxa::test::countDark (drawn.back()) - markerOnly, 20) << letter << " leaves no ink";
+        EXPECT_GT (troxa::test::countDiffering (drawn.back(), box, letterTolerance), 20)
+            << letter << " is drawn as the empty box";
+    }
+
+    for (size_t i = 0; i < drawn.size(); ++i)
+        for (size_t j = i + 1; j < drawn.size(); ++j)
+            EXPECT_GT (troxa::test::countDiffering (drawn[i], drawn[j], letterTolerance), 20)
+                << letters[(int) i] << " looks like " << letters[(int) j];
+}
+
+TEST_F (PresetBarTest, ALongNameInAnotherScriptStaysInsideTheNameArea)
+{
+    const auto blank = troxa::test::renderComponent (*bar);
+    processor.presetManager.currentPresetName = repeated (utf8 (u8"日本"), 40);
+    const auto drawn = troxa::test::renderComponent (*bar);
+
+    auto outside = juce::RectangleList<int> (drawn.getBounds());
+    outside.subtract (nameArea);
+    for (const auto& area : outside)
+        EXPECT_EQ (troxa::test::largestDifference (blank, drawn, area), 0) << area.toString();
+    const auto inside = troxa::test::countDiffering (blank.getClippedImage (nameArea), drawn.getClippedImage (nameArea),
+                                                     letterTolerance);
+    EXPECT_GT (inside, 500);
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "engine/TroxaAudioProcessor.h"
+#include "support/BadPresetFiles.h"
 #include "support/OfflineDriver.h"
 #include "support/ParameterSetRecorder.h"
 #include "support/ParameterSnapshot.h"
@@ -430,4 +431,77 @@ TEST_F (PresetManagerTest, StepFromANameListedTwiceCountsFromTheFactoryEntry)
     presets.step (+1);
     EXPECT_EQ (presets.currentPresetName, factoryNames[2]);
 }
+//==============================================================================
+// A good user preset between two that cannot be loaded, one on each side: every step
+// must still move, passing over the bad files and leaving them as they are.
+class StepPastABadFileTest : public PresetManagerTest, public ::testing::WithParamInterface<troxa::test::BadPresetFile>
+{
+protected:
+    void SetUp() override
+    {
+        PresetManagerTest::SetUp();
+        processor.setCurrentProgram (0);
+        firstFactoryPreset = troxa::test::snapshotParameters (processor);
+
+        set ("gain", goodGain);
+        ASSERT_TRUE (presets.savePreset ("m good"));
+        for (const char* name : { "b bad", "z bad" })
+        {
+            const auto why = GetParam().make (folder().getChildFile (juce::String (name) + ".troxapreset"));
+            if (why.isNotEmpty())
+                GTEST_SKIP() << why;
+        }
+
+        ASSERT_EQ (presets.getPresetNames().size(), factoryNames.size() + 3) << "the bad files are listed";
+        ASSERT_TRUE (presets.loadPresetFile (folder().getChildFile ("m good.troxapreset")));
+        folderBefore = troxa::test::describeFolder (folder());
+        callbacks = 0;
+    }
+
+    /** The names a run of steps shows, one per step. */
+    juce::StringArray namesAfterSteps (int delta, int count)
+    {
+        juce::StringArray names;
+        for (int i = 0; i < count; ++i)
+        {
+            presets.step (delta);
+            names.add (presets.currentPresetName);
+        }
+        return names;
+    }
+
+    static constexpr float goodGain = 3.0f;
+    ParameterValues firstFactoryPreset;
+    std::string folderBefore;
+};
+
+TEST_P (StepPastABadFileTest, ForwardGoesOnToTheNextPresetThatLoads)
+{
+    presets.step (+1);
+    EXPECT_EQ (presets.currentPresetName, factoryNames[0]);
+    EXPECT_EQ (troxa::test::describeDifferences (firstFactoryPreset, troxa::test::snapshotParameters (processor)), "");
+
+    auto expected = factoryNames;
+    expected.removeRange (0, 1);
+    expected.add ("m good");
+    expected.add (factoryNames[0]);
+    EXPECT_EQ (namesAfterSteps (+1, expected.size()), expected);
+    EXPECT_EQ (callbacks, expected.size() + 1) << "one load a step";
+    EXPECT_EQ (troxa::test::describeFolder (folder()), folderBefore);
+}
+
+TEST_P (StepPastABadFileTest, BackGoesOnToThePreviousPresetThatLoads)
+{
+    juce::StringArray expected;
+    for (int i = factoryNames.size(); --i >= 0;)
+        expected.add (factoryNames[i]);
+    expected.add ("m good");
+    EXPECT_EQ (namesAfterSteps (-1, expected.size()), expected);
+    EXPECT_EQ (value ("gain"), goodGain);
+    EXPECT_EQ (callbacks, expected.size());
+    EXPECT_EQ (troxa::test::describeFolder (folder()), folderBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P (BadFiles, StepPastABadFileTest, ::testing::ValuesIn (troxa::test::badPresetFiles()),
+                          [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

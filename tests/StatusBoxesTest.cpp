@@ -1,7 +1,7 @@
+#include "support/DesignColours.h"
 #include "support/ImageProbe.h"
 #include "support/MouseDriver.h"
 #include "ui/AutoGainBox.h"
-#include "ui/Palette.h"
 #include "ui/TunerBox.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 namespace
 {
 using namespace troxa::ui;
+namespace design = troxa::test::design;
 using troxa::test::coloursClose;
 
 int pixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 12)
@@ -52,7 +53,7 @@ struct TunerBoxTest : ::testing::Test
     static constexpr float x0 = 57.44f, length = 285.12f;
     const juce::Rectangle<int> noteArea { 120, 8, 160, 40 };
     const juce::Rectangle<int> scaleArea { 40, 50, 320, 20 };
-    const juce::Colour inTune = Palette::green.darker (0.2f);
+    const juce::Colour inTune = design::green.darker (0.2f);
     TunerBox box;
 };
 
@@ -69,7 +70,7 @@ TEST_F (TunerBoxTest, NoteIsGreenJustInsideTheThresholdAndRedAtIt)
         fresh.setBounds (0, 0, 400, 80);
         fresh.setDisplay ({ true, true, "E2", cents });
         const auto image = troxa::test::renderComponent (fresh);
-        const auto shown = green ? inTune : Palette::red, other = green ? Palette::red : inTune;
+        const auto shown = green ? inTune : design::red, other = green ? design::red : inTune;
         EXPECT_GT (pixelsNear (image, noteArea, shown), 100) << cents;
         EXPECT_EQ (pixelsNear (image, noteArea, other), 0) << cents;
     }
@@ -78,13 +79,13 @@ TEST_F (TunerBoxTest, NoteIsGreenJustInsideTheThresholdAndRedAtIt)
 TEST_F (TunerBoxTest, NeedleFollowsTheSmoothedCentsAndStopsAtTheScaleEnds)
 {
     read (25.0f, 40);
-    EXPECT_NEAR (meanColumn (render(), scaleArea, Palette::red), x0 + 0.75f * length, 1.0f);
+    EXPECT_NEAR (meanColumn (render(), scaleArea, design::red), x0 + 0.75f * length, 1.0f);
 
     read (80.0f, 12);
-    EXPECT_NEAR (meanColumn (render(), scaleArea, Palette::red), x0 + length, 1.0f);
+    EXPECT_NEAR (meanColumn (render(), scaleArea, design::red), x0 + length, 1.0f);
 
     read (-80.0f, 30);
-    EXPECT_NEAR (meanColumn (render(), scaleArea, Palette::red), x0, 1.0f);
+    EXPECT_NEAR (meanColumn (render(), scaleArea, design::red), x0, 1.0f);
 }
 
 TEST_F (TunerBoxTest, AReadingWithoutPitchKeepsTheSmoothedCents)
@@ -92,27 +93,27 @@ TEST_F (TunerBoxTest, AReadingWithoutPitchKeepsTheSmoothedCents)
     read (30.0f); // the needle moves 0.4 of the way: 12 cents
     box.setDisplay ({ true, false, {}, 0.0f });
     const auto pitchless = render();
-    EXPECT_EQ (pixelsNear (pitchless, scaleArea, Palette::red), 0); // no needle
-    const auto quietInk = Palette::cream.overlaidWith (Palette::darkTeal.withAlpha ((juce::uint8) 0x59));
+    EXPECT_EQ (pixelsNear (pitchless, scaleArea, design::red), 0); // no needle
+    const auto quietInk = design::cream.overlaidWith (design::darkTeal.withAlpha ((juce::uint8) 0x59));
     EXPECT_GT (pixelsNear (pitchless, noteArea, quietInk, 3), 30); // "?"
 
     read (30.0f); // from 12, not from 0: 12 + 0.4 x 18 = 19.2
     EXPECT_NEAR (box.getSmoothedCents(), 19.2f, 1.0e-4f);
-    EXPECT_NEAR (meanColumn (render(), scaleArea, Palette::red), x0 + 0.692f * length, 1.0f);
+    EXPECT_NEAR (meanColumn (render(), scaleArea, design::red), x0 + 0.692f * length, 1.0f);
 }
 
 TEST_F (TunerBoxTest, InactiveBoxInvitesAClickAndTurnsRedWhileHovered)
 {
     const juce::Rectangle<int> inviteArea (60, 36, 280, 24);
     const auto idle = render();
-    EXPECT_GT (pixelsNear (idle, inviteArea, Palette::darkTeal), 100);
+    EXPECT_GT (pixelsNear (idle, inviteArea, design::darkTeal), 100);
     EXPECT_EQ (pixelsNear (idle, scaleArea, inTune), 0); // no scale
 
     box.setVisible (true);
     troxa::test::MouseDriver (box).move ({ 200.0f, 40.0f });
     const auto hovered = render();
-    EXPECT_EQ (pixelsNear (hovered, inviteArea, Palette::darkTeal), 0);
-    EXPECT_GT (pixelsNear (hovered, inviteArea, Palette::red), 100);
+    EXPECT_EQ (pixelsNear (hovered, inviteArea, design::darkTeal), 0);
+    EXPECT_GT (pixelsNear (hovered, inviteArea, design::red), 100);
 }
 
 // The auto-gain box at the bottom bar's design size: W = 400, H = 76; the inner area starts
@@ -139,9 +140,9 @@ TEST_F (AutoGainBoxTest, LevelBarIsColouredByLevelAndAsLongAsTheLevelInDb)
         float level;
         juce::Colour colour;
     };
-    for (auto [level, colour] : { Case { 1.0f, Palette::red }, Case { 0.75f, Palette::red }, Case { 0.5f, Palette::orange },
-                                  Case { 0.3f, Palette::orange }, Case { 0.25f, Palette::green }, Case { 0.001f, Palette::green },
-                                  Case { 0.0f, Palette::green } })
+    for (auto [level, colour] : { Case { 1.0f, design::red }, Case { 0.75f, design::red }, Case { 0.5f, design::orange },
+                                  Case { 0.3f, design::orange }, Case { 0.25f, design::green }, Case { 0.001f, design::green },
+                                  Case { 0.0f, design::green } })
     {
         EXPECT_EQ (AutoGainBox::levelColour (level), colour) << level;
         const auto image = renderWith ({ false, 0.0, 5.0, 0.0f, level });
@@ -151,12 +152,12 @@ TEST_F (AutoGainBoxTest, LevelBarIsColouredByLevelAndAsLongAsTheLevelInDb)
     // -20 dB fills two thirds of the bar.
     const auto image = renderWith ({ false, 0.0, 5.0, 0.0f, 0.1f });
     const auto end = juce::roundToInt (barLeft + barWidth * 2.0f / 3.0f);
-    EXPECT_TRUE (coloursClose (image.getPixelAt (end - 6, barMiddle), Palette::green, 3));
-    EXPECT_FALSE (coloursClose (image.getPixelAt (end + 6, barMiddle), Palette::green, 40));
+    EXPECT_TRUE (coloursClose (image.getPixelAt (end - 6, barMiddle), design::green, 3));
+    EXPECT_FALSE (coloursClose (image.getPixelAt (end + 6, barMiddle), design::green, 40));
 
     // Silence draws a circle of the bar's height at the left end.
     const auto silent = renderWith ({ false, 0.0, 5.0, 0.0f, 0.0f });
-    EXPECT_FALSE (coloursClose (silent.getPixelAt (30, barMiddle), Palette::green, 40));
+    EXPECT_FALSE (coloursClose (silent.getPixelAt (30, barMiddle), design::green, 40));
 }
 
 TEST_F (AutoGainBoxTest, ButtonTextCountsDownWholeSecondsLeft)
@@ -181,24 +182,24 @@ TEST_F (AutoGainBoxTest, ButtonTextCountsDownWholeSecondsLeft)
 TEST_F (AutoGainBoxTest, ButtonIsGoldIdleOrangeHoveredAndPulsesWhileRunning)
 {
     const auto buttonPixel = [] (const juce::Image& image) { return image.getPixelAt (40, 45); };
-    EXPECT_TRUE (coloursClose (buttonPixel (renderWith ({})), Palette::gold, 2));
+    EXPECT_TRUE (coloursClose (buttonPixel (renderWith ({})), design::gold, 2));
 
     const auto pi = juce::MathConstants<double>::pi;
-    EXPECT_TRUE (coloursClose (buttonPixel (renderWith ({ true, 1.5 * pi / 9.0, 5.0, 0.0f, 0.0f })), Palette::red, 2));
-    EXPECT_TRUE (coloursClose (buttonPixel (renderWith ({ true, 0.5 * pi / 9.0, 5.0, 0.0f, 0.0f })), Palette::orange, 2));
+    EXPECT_TRUE (coloursClose (buttonPixel (renderWith ({ true, 1.5 * pi / 9.0, 5.0, 0.0f, 0.0f })), design::red, 2));
+    EXPECT_TRUE (coloursClose (buttonPixel (renderWith ({ true, 0.5 * pi / 9.0, 5.0, 0.0f, 0.0f })), design::orange, 2));
 
     box.setVisible (true);
     troxa::test::MouseDriver (box).move ({ 200.0f, 40.0f });
-    EXPECT_TRUE (coloursClose (buttonPixel (renderWith ({})), Palette::orange, 2));
+    EXPECT_TRUE (coloursClose (buttonPixel (renderWith ({})), design::orange, 2));
 }
 
 TEST_F (AutoGainBoxTest, ProgressTickMarksTheElapsedShareOnlyWhileRunning)
 {
     const auto tickX = juce::roundToInt (barLeft + 0.5f * barWidth - 0.5f); // 2.5 s of 5, a 2 px tick
     const auto running = renderWith ({ true, 2.5, 5.0, 0.0f, 0.0f });
-    EXPECT_TRUE (coloursClose (running.getPixelAt (tickX, 61), Palette::darkTeal, 3));
-    EXPECT_TRUE (coloursClose (running.getPixelAt (tickX, 73), Palette::darkTeal, 3));
+    EXPECT_TRUE (coloursClose (running.getPixelAt (tickX, 61), design::darkTeal, 3));
+    EXPECT_TRUE (coloursClose (running.getPixelAt (tickX, 73), design::darkTeal, 3));
     const auto idle = renderWith ({ false, 2.5, 5.0, 0.0f, 0.0f });
-    EXPECT_FALSE (coloursClose (idle.getPixelAt (tickX, 61), Palette::darkTeal, 40));
+    EXPECT_FALSE (coloursClose (idle.getPixelAt (tickX, 61), design::darkTeal, 40));
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "editor/Footer.h"
+#include "support/DesignColours.h"
 #include "support/ImageProbe.h"
 #include "support/RepaintRecorder.h"
 #include "ui/Palette.h"
@@ -163,11 +164,11 @@ TEST_F (FooterStatus, TheCardsShowTheStatusAsOfTheLastTick)
     processor.gate.isOpen.store (false);
     footer.refreshStatus();
     const auto closed = dotColour();
-    EXPECT_FALSE (troxa::test::coloursClose (closed, troxa::ui::Palette::green, 8));
+    EXPECT_FALSE (troxa::test::coloursClose (closed, troxa::test::design::green, 8));
 
     processor.gate.isOpen.store (true);
     EXPECT_EQ (dotColour(), closed) << "not before the tick";
     footer.refreshStatus();
-    EXPECT_TRUE (troxa::test::coloursClose (dotColour(), troxa::ui::Palette::green, 8));
+    EXPECT_TRUE (troxa::test::coloursClose (dotColour(), troxa::test::design::green, 8));
 }
 } // namespace

@@ -12,4 +12,5 @@ apt-get install -y --no-install-recommends \
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev \
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev \
     libgtest-dev libgmock-dev libbenchmark-dev \
-    xvfb xauth xdotool imagemagick x11-apps jackd2
+    xvfb xauth xdotool imagemagick x11-apps openbox jackd2 \
+    fonts-dejavu-core fonts-droid-fallback

@@ -303,9 +303,10 @@ void TroxaAudioProcessorEditor::AmpPage::paintOverChildren (juce::Graphics& g)
     drawParticles (g, false);
     for (const auto& text : texts)
         text.drawWord (g, b, (float) getWidth());
+    const auto covered = areasCoveredInFront (*this);
     for (const auto& dial : dials)
         if (dial->hovered || dial->dragging)
-            drawValueBubble (g, *dial, dial->getBounds());
+            drawValueBubble (g, *dial, dial->getBounds(), covered);
 }
 
 void TroxaAudioProcessorEditor::AmpPage::drawHead (juce::Graphics& g)
@@ -349,11 +350,9 @@ void TroxaAudioProcessorEditor::AmpPage::drawBalloons (juce::Graphics& g)
         g.drawImageTransformed (picture, balloon.pictureTransform (picture, b));
         if (balloon.kind != Balloon::tnt)
             continue;
-        // The fuse spark flickers.
-        const auto shows = random.nextFloat() < sparkShowsBelow;
-        const auto radius = 2.0f * (sparkSize + sparkSizeSpread * random.nextFloat()) * b;
-        if (! shows)
+        if (! balloon.sparkShows)
             continue;
+        const auto radius = balloon.sparkRadius * b;
         const auto centre = balloon.fuseEnd() * b;
         g.setGradientFill (juce::ColourGradient (troxa::ui::white, centre, withOpacity (sparkRim, 0.0f),
                                                  centre.translated (radius, 0.0f), true));
@@ -558,7 +557,16 @@ void TroxaAudioProcessorEditor::AmpPage::timerStep (float outputLevel, juce::uin
         squint = juce::jmax (0.0f, squint - dt);
 
     for (auto& balloon : balloons)
+    {
         balloon.move (dt);
+        // A crate's fuse spark flickers with the ticks, not with the paints, which come as
+        // often as the window likes.
+        if (balloon.kind == Balloon::tnt)
+        {
+            balloon.sparkShows = random.nextFloat() < sparkShowsBelow;
+            balloon.sparkRadius = 2.0f * (sparkSize + sparkSizeSpread * random.nextFloat());
+        }
+    }
     balloons.erase (std::remove_if (balloons.begin(), balloons.end(), [] (const Balloon& b) { return b.hasLeft(); }),
                     balloons.end());
 
@@ -691,10 +699,11 @@ void TroxaAudioProcessorEditor::AmpPage::stepShake()
         setTransform ({});
         return;
     }
-    // Zoomed about the centre, so that no edge shows, and jolted up to u pixels each way.
+    // Jolted up to u pixels each way and zoomed about the centre by enough that the shorter
+    // side, and so both, grows by more than the jolt at each edge: no edge ever shows.
     const auto width = (float) getWidth(), height = (float) getHeight();
     const auto u = shakeStrength * balloonScale * juce::jmin (shakeTime / shakeFadeSeconds, 1.0f);
-    const auto zoom = 1.0f + shakeZoom * u / juce::jmax (width, 1.0f);
+    const auto zoom = 1.0f + shakeZoom * u / juce::jmax (juce::jmin (width, height), 1.0f);
     const auto r1 = random.nextFloat();
     const auto r2 = random.nextFloat();
     setTransform (juce::AffineTransform (zoom, 0.0f, (1.0f - zoom) * width * 0.5f + 2.0f * (r2 - 0.5f) * u, 0.0f,

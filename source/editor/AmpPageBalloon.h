@@ -15,6 +15,9 @@ struct TroxaAudioProcessorEditor::AmpPage::Balloon
     float age = 0.0f;
     float phase = 0.0f;
     float angle = 0.0f;  // tilt in radians
+    // A crate's fuse spark flickers: drawn at this tick or not, and its radius in canvas units.
+    bool sparkShows = false;
+    float sparkRadius = 0.0f;
 
     /** The picture's drawn size in canvas units. */
     static juce::Point<float> drawnSize (int kind);

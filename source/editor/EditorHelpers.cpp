@@ -45,6 +45,27 @@ juce::Rectangle<int> scaledBounds (juce::Rectangle<float> design, float scale)
              juce::roundToInt (design.getWidth() * scale), juce::roundToInt (design.getHeight() * scale) };
 }
 
+namespace
+{
+// juce::Image::rescaled leaves the new memory of a picture without alpha (the page photographs)
+// unwritten, and the rasteriser covers the last column and row of its clip only to 255/256: a
+// trace of whatever that memory held showed at the far edges, different from run to run. The
+// picture is drawn onto a cleared canvas one pixel larger, whose last column and row are cut.
+juce::Image rescaledWhole (const juce::Image& source, int width, int height)
+{
+    if (source.getWidth() == width && source.getHeight() == height)
+        return source;
+    juce::Image canvas (source.getFormat(), width + 1, height + 1, true);
+    {
+        juce::Graphics g (canvas);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImageTransformed (source, juce::AffineTransform::scale ((float) width / (float) source.getWidth(),
+                                                                      (float) height / (float) source.getHeight()));
+    }
+    return canvas.getClippedImage ({ width, height }).createCopy();
+}
+} // namespace
+
 juce::Image rescaleImage (const juce::Image& source, int width, int height)
 {
     // A target of 0 x 0 would never stop the halving: the smallest picture is 1 x 1.
@@ -52,20 +73,62 @@ juce::Image rescaleImage (const juce::Image& source, int width, int height)
     height = juce::jmax (1, height);
     auto image = source;
     while (image.getWidth() / 2 >= width && image.getHeight() / 2 >= height)
-        image = image.rescaled (image.getWidth() / 2, image.getHeight() / 2, juce::Graphics::highResamplingQuality);
-    return image.rescaled (width, height, juce::Graphics::highResamplingQuality);
+        image = rescaledWhole (image, image.getWidth() / 2, image.getHeight() / 2);
+    return rescaledWhole (image, width, height);
 }
 
-void drawValueBubble (juce::Graphics& g, troxa::ui::TroxaDial& dial, juce::Rectangle<int> dialBounds)
+juce::RectangleList<int> areasCoveredInFront (const juce::Component& component)
+{
+    juce::RectangleList<int> covered;
+    const auto* parent = component.getParentComponent();
+    if (parent == nullptr)
+        return covered;
+    for (int i = parent->getIndexOfChildComponent (&component) + 1; i < parent->getNumChildComponents(); ++i)
+    {
+        const auto& sibling = *parent->getChildComponent (i);
+        if (sibling.isVisible())
+            covered.addWithoutMerging ((sibling.getBounds() - component.getPosition()).getIntersection (component.getLocalBounds()));
+    }
+    return covered;
+}
+
+namespace
+{
+float bubbleHeight (juce::Rectangle<float> dialBounds)
+{
+    return juce::jmax (bubbleHeightShare * dialBounds.getHeight(), bubbleMinimumHeight);
+}
+
+juce::String bubbleText (troxa::ui::TroxaDial& dial)
+{
+    return dial.formatValue != nullptr ? dial.formatValue (dial.getValue()) : juce::String (dial.getValue(), 1);
+}
+
+juce::Font bubbleFont (float height)
+{
+    return troxa::ui::bodyFont (height * bubbleFontShare, bubbleKerning);
+}
+} // namespace
+
+juce::Rectangle<float> valueBubbleArea (troxa::ui::TroxaDial& dial, juce::Rectangle<int> dialBounds,
+                                        const juce::RectangleList<int>& covered)
 {
     const auto r = dialBounds.toFloat();
-    const auto h = juce::jmax (bubbleHeightShare * r.getHeight(), bubbleMinimumHeight);
-    const auto text = dial.formatValue != nullptr ? dial.formatValue (dial.getValue()) : juce::String (dial.getValue(), 1);
+    const auto h = bubbleHeight (r);
+    const auto width = juce::jmax (bubbleFont (h).getStringWidthFloat (bubbleText (dial)) + h, bubbleMinimumWidthShare * r.getWidth());
+    const juce::Rectangle<float> over (r.getCentreX() - width / 2.0f, r.getY() - bubbleLift * h, width, h);
+    if (! covered.intersectsRectangle (over.getSmallestIntegerContainer()))
+        return over;
+    // Mirrored below the dial, as far from it as it would have been above.
+    return over.withY (r.getBottom() + (bubbleLift - 1.0f) * h);
+}
 
-    const auto font = troxa::ui::bodyFont (h * bubbleFontShare, bubbleKerning);
-    g.setFont (font);
-    const auto width = juce::jmax (font.getStringWidthFloat (text) + h, bubbleMinimumWidthShare * r.getWidth());
-    const juce::Rectangle<float> pill (r.getCentreX() - width / 2.0f, r.getY() - bubbleLift * h, width, h);
+void drawValueBubble (juce::Graphics& g, troxa::ui::TroxaDial& dial, juce::Rectangle<int> dialBounds,
+                      const juce::RectangleList<int>& covered)
+{
+    const auto pill = valueBubbleArea (dial, dialBounds, covered);
+    const auto h = pill.getHeight();
+    g.setFont (bubbleFont (h));
 
     g.setColour (troxa::ui::Palette::bubble);
     g.fillRoundedRectangle (pill, bubbleCorner * h);
@@ -74,5 +137,5 @@ void drawValueBubble (juce::Graphics& g, troxa::ui::TroxaDial& dial, juce::Recta
     g.setColour (troxa::ui::Palette::gold.withAlpha (bubbleRimAlpha));
     g.drawRoundedRectangle (rim, bubbleCorner * h, 1.0f);
     g.setColour (troxa::ui::Palette::cream);
-    g.drawText (text, pill, juce::Justification::centred, true);
+    g.drawText (bubbleText (dial), pill, juce::Justification::centred, true);
 }

@@ -18,5 +18,15 @@ juce::Rectangle<int> scaledBounds (juce::Rectangle<float> design, float scale);
 /** A picture scaled to the given size in halving steps first, so a large picture keeps its detail. */
 juce::Image rescaleImage (const juce::Image& source, int width, int height);
 
-/** The value pill over a hovered or dragged dial; the dial's bounds are in the painting component's coordinates. */
-void drawValueBubble (juce::Graphics& g, troxa::ui::TroxaDial& dial, juce::Rectangle<int> dialBounds);
+/** The areas of a component that its visible siblings in front of it cover, in its own coordinates:
+    on a page, the preset bar, the bottom bar and the help button. */
+juce::RectangleList<int> areasCoveredInFront (const juce::Component& component);
+
+/** Where the value pill of a dial goes: over the dial, or under it where something in front would
+    cover the pill over it. All in the painting component's coordinates. */
+juce::Rectangle<float> valueBubbleArea (troxa::ui::TroxaDial& dial, juce::Rectangle<int> dialBounds,
+                                        const juce::RectangleList<int>& covered);
+
+/** The value pill of a hovered or dragged dial, placed by valueBubbleArea. */
+void drawValueBubble (juce::Graphics& g, troxa::ui::TroxaDial& dial, juce::Rectangle<int> dialBounds,
+                      const juce::RectangleList<int>& covered = {});

@@ -87,8 +87,8 @@ void TroxaAudioProcessorEditor::Footer::resized()
 {
     scale = (float) getHeight() / canvasHeight;
     const auto s = scale;
-    gateLamp.setBounds (scaledBounds (onCard (gateCardX, lampX, lampY, lampSize, lampSize), s));
-    compLamp.setBounds (scaledBounds (onCard (compCardX, lampX, lampY, lampSize, lampSize), s));
+    gateLamp.setLampBounds (scaledBounds (onCard (gateCardX, lampX, lampY, lampSize, lampSize), s));
+    compLamp.setLampBounds (scaledBounds (onCard (compCardX, lampX, lampY, lampSize, lampSize), s));
     gateDial.setBounds (scaledBounds (onCard (gateCardX, dialX, dialY, dialSize, dialSize), s));
     compDial.setBounds (scaledBounds (onCard (compCardX, dialX, dialY, dialSize, dialSize), s));
     tunerBox.setBounds (scaledBounds (tunerBounds, s));
@@ -194,9 +194,10 @@ void TroxaAudioProcessorEditor::Footer::paint (juce::Graphics& g)
 
 void TroxaAudioProcessorEditor::Footer::paintOverChildren (juce::Graphics& g)
 {
+    const auto covered = areasCoveredInFront (*this);
     for (auto* dial : { &gateDial, &compDial })
         if (dial->hovered || dial->dragging)
-            drawValueBubble (g, *dial, dial->getBounds());
+            drawValueBubble (g, *dial, dial->getBounds(), covered);
 }
 
 void TroxaAudioProcessorEditor::Footer::onDialInteraction()

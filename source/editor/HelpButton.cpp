@@ -8,7 +8,8 @@ using troxa::ui::Palette;
 
 constexpr float margin = 3.0f;
 constexpr float unitsAcross = 40.0f;
-constexpr float wobbleAngle = 0.15f, wobbleRate = 0.012f;
+constexpr float wobbleAngle = 0.15f, wobbleRate = 0.012f; // radians per millisecond of wobble
+constexpr float tickMilliseconds = 1000.0f * troxa::editor::tickSeconds;
 constexpr juce::uint8 shadowAlpha = 0x59;
 constexpr float shadowX = 1.5f, shadowY = 2.5f;
 constexpr float bodyBrighten = 0.35f, bodyDarken = 0.3f;
@@ -30,7 +31,7 @@ void TroxaAudioProcessorEditor::HelpButton::paint (juce::Graphics& g)
     // The badge wobbles while the pointer rests on it.
     if (hovered)
         g.addTransform (juce::AffineTransform::rotation (
-            wobbleAngle * std::sin (wobbleRate * (float) juce::Time::getMillisecondCounter()), margin + e / 2.0f,
+            wobbleAngle * std::sin (wobbleRate * wobbleMilliseconds), margin + e / 2.0f,
             margin + h / 2.0f));
 
     g.setColour (troxa::ui::black.withAlpha (shadowAlpha));
@@ -46,6 +47,14 @@ void TroxaAudioProcessorEditor::HelpButton::paint (juce::Graphics& g)
 
     troxa::ui::drawOutlinedText (g, "?", { margin, margin + l, e, h }, troxa::ui::titleFont (markHeight * h),
                                  Palette::gold, juce::Justification::centred, markStroke * l);
+}
+
+void TroxaAudioProcessorEditor::HelpButton::timerStep()
+{
+    if (! hovered)
+        return;
+    wobbleMilliseconds += tickMilliseconds;
+    repaint();
 }
 
 void TroxaAudioProcessorEditor::HelpButton::mouseEnter (const juce::MouseEvent&)

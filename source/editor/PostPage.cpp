@@ -552,9 +552,10 @@ void TroxaAudioProcessorEditor::PostPage::paint (juce::Graphics& g)
 void TroxaAudioProcessorEditor::PostPage::paintOverChildren (juce::Graphics& g)
 {
     drawRocketClouds (g);
+    const auto covered = areasCoveredInFront (*this);
     for (auto* dial : { &voltageDial, &pitchDial })
         if (dial->hovered || dial->dragging)
-            drawValueBubble (g, *dial, dial->getBounds());
+            drawValueBubble (g, *dial, dial->getBounds(), covered);
 }
 
 void TroxaAudioProcessorEditor::PostPage::drawPanel (juce::Graphics& g) const

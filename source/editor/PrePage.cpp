@@ -218,10 +218,11 @@ void TroxaAudioProcessorEditor::PrePage::paintLamp (juce::Graphics& g, int pedal
 void TroxaAudioProcessorEditor::PrePage::paintOverChildren (juce::Graphics& g)
 {
     // More than one bubble can show at once (one hovered, one still dragged).
+    const auto covered = areasCoveredInFront (*this);
     for (auto& pedalDials : dials)
         for (auto& dial : pedalDials)
             if (dial->hovered || dial->dragging)
-                drawValueBubble (g, *dial, dial->getBounds());
+                drawValueBubble (g, *dial, dial->getBounds(), covered);
 
     for (const auto& word : words)
         paintWord (g, word);

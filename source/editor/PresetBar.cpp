@@ -1,6 +1,9 @@
 #include "editor/PresetBar.h"
 
+#include "editor/PresetNameDialog.h"
 #include "engine/presets/FactoryPresets.h"
+#include "ui/FallbackLookAndFeel.h"
+#include "ui/FallbackTypeface.h"
 #include "ui/Look.h"
 
 namespace
@@ -29,6 +32,25 @@ constexpr float saveTextHeight = 10.5f, saveTextKerning = 0.02f;
 // a downward triangle the size of a small glyph at the font's height.
 constexpr float markerWidth = 0.5f, markerHalfWidth = 0.22f, markerTop = -0.12f, markerBottom = 0.16f;
 const juce::String nameGap ("  ");
+
+// After a user preset the menu cannot load, so that a person sees it before choosing it.
+const juce::String unreadableNote ("  (cannot be read)");
+
+// An alert in the look that draws preset names in any script; done gets true for the first button.
+void showAlert (juce::Component& owner, juce::MessageBoxIconType icon, const juce::String& title,
+                const juce::String& message, const juce::StringArray& buttons, std::function<void (bool)> done)
+{
+    auto* window = new juce::AlertWindow (title, message, icon, &owner);
+    window->setLookAndFeel (&troxa::ui::FallbackLookAndFeel::shared());
+    for (int i = 0; i < buttons.size(); ++i)
+        window->addButton (buttons[i], i == 0 ? 1 : 0,
+                           juce::KeyPress (i == 0 ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([done] (int result) {
+                                 if (done)
+                                     done (result != 0);
+                             }),
+                             true);
+}
 } // namespace
 
 TroxaAudioProcessorEditor::PresetBar::PresetBar (TroxaAudioProcessor& p) : dialogs (defaultDialogs()), processor (p)
@@ -86,7 +108,9 @@ void TroxaAudioProcessorEditor::PresetBar::paint (juce::Graphics& g)
 
 void TroxaAudioProcessorEditor::PresetBar::drawName (juce::Graphics& g, juce::Rectangle<float> area) const
 {
-    const auto font = troxa::ui::titleFont (nameHeight * (float) getHeight() / barDesignHeight, nameKerning);
+    // A name may be in any script: letters the title face lacks come from a system face.
+    const auto font = troxa::ui::FallbackTypeface::withFallback (
+        troxa::ui::titleFont (nameHeight * (float) getHeight() / barDesignHeight, nameKerning));
     const auto text = processor.presetManager.currentPresetName + nameGap;
     const auto marker = markerWidth * font.getHeight();
     const auto textWidth = juce::jmin (font.getStringWidthFloat (text), juce::jmax (0.0f, area.getWidth() - marker));
@@ -167,8 +191,10 @@ juce::PopupMenu TroxaAudioProcessorEditor::PresetBar::buildMenu (juce::Array<juc
         menu.addItem (noUserPresetsId, "(none yet - press SAVE)", false, false);
     for (int i = 0; i < userFiles.size(); ++i)
     {
-        const auto name = userFiles.getReference (i).getFileNameWithoutExtension();
-        menu.addItem (firstUserPresetId + i, name, true, name == current);
+        const auto& file = userFiles.getReference (i);
+        const auto name = file.getFileNameWithoutExtension();
+        const auto loadable = troxa::PresetManager::isLoadable (file);
+        menu.addItem (firstUserPresetId + i, loadable ? name : name + unreadableNote, true, loadable && name == current);
     }
 
     menu.addSeparator();
@@ -181,6 +207,7 @@ void TroxaAudioProcessorEditor::PresetBar::showMenu()
 {
     juce::Array<juce::File> userFiles;
     auto menu = buildMenu (userFiles);
+    menu.setLookAndFeel (&troxa::ui::FallbackLookAndFeel::shared());
     // The menu can outlive the bar (closing the window dismisses it and still calls back).
     dialogs.showMenu (menu, *this, [bar = juce::Component::SafePointer<PresetBar> (this), userFiles] (int result) {
         if (bar != nullptr)
@@ -194,7 +221,11 @@ void TroxaAudioProcessorEditor::PresetBar::onMenuResult (int result, const juce:
     if (result >= 1 && result < firstUserPresetId)
         presets.loadFactoryPreset (result - 1);
     else if (result >= firstUserPresetId && result < saveAsId)
-        presets.loadPresetFile (userFiles[result - firstUserPresetId]);
+    {
+        const auto index = result - firstUserPresetId;
+        if (! presets.loadPresetFile (userFiles[index]) && juce::isPositiveAndBelow (index, userFiles.size()))
+            dialogs.reportUnreadable (*this, userFiles.getReference (index));
+    }
     else if (result == saveAsId)
         askSave();
     else if (result == openFolderId)
@@ -221,7 +252,8 @@ void TroxaAudioProcessorEditor::PresetBar::onSaveDialogResult (int result, const
     {
         // Saving over a preset of the same name asks first.
         if (troxa::PresetManager::presetFileFor (name).existsAsFile())
-            dialogs.confirmReplace (*this, name, [bar = juce::Component::SafePointer<PresetBar> (this), name] (bool replace) {
+            dialogs.confirmReplace (*this, troxa::PresetManager::presetNameFor (name),
+                                    [bar = juce::Component::SafePointer<PresetBar> (this), name] (bool replace) {
                 if (bar != nullptr && replace)
                     bar->saveAs (name);
             });
@@ -235,7 +267,7 @@ void TroxaAudioProcessorEditor::PresetBar::saveAs (const juce::String& name)
 {
     // A failed save keeps the old name: the bar never shows a preset that was not written.
     if (! processor.presetManager.savePreset (name))
-        dialogs.reportSaveFailure (*this, name);
+        dialogs.reportSaveFailure (*this, troxa::PresetManager::presetNameFor (name));
     repaint();
 }
 
@@ -259,26 +291,25 @@ TroxaAudioProcessorEditor::PresetBar::Dialogs TroxaAudioProcessorEditor::PresetB
     };
     d.askForName = [] (juce::Component& owner, const juce::String& initialName,
                        std::function<void (int, const juce::String&)> done) {
-        auto* window = new juce::AlertWindow ("SAVE PRESET", "Give your troxa a name:",
-                                              juce::MessageBoxIconType::NoIcon, &owner);
-        window->addTextEditor ("name", initialName, {}, false);
-        window->addButton ("SAVE", 1, juce::KeyPress (juce::KeyPress::returnKey));
-        window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-        window->enterModalState (true, juce::ModalCallbackFunction::create ([window, done] (int result) {
-                                     auto* editor = window->getTextEditor ("name");
-                                     done (result, editor != nullptr ? editor->getText() : juce::String());
+        auto* dialog = new PresetNameDialog (owner, initialName);
+        dialog->enterModalState (true, juce::ModalCallbackFunction::create ([dialog, done] (int result) {
+                                     done (result, dialog->getTypedName());
                                  }),
                                  true);
     };
     d.confirmReplace = [] (juce::Component& owner, const juce::String& name, std::function<void (bool)> done) {
-        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Replace?",
-                                            "A preset named \"" + name + "\" exists already. Replace it?", "Replace",
-                                            "Cancel", &owner,
-                                            juce::ModalCallbackFunction::create ([done] (int result) { done (result != 0); }));
+        showAlert (owner, juce::MessageBoxIconType::QuestionIcon, "Replace?",
+                   "A preset named \"" + name + "\" exists already. Replace it?", { "Replace", "Cancel" }, std::move (done));
     };
     d.reportSaveFailure = [] (juce::Component& owner, const juce::String& name) {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "SAVE PRESET",
-                                                "The preset \"" + name + "\" could not be saved.", "OK", &owner);
+        showAlert (owner, juce::MessageBoxIconType::WarningIcon, "SAVE PRESET",
+                   "The preset \"" + name + "\" could not be saved.", { "OK" }, {});
+    };
+    d.reportUnreadable = [] (juce::Component& owner, const juce::File& file) {
+        showAlert (owner, juce::MessageBoxIconType::WarningIcon, "LOAD PRESET",
+                   "The preset file \"" + file.getFileName() + "\" could not be read: it is damaged or it is not "
+                   "a TROXA preset. Nothing was changed.",
+                   { "OK" }, {});
     };
     d.openFolder = [] (const juce::File& folder) { folder.startAsProcess(); };
     return d;

@@ -37,6 +37,8 @@ public:
         std::function<void (juce::Component& owner, const juce::String& name, std::function<void (bool)>)> confirmReplace;
         // Tells that a preset could not be written.
         std::function<void (juce::Component& owner, const juce::String& name)> reportSaveFailure;
+        // Tells that a chosen preset file could not be read (nothing was loaded).
+        std::function<void (juce::Component& owner, const juce::File& file)> reportUnreadable;
         // Opens a folder in the desktop shell.
         std::function<void (const juce::File& folder)> openFolder;
     };

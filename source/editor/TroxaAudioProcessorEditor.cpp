@@ -388,8 +388,7 @@ void TroxaAudioProcessorEditor::timerCallback()
     repaint (scaledArea (titleStrip, s).getSmallestIntegerContainer());
 
     stepTabFlashes();
-    if (helpButton->isHovered())
-        helpButton->repaint();
+    helpButton->timerStep();
 
     stepTuner();
     stepAutoGain();

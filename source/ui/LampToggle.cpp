@@ -1,6 +1,5 @@
 #include "ui/LampToggle.h"
 
-#include "ui/ClickRule.h"
 #include "ui/Palette.h"
 
 namespace troxa::ui
@@ -8,6 +7,8 @@ namespace troxa::ui
 namespace
 {
     constexpr float lampShare = 0.82f; // lamp diameter as a share of the smaller side
+    constexpr float glowReach = 1.0f;  // glow radius, in lamp diameters
+    constexpr int glowEdgeRoom = 1;    // the glow's anti-aliased rim
     constexpr juce::uint8 glowAlpha = 0x99;
     constexpr float highlightOffsetX = -0.2f, highlightOffsetY = -0.3f;
     constexpr float baseOffsetX = 0.3f, baseOffsetY = 0.4f;
@@ -45,22 +46,46 @@ void LampToggle::mouseExit (const juce::MouseEvent&)
 
 void LampToggle::mouseUp (const juce::MouseEvent& e)
 {
-    if (releasedInside (*this, e))
+    if (lampArea().contains (e.getPosition()))
         attachment.setValueAsCompleteGesture (on ? 0.0f : 1.0f);
+}
+
+bool LampToggle::hitTest (int x, int y)
+{
+    return lampArea().contains (x, y);
+}
+
+void LampToggle::setLampBounds (juce::Rectangle<int> area)
+{
+    const auto side = (float) juce::jmin (area.getWidth(), area.getHeight());
+    // From the square's edge to the glow's rim, along the square's shorter side.
+    glowRoom = (int) std::ceil (glowReach * lampShare * side - 0.5f * side) + glowEdgeRoom;
+    setBounds (area.expanded (glowRoom));
+}
+
+juce::Rectangle<int> LampToggle::getLampBounds() const
+{
+    return lampArea() + getPosition();
+}
+
+juce::Rectangle<int> LampToggle::lampArea() const
+{
+    return getLocalBounds().reduced (glowRoom);
 }
 
 void LampToggle::paint (juce::Graphics& g)
 {
-    const auto w = (float) getWidth(), h = (float) getHeight();
-    const auto c = lampShare * juce::jmin (w, h);
-    const juce::Point<float> centre (w / 2.0f, h / 2.0f);
+    const auto area = lampArea().toFloat();
+    const auto c = lampShare * juce::jmin (area.getWidth(), area.getHeight());
+    const auto centre = area.getCentre();
     const auto lamp = juce::Rectangle<float> (c, c).withCentre (centre);
 
     if (on)
     {
+        const auto radius = glowReach * c;
         g.setGradientFill (juce::ColourGradient (Palette::green.withAlpha (glowAlpha), centre,
-                                                 Palette::green.withAlpha ((juce::uint8) 0), centre.translated (c, 0.0f), true));
-        g.fillEllipse (juce::Rectangle<float> (2.0f * c, 2.0f * c).withCentre (centre));
+                                                 Palette::green.withAlpha ((juce::uint8) 0), centre.translated (radius, 0.0f), true));
+        g.fillEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre));
     }
 
     const auto highlight = on ? Palette::green.brighter (litHighlightBrighten) : unlitHighlight;

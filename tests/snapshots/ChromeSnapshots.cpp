@@ -13,6 +13,11 @@ TROXA_SNAPSHOTS (presetbar)
     processor.presetManager.loadFactoryPreset (4);
     bar.setBounds (0, 0, 300, 30);
     save ("long_name_small", troxa::test::renderComponent (bar));
+    bar.setBounds (0, 0, 800, 80);
+    processor.presetManager.currentPresetName = juce::String::fromUTF8 (u8"日本 ★ Ω Жук");
+    save ("other_scripts", troxa::test::renderComponent (bar));
+    processor.presetManager.currentPresetName = juce::String::repeatedString (juce::String::fromUTF8 (u8"日本"), 30);
+    save ("other_scripts_long", troxa::test::renderComponent (bar));
 }
 
 TROXA_SNAPSHOTS (help)

@@ -110,10 +110,10 @@ TROXA_SNAPSHOTS (switches)
     onLamp.on = onHovered.on = true;
     offHovered.hovered = onHovered.hovered = true;
     for (auto* lamp : { &offLamp, &offHovered, &onLamp, &onHovered })
-        lamp->setSize (48, 48);
+        lamp->setLampBounds ({ 48, 48 });
     save ("lamps_off_offhover_on_onhover_on_cream", row ({ &offLamp, &offHovered, &onLamp, &onHovered }, Palette::cream));
     for (auto* lamp : { &offLamp, &offHovered, &onLamp, &onHovered })
-        lamp->setSize (24, 24);
+        lamp->setLampBounds ({ 24, 24 });
     save ("lamps_footer_size_on_cream", row ({ &offLamp, &offHovered, &onLamp, &onHovered }, Palette::cream));
 
     SwitchHotspot square (toggle, false), round (toggle, true), idle (toggle, true);

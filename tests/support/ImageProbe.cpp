@@ -29,6 +29,24 @@ int largestDifference (const juce::Image& a, const juce::Image& b, juce::Rectang
     return largest;
 }
 
+int countDiffering (const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            count += coloursClose (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance) ? 0 : 1;
+    return count;
+}
+
+int countDark (const juce::Image& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            count += image.getPixelAt (x, y).getPerceivedBrightness() < 0.5f ? 1 : 0;
+    return count;
+}
+
 int countOpaque (const juce::Image& image, juce::Rectangle<int> area, int alphaThreshold)
 {
     int count = 0;

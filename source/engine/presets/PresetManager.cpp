@@ -15,6 +15,11 @@ constexpr const char* presetFolderName = "TROXA Presets";
 constexpr const char* standbyID = "standby";
 constexpr const char* inputGainID = "inputGain";
 constexpr const char* bypassID = "bypass";
+// The longest file name, in bytes, that the usual file systems take, and the room a save
+// needs beyond the preset's own file name: it writes a temporary file named after the preset
+// with "_temp" and up to ten more characters, then moves it into place.
+constexpr size_t maxFileNameBytes = 255;
+constexpr size_t temporaryNameRoom = 16;
 
 const juce::Identifier nameAttribute { "name" };
 const juce::Identifier idAttribute { "id" };
@@ -49,44 +54,74 @@ void PresetManager::resetToDefaults()
 
 juce::StringArray PresetManager::getPresetNames() const
 {
+    return namesOf (getUserPresetFiles());
+}
+
+juce::StringArray PresetManager::namesOf (const juce::Array<juce::File>& userFiles)
+{
     juce::StringArray names;
     for (const auto& preset : getFactoryPresets())
         names.add (preset.name);
-    for (const auto& file : getUserPresetFiles())
+    for (const auto& file : userFiles)
         names.add (presetNameOf (file));
     return names;
 }
 
 void PresetManager::step (int delta)
 {
-    const auto names = getPresetNames();
+    // The names and the files come from one reading of the folder, so that they agree.
+    const auto files = getUserPresetFiles();
+    const auto names = namesOf (files);
     const int n = names.size();
     if (n == 0)
         return;
 
+    // A file that cannot be loaded is passed over, so that a damaged preset never holds
+    // the arrows in place; each entry is tried at most once.
     const int current = juce::jmax (0, names.indexOf (currentPresetName));
-    const int target = ((current + delta) % n + n) % n;
-    const int numFactory = (int) getFactoryPresets().size();
+    const int direction = delta < 0 ? -1 : 1;
+    int target = current + delta;
+    for (int tries = 0; tries < n; ++tries, target += direction)
+        if (loadEntry ((target % n + n) % n, files))
+            return;
+}
 
-    if (target < numFactory)
+bool PresetManager::loadEntry (int index, const juce::Array<juce::File>& userFiles)
+{
+    const int numFactory = (int) getFactoryPresets().size();
+    if (index < numFactory)
     {
-        loadFactoryPreset (target);
-        return;
+        loadFactoryPreset (index);
+        return true;
     }
 
-    // The folder may have changed since the names were read: a file that has
-    // gone is an empty reference, which loads nothing.
-    const auto files = getUserPresetFiles();
-    loadPresetFile (files[target - numFactory]);
+    // A file that has gone since the folder was read is an empty reference, which loads nothing.
+    return loadPresetFile (userFiles[index - numFactory]);
 }
 
 //==============================================================================
+juce::String PresetManager::presetNameFor (const juce::String& typedName)
+{
+    auto name = juce::File::createLegalFileName (typedName.trim());
+
+    // A leading dot would hide the file, and the preset with it, from the folder's listing.
+    auto start = name.getCharPointer();
+    while (*start == '.' || start.isWhitespace())
+        ++start;
+    name = juce::String (start);
+
+    // The file names (with the extension) must fit the file system's limit in bytes; a
+    // name in a script of several bytes a letter reaches it before 128 letters.
+    const auto otherBytes = juce::String (fileExtension).getNumBytesAsUTF8() + temporaryNameRoom;
+    while (name.getNumBytesAsUTF8() + otherBytes > maxFileNameBytes)
+        name = name.dropLastCharacters (1);
+
+    return name.isEmpty() ? juce::String (fallbackSaveName) : name;
+}
+
 juce::File PresetManager::presetFileFor (const juce::String& name)
 {
-    auto legalName = juce::File::createLegalFileName (name.trim());
-    if (legalName.isEmpty())
-        legalName = fallbackSaveName;
-    return getPresetFolder().getChildFile (legalName + fileExtension);
+    return getPresetFolder().getChildFile (presetNameFor (name) + fileExtension);
 }
 
 bool PresetManager::savePreset (const juce::String& name)
@@ -127,13 +162,8 @@ std::unique_ptr<juce::XmlElement> PresetManager::createPresetXml (const juce::St
 //==============================================================================
 bool PresetManager::loadPresetFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return false;
-
-    // Parsed from the text alone, so a document type declaration cannot pull
-    // other files into the parse.
-    const auto preset = juce::parseXML (file.loadFileAsString());
-    if (preset == nullptr || ! preset->getTagName().equalsIgnoreCase (rootTag))
+    const auto preset = readPreset (file);
+    if (preset == nullptr)
         return false;
 
     resetToDefaults();
@@ -141,6 +171,24 @@ bool PresetManager::loadPresetFile (const juce::File& file)
     applyPresetParams (*preset, true);
     presetChanged (presetNameOf (file));
     return true;
+}
+
+bool PresetManager::isLoadable (const juce::File& file)
+{
+    return readPreset (file) != nullptr;
+}
+
+std::unique_ptr<juce::XmlElement> PresetManager::readPreset (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    // Parsed from the text alone, so a document type declaration cannot pull
+    // other files into the parse.
+    auto preset = juce::parseXML (file.loadFileAsString());
+    if (preset == nullptr || ! preset->getTagName().equalsIgnoreCase (rootTag))
+        return {};
+    return preset;
 }
 
 void PresetManager::applyPresetParams (const juce::XmlElement& preset, bool standbyPass)

@@ -30,20 +30,32 @@ public:
     /** The factory preset names, then the user preset files' names. */
     juce::StringArray getPresetNames() const;
 
-    /** Loads the preset delta places away from the current one, wrapping at both ends. */
+    /** Loads the preset delta places away from the current one, wrapping at both ends.
+        A user file that cannot be loaded is passed over: the step goes on in the same
+        direction to the next preset that loads (the factory presets always do).
+    */
     void step (int delta);
 
-    /** Writes the current settings as a preset file named after name (trimmed and
-        made a legal file name; "My Troxa" if that leaves nothing), replacing a file
-        of that name. On failure returns false and leaves the current name alone.
+    /** Writes the current settings as a preset file named after presetNameFor (name),
+        replacing a file of that name. On failure returns false and leaves the current
+        name alone.
     */
     bool savePreset (const juce::String& name);
+
+    /** The preset name that a typed name is saved under: trimmed, made a legal file name
+        without leading dots or spaces and short enough for the file system; "My Troxa"
+        if that leaves nothing.
+    */
+    static juce::String presetNameFor (const juce::String& typedName);
 
     /** The file that savePreset (name) writes. */
     static juce::File presetFileFor (const juce::String& name);
 
     /** Loads a user preset file; false (and nothing changed) if it is not one. */
     bool loadPresetFile (const juce::File& file);
+
+    /** True when loadPresetFile would accept the file: it can be read and parsed, and its root is a preset. */
+    static bool isLoadable (const juce::File& file);
 
     /** Loads factory preset index; an index out of range does nothing. */
     void loadFactoryPreset (int index);
@@ -61,6 +73,9 @@ public:
     juce::String currentPresetName { defaultPresetName };
 
 private:
+    static std::unique_ptr<juce::XmlElement> readPreset (const juce::File& file);
+    static juce::StringArray namesOf (const juce::Array<juce::File>& userFiles);
+    bool loadEntry (int index, const juce::Array<juce::File>& userFiles);
     std::unique_ptr<juce::XmlElement> createPresetXml (const juce::String& name) const;
     void applyPresetParams (const juce::XmlElement& preset, bool standbyPass);
     void setRealValue (const juce::String& parameterID, float value);
