@@ -81,9 +81,10 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     // A released bright string rings on with its fundamental far under its octave, and the short
     // window may hear its period up to a semitone off. Doubled, that reading is the octave of the
     // string still held: no new note, unless a pick came.
-    if (isOn (TrackerRule::heldOctaveReading) && doubled && ! justAttacked && std::any_of (std::begin (slots), std::end (slots), [f] (const NoteSlot& slot)
-                                                  { return slot.active && slot.misses == 0 && slot.age > learningAge
-                                                           && isWithin (0.5f * f, slot.frequency, heldPartialSemitones); }))
+    if (isOn (TrackerRule::heldOctaveReading) && doubled && ! justAttacked
+        && std::any_of (std::begin (slots), std::end (slots), [f] (const NoteSlot& slot)
+                        { return slot.active && slot.misses == 0 && slot.age > learningAge
+                                 && isWithin (0.5f * f, slot.frequency, heldPartialSemitones); }))
         return numCandidates;
 
     if ((! oddSeries && ! isPlausibleFundamental (f, false)) || levelDb <= thresholdDb)
@@ -351,7 +352,8 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     }
     // A note lost before a pick that came after its strum was held only while nothing touched
     // its string: what stands at its pitch now is that pick's, a note of its own.
-    if (isOn (TrackerRule::lostAfterPick) && match >= 0 && slot.misses >= missesToEnd && onsetHop > hopIndex - slot.misses && onsetHop - slot.startHop > strumHops)
+    if (isOn (TrackerRule::lostAfterPick) && match >= 0 && slot.misses >= missesToEnd && onsetHop > hopIndex - slot.misses
+        && onsetHop - slot.startHop > strumHops)
     {
         ++slot.misses;
         return;
