@@ -949,4 +949,46 @@ TEST (NoteTrackerBrightGuitar, FifthsStartTheirLowerNoteAtOnce)
         }
     }
 }
+TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
+{
+    // Another soundfont's clean electric, E major strummed slowly (60 ms a string) from 50 ms on.
+    // The B2, picked a fifth over the ringing E2, is no octave of a string hidden beside the E2
+    // (its half, a fourth under the E2, lies further from it than any fret or two): it starts
+    // within a tenth of a second of its pick.
+    const auto events = trackExcerpt ("clean-e-chord-slow-strum.wav");
+    SCOPED_TRACE (describe (events));
+    constexpr double bPick = 0.11;
+    constexpr double onTime = 0.1;
+    const auto on = std::find_if (events.begin(), events.end(), [] (const Stamped& e)
+                                  { return e.event.type == TrackedNoteEvent::noteOn && e.event.midiNote == 47; });
+    ASSERT_NE (on, events.end()) << "the B2 never started";
+    EXPECT_LE (on->seconds, bPick + onTime);
+}
+
+TEST (NoteTrackerBrightGuitar, SoundfontBendsStayOneNote)
+{
+    // Another soundfont's strings, each picked at about 50 ms, bent a whole tone from 0.3 s on
+    // and let back 0.35 s later: the steel E4 up in 80 ms, the jazz A4 down in 80 ms. A bent
+    // string is one note: one note-on, bends that reach the whole tone, and no note of the
+    // pitches the bend passes.
+    struct BendCase
+    {
+        const char* file;
+        int note;
+        float bend;
+    };
+    const BendCase cases[] = { { "steel-e4-bent-up.wav", 64, 2.0f }, { "jazz-a4-bent-down.wav", 69, -2.0f } };
+    constexpr float reachedWithin = 0.3f;
+    for (const auto& c : cases)
+    {
+        const auto events = trackExcerpt (c.file);
+        SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
+        EXPECT_EQ (noteOns (events), std::vector<int> { c.note });
+        float furthest = 0.0f;
+        for (const auto& e : events)
+            if (e.event.type == TrackedNoteEvent::pitchBend && std::abs (e.event.bendSemitones) > std::abs (furthest))
+                furthest = e.event.bendSemitones;
+        EXPECT_NEAR (furthest, c.bend, reachedWithin);
+    }
+}
 } // namespace

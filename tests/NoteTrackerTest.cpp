@@ -310,8 +310,9 @@ TEST (NoteTracker, BendLetGoQuicklyStaysOneNote)
 
 TEST (NoteTracker, FastSlideOnAnOldNoteBecomesNewNotes)
 {
-    // Two frets up in 40 ms, well after the first eight hops of the note.
-    const Pluck p = bent (pluck (0.05, 55.0, 0.6), 2.0, 0.2, 0.24);
+    // Three frets up in 60 ms, well after the first eight hops of the note: beyond a bend's
+    // reach, so the string slid.
+    const Pluck p = bent (pluck (0.05, 55.0, 0.6), 3.0, 0.2, 0.26);
 
     TrackerRun run;
     const auto events = run.feed (guitar (0.7, { p }));
@@ -320,7 +321,7 @@ TEST (NoteTracker, FastSlideOnAnOldNoteBecomesNewNotes)
     const auto ons = ofType (events, TrackedNoteEvent::noteOn);
     ASSERT_GE (ons.size(), 2u);
     EXPECT_EQ (ons.front().event.midiNote, 55);
-    EXPECT_EQ (ons.back().event.midiNote, 57);
+    EXPECT_EQ (ons.back().event.midiNote, 58);
 
     // Each new fret hands over in one hop: the old note ends where the new one starts.
     for (size_t i = 1; i < ons.size(); ++i)
@@ -340,7 +341,7 @@ TEST (NoteTracker, FastSlideOnAnOldNoteBecomesNewNotes)
             beforeMute.push_back (e);
     const auto sounding = soundingAtEnd (beforeMute);
     ASSERT_EQ (sounding.size(), 1u);
-    EXPECT_EQ (sounding.begin()->second.first, 57);
+    EXPECT_EQ (sounding.begin()->second.first, 58);
     EXPECT_LT (std::abs (sounding.begin()->second.second), 0.05f);
 }
 

@@ -2,6 +2,8 @@
 // every event, one a line: "label sample type voice note bend velocity". Floats are printed in
 // hexadecimal, so that two builds' streams can be compared bit for bit. Not a test: the figure
 // script (tools/tracker-figures.py) and equivalence checks of refactorings read its output.
+// The decision rules named in TROXA_TRACKER_OFF (comma-separated) are switched off; --rules
+// lists their names.
 
 #include "engine/tracker/NoteTracker.h"
 #include "support/PluckedString.h"
@@ -11,13 +13,39 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
+#include <algorithm>
 
 namespace
 {
 constexpr float defaultThresholdDb = -50.0f; // the processor's threshold at the default sensitivity
 constexpr int blockSize = 256;
+uint64_t rulesOff = 0;
+
+/** The bits of the rules named in a comma-separated list; false for an unknown name. */
+bool parseRules (const char* list, uint64_t& bits)
+{
+    std::stringstream names (list);
+    std::string name;
+    while (std::getline (names, name, ','))
+    {
+        if (name.empty())
+            continue;
+        const auto* begin = std::begin (troxa::trackerRuleNames);
+        const auto* end = std::end (troxa::trackerRuleNames);
+        const auto* found = std::find (begin, end, name);
+        if (found == end)
+        {
+            std::fprintf (stderr, "no rule named %s\n", name.c_str());
+            return false;
+        }
+        bits |= uint64_t { 1 } << (found - begin);
+    }
+    return true;
+}
 
 void track (const std::string& label, const std::vector<float>& signal, double sampleRate)
 {
@@ -25,6 +53,7 @@ void track (const std::string& label, const std::vector<float>& signal, double s
     troxa::NoteTracker tracker;
     tracker.prepare (sampleRate);
     tracker.thresholdDb = defaultThresholdDb;
+    tracker.rulesOff = rulesOff;
     std::vector<troxa::TrackedNoteEvent> events (256);
     for (size_t start = 0; start < signal.size(); start += blockSize)
     {
@@ -107,9 +136,17 @@ int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf (stderr, "usage: %s --builtin | file.wav ...\n", argv[0]);
+        std::fprintf (stderr, "usage: %s --rules | --builtin | file.wav ...\n", argv[0]);
         return 2;
     }
+    if (std::string (argv[1]) == "--rules")
+    {
+        for (const auto name : troxa::trackerRuleNames)
+            std::printf ("%.*s\n", (int) name.size(), name.data());
+        return 0;
+    }
+    if (const char* off = std::getenv ("TROXA_TRACKER_OFF"); off != nullptr && ! parseRules (off, rulesOff))
+        return 2;
     bool ok = true;
     for (int i = 1; i < argc; ++i)
     {

@@ -1,17 +1,18 @@
-"""Renders short MIDI phrases with FluidSynth and the General MIDI soundfont
-(Debian packages fluidsynth and fluid-soundfont-gm)."""
+"""Renders short MIDI phrases with FluidSynth and a General MIDI soundfont
+(Debian packages fluidsynth and fluid-soundfont-gm; other soundfonts by path)."""
 
 import os
 import struct
 import subprocess
 import tempfile
 
-from dsp import read_wav
+from wavfile import read_wav
 
 SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
 TICKS_PER_BEAT = 960
 SECONDS_PER_BEAT = 0.5  # the default tempo of 120 beats per minute
 DRUM_CHANNEL = 9
+BEND_CENTRE = 8192
 
 
 def _variable_length(value):
@@ -27,15 +28,28 @@ def _ticks(seconds):
     return int(round(seconds / SECONDS_PER_BEAT * TICKS_PER_BEAT))
 
 
-def write_midi(path, notes, program=0, channel=0):
-    """notes: (start seconds, duration seconds, MIDI note, velocity 1..127)."""
+def _bend_message(channel, semitones, bend_range):
+    value = max(0, min(16383, BEND_CENTRE + int(round(semitones / bend_range * BEND_CENTRE))))
+    return bytes([0xE0 | channel, value & 0x7F, value >> 7])
+
+
+def write_midi(path, notes, program=0, channel=0, bends=(), bend_range=2):
+    """notes: (start seconds, duration seconds, MIDI note, velocity 1..127); bends: (time
+    seconds, semitones), sent with the pitch-bend range set to bend_range semitones."""
     events = []
     if channel != DRUM_CHANNEL:
         events.append((0, bytes([0xC0 | channel, program])))
+    if bends:
+        # Registered parameter 0 (pitch-bend sensitivity), then the null parameter.
+        for controller, value in ((101, 0), (100, 0), (6, bend_range), (38, 0), (101, 127), (100, 127)):
+            events.append((0, bytes([0xB0 | channel, controller, value])))
+    for time, semitones in bends:
+        events.append((_ticks(time), _bend_message(channel, semitones, bend_range)))
     for start, duration, note, velocity in notes:
         events.append((_ticks(start), bytes([0x90 | channel, note, velocity])))
         events.append((_ticks(start + duration), bytes([0x80 | channel, note, 0])))
-    events.sort(key=lambda e: (e[0], e[1][0] & 0xF0 == 0x90))
+    # At one tick, set-up and bends before note-offs before note-ons.
+    events.sort(key=lambda e: (e[0], {0xC0: 0, 0xB0: 0, 0xE0: 1, 0x80: 2}.get(e[1][0] & 0xF0, 3)))
 
     track = bytearray()
     now = 0
@@ -49,15 +63,15 @@ def write_midi(path, notes, program=0, channel=0):
         f.write(b"MTrk" + struct.pack(">I", len(track)) + track)
 
 
-def render(notes, sr, program=0, channel=0, reverb=False):
+def render(notes, sr, program=0, channel=0, reverb=False, soundfont=SOUNDFONT, bends=(), bend_range=2):
     """Renders the phrase to a mono float array at sample rate sr."""
     with tempfile.TemporaryDirectory() as tmp:
         midi_path = os.path.join(tmp, "phrase.mid")
         wav_path = os.path.join(tmp, "phrase.wav")
-        write_midi(midi_path, notes, program, channel)
+        write_midi(midi_path, notes, program, channel, bends, bend_range)
         subprocess.run(["fluidsynth", "-ni", "-q", "-g", "0.5", "-r", str(sr),
                         "-R", "1" if reverb else "0", "-C", "0",
-                        "-F", wav_path, SOUNDFONT, midi_path],
+                        "-F", wav_path, soundfont, midi_path],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         audio, rate = read_wav(wav_path)
     assert rate == sr

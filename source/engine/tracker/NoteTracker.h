@@ -2,6 +2,7 @@
 
 #include "engine/tracker/FixedExponentPower.h"
 #include "engine/tracker/TrackedNoteEvent.h"
+#include "engine/tracker/TrackerRule.h"
 
 #include <complex>
 #include <cstdint>
@@ -137,7 +138,12 @@ public:
     /** When set, the next process call ends every note first. */
     bool releaseAllRequested = false;
 
+    /** Decision rules switched off, a bit per TrackerRule; set only to measure what a rule earns. */
+    uint64_t rulesOff = 0;
+
 private:
+    bool isOn (TrackerRule rule) const noexcept { return (rulesOff & (uint64_t { 1 } << (unsigned) rule)) == 0; }
+
     /** Where the events of one hop go. */
     struct EventSink
     {
@@ -246,12 +252,12 @@ private:
 
     void analyseFrame (int sampleOffset, TrackedNoteEvent* events, int capacity, int& count);
     int reconcileWithMonoPitch (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence);
+    bool isWobbleOfRingingNote (float frequency) const;
     const PitchCandidate* heldChordCandidateNear (const PitchCandidate* candidates, int numCandidates, float frequency) const;
     bool isStrumPartnerOfHeardNote (float frequency, float heard) const;
     bool isSubharmonicOfAttack (const PitchCandidate* candidates, int numCandidates, float frequency,
                                 float confidence) const;
     bool isStrayReadingOverHeldNote (float frequency, float confidence) const;
-    bool isWobbleOfRingingNote (float frequency) const;
     bool hasOwnPartials (float frequency, int multiple) const;
     bool isCommonPeriod (const PitchCandidate* candidates, int numCandidates, float frequency) const;
     static void rejectHarmonicCandidates (PitchCandidate* candidates, int numCandidates);
@@ -291,7 +297,10 @@ private:
     bool hasStrumPartners (const NoteSlot& slot) const noexcept;
     int countStartedWith (const NoteSlot& slot) const noexcept;
     bool isSoundingInItsStrum (const NoteSlot& slot) const;
-    bool isWobbleInItsStrum (const NoteSlot& slot) const noexcept;
+    bool isBendInReach (const NoteSlot& slot, float pitch) const noexcept;
+    bool isBending (const NoteSlot& slot) const noexcept;
+    bool isBendingTowards (const NoteSlot& slot, float frequency) const noexcept;
+    static bool isInBendReach (const NoteSlot& slot, float frequency) noexcept;
     bool isOwnStringStanding (const NoteSlot& slot) const;
     float strongestFirstPartials (float frequency) const;
     bool isUntouchedSinceItsStart (const NoteSlot& slot) const noexcept;

@@ -550,14 +550,16 @@ float NoteTracker::missingFundamental (float frequency, float gridSalience, cons
         // stands in the spectrum.
         // A note that rings already is held to no share: as it rings out its odd partials fade
         // faster than the partials of its octave.
-        if (divisor == 2 && (best > sharedOctaveShare * gridSalience || isHeldNote (bestFrequency))
+        if (divisor == 2 && isOn (TrackerRule::sharedOctave)
+            && (best > sharedOctaveShare * gridSalience || isHeldNote (bestFrequency))
             && isSharedOctave (bestFrequency, found, numFound) && hasCompleteOddSeries (bestFrequency)
             && isPlausibleFundamental (bestFrequency, true))
             return bestFrequency;
         // Under a note a fourth above, the octave's second partial is also that note's third,
         // the strongest odd one on a bright string: it lifts the octave over the odd partials
         // under it, and stands beside their fifth as no skirt of theirs.
-        if (divisor == 2 && best > sharedOctaveShare * gridSalience && isUnderFourth (bestFrequency)
+        if (divisor == 2 && isOn (TrackerRule::underFourth) && best > sharedOctaveShare * gridSalience
+            && isUnderFourth (bestFrequency)
             && isPlausibleFundamental (bestFrequency, true, fourthSharedPartial))
             return bestFrequency;
     }
@@ -696,7 +698,8 @@ bool NoteTracker::isPlausibleFundamental (float frequency, bool dipTest, int sha
         strongest = std::max (strongest, findSpectralPeak (spectrum, (float) i * frequency, harmonicPeakTolerance, nullptr));
 
     // A weak fundamental is real when its odd partials stand in the spectrum (a bright low string).
-    if (a < weakFundamentalRatio * strongest && ! hasCompleteOddSeries (frequency, true, sharedPartial))
+    if (a < weakFundamentalRatio * strongest
+        && ! (isOn (TrackerRule::oddSeriesFundamental) && hasCompleteOddSeries (frequency, true, sharedPartial)))
         return false;
     if (! dipTest)
         return true;
@@ -741,7 +744,7 @@ bool NoteTracker::hasCompleteOddSeries (float frequency, bool withFundamental, i
     // The third partial of a bright low string may fade far faster than its neighbours: a note
     // already held keeps its series while that partial stands out at all. The fifth partial is
     // the one a common period of a fifth or a fourth lacks: it is judged as ever.
-    const bool held = isHeldNote (frequency);
+    const bool held = isOn (TrackerRule::heldThirdPartial) && isHeldNote (frequency);
     for (const int i : { 1, 3, 5 })
     {
         if (i == 1 && ! withFundamental)
@@ -900,7 +903,8 @@ float NoteTracker::estimateMonoPitch (float& confidence)
         if (yinCurve[(size_t) k] < yinCurve[(size_t) lag])
             lag = k;
 
-    lag = longPeriodBehind (lag);
+    if (isOn (TrackerRule::longPeriod))
+        lag = longPeriodBehind (lag);
 
     // A periodicity whose earlier cycle was much weaker is an attack, not a tone.
     double lagged = 0.0, current = 0.0;

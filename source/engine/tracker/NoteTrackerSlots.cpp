@@ -45,7 +45,8 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     // off, with high confidence. While the held note's own candidate stands and no pick came,
     // such an estimate is that note's partial: it confirms, silences and adds nothing.
     const bool justAttacked = isJustPicked();
-    if (! justAttacked && std::any_of (candidates, candidates + numCandidates, [this, f] (const PitchCandidate& c)
+    if (isOn (TrackerRule::heldPartialReading) && ! justAttacked
+        && std::any_of (candidates, candidates + numCandidates, [this, f] (const PitchCandidate& c)
                                        { return isHarmonicOf (f, c.frequency, heldPartialSemitones) && isHeldNote (c.frequency); }))
         return numCandidates;
 
@@ -57,8 +58,9 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     // A sure single pitch over a fading fundamental whose upper series is whole is that string's
     // too. Right after a pick, before the frame can show so low a fundamental at all, the whole
     // upper series is enough: the estimate measured the period itself.
-    const bool oddSeries = hasCompleteOddSeries (f)
-                           || (confidence > fadingFundamentalConfidence && hasFadingFundamentalSeries (f, isResolvedSinceOnset (f)));
+    const bool oddSeries = isOn (TrackerRule::seriesNotDoubled)
+                           && (hasCompleteOddSeries (f)
+                               || (confidence > fadingFundamentalConfidence && hasFadingFundamentalSeries (f, isResolvedSinceOnset (f))));
     float atPitchFrequency = f;
     const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, &atPitchFrequency);
     const float atOctave = findSpectralPeak (magnitude.data(), 2.0f * f, harmonicPeakTolerance, nullptr);
@@ -67,20 +69,22 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     // reach of a sounding note, a fundamental that stands out of the spectrum on neither side is
     // as absent as a weak one.
     const bool noFundamental = atPitch < monoOctaveCheckRatio * atOctave
-                               || (isNearSoundingNote (2.0f * f) && ! standsOut (atPitchFrequency, atPitch, false));
+                               || (isOn (TrackerRule::skirtFundamental) && isNearSoundingNote (2.0f * f)
+                                   && ! standsOut (atPitchFrequency, atPitch, false));
     // Right after a pick the frame cannot show a low fundamental yet: no octave is decided on it,
     // unless the estimate is the common period of a fifth. Its fifth partial is no note's, and
     // the frame shows that gap long before it could show the period itself.
     const bool doubled = ! oddSeries && noFundamental && 2.0f * f <= (float) highestPitchHz
-                         && (isResolvedSinceOnset (f) || lacksFifthPartial (f));
+                         && (! isOn (TrackerRule::doubleWhenResolved) || isResolvedSinceOnset (f) || lacksFifthPartial (f));
     if (doubled)
         f *= 2.0f;
     // A released bright string rings on with its fundamental far under its octave, and the short
     // window may hear its period up to a semitone off. Doubled, that reading is the octave of the
     // string still held: no new note, unless a pick came.
-    if (doubled && ! justAttacked && std::any_of (std::begin (slots), std::end (slots), [f] (const NoteSlot& slot)
-                                                  { return slot.active && slot.misses == 0 && slot.age > learningAge
-                                                           && isWithin (0.5f * f, slot.frequency, heldPartialSemitones); }))
+    if (isOn (TrackerRule::heldOctaveReading) && doubled && ! justAttacked
+        && std::any_of (std::begin (slots), std::end (slots), [f] (const NoteSlot& slot)
+                        { return slot.active && slot.misses == 0 && slot.age > learningAge
+                                 && isWithin (0.5f * f, slot.frequency, heldPartialSemitones); }))
         return numCandidates;
 
     if ((! oddSeries && ! isPlausibleFundamental (f, false)) || levelDb <= thresholdDb)
@@ -88,17 +92,18 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
 
     const bool matchesCandidate = std::any_of (candidates, candidates + numCandidates, [f] (const PitchCandidate& c)
                                                { return isWithin (c.frequency, f, monoMatchSemitones); });
-    if (! matchesCandidate && ! oddSeries && isCommonPeriod (candidates, numCandidates, f))
+    if (isOn (TrackerRule::commonPeriod) && ! matchesCandidate && ! oddSeries && isCommonPeriod (candidates, numCandidates, f))
         return numCandidates;
 
     // A reading near a chord note held since before the last pick is that note's, wobbling with
     // the other strings: the note's own candidate alone agrees with it.
-    const auto* held = heldChordCandidateNear (candidates, numCandidates, f);
+    const auto* held = isOn (TrackerRule::heldChordReading) ? heldChordCandidateNear (candidates, numCandidates, f) : nullptr;
     const auto agrees = [f, held] (const PitchCandidate& c)
     { return held != nullptr ? &c == held : isWithin (c.frequency, f, monoMatchSemitones); };
-    if (confidence > monoSureConfidence && ! doubled)
+    if (confidence > monoSureConfidence && ! (isOn (TrackerRule::doubledSilencesNothing) && doubled))
         for (int i = 0; i < numCandidates; ++i)
-            if (! agrees (candidates[i]) && ! isStrumPartnerOfHeardNote (candidates[i].frequency, f))
+            if (! agrees (candidates[i])
+                && ! (isOn (TrackerRule::strumPartnerOfHeard) && isStrumPartnerOfHeardNote (candidates[i].frequency, f)))
                 candidates[i].used = true;
 
     // A confirmed candidate takes the single pitch. In the first hops of a note the frame cannot
@@ -119,11 +124,11 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     if (merged)
         return numCandidates;
 
-    if (isSubharmonicOfAttack (candidates, numCandidates, f, confidence))
+    if (isOn (TrackerRule::attackThump) && isSubharmonicOfAttack (candidates, numCandidates, f, confidence))
         return numCandidates;
-    if (isStrayReadingOverHeldNote (f, confidence))
+    if (isOn (TrackerRule::strayReading) && isStrayReadingOverHeldNote (f, confidence))
         return numCandidates;
-    if (isWobbleOfRingingNote (f))
+    if (isOn (TrackerRule::wobbleReading) && isWobbleOfRingingNote (f))
         return numCandidates;
 
     for (int i = 0; i < numCandidates; ++i)
@@ -299,7 +304,7 @@ void NoteTracker::confirmAttack()
     if (pickWindow > 0)
     {
         --pickWindow;
-        if (levelDb > levelBeforeOnsetDb + attackRiseDb)
+        if (! isOn (TrackerRule::pickLiftsLevel) || levelDb > levelBeforeOnsetDb + attackRiseDb)
         {
             onsetHop = detectedOnsetHop;
             pickWindow = 0;
@@ -328,7 +333,11 @@ void NoteTracker::followSlots (PitchCandidate* candidates, int numCandidates, fl
 void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, float monoPitch,
                              float confidence, EventSink& sink)
 {
-    const float tolerance = slot.age > learningAge ? matureTolerance : youngTolerance;
+    // A bending string's pitch moves fast, and the long frame's reading of it runs ahead or
+    // lags by more than a steady note's wobble: it follows a pitch up to a semitone and a half
+    // away (past its bend's reach, the fret move below restarts it).
+    const bool bending = isBending (slot);
+    const float tolerance = bending ? sameNoteSemitones : slot.age > learningAge ? matureTolerance : youngTolerance;
     const bool waiting = slot.waitingSinceHop != 0;
     int match = -1;
     float nearest = tolerance;
@@ -343,13 +352,16 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     }
     // A note lost before a pick that came after its strum was held only while nothing touched
     // its string: what stands at its pitch now is that pick's, a note of its own.
-    if (match >= 0 && slot.misses >= missesToEnd && onsetHop > hopIndex - slot.misses && onsetHop - slot.startHop > strumHops)
+    if (isOn (TrackerRule::lostAfterPick) && match >= 0 && slot.misses >= missesToEnd && onsetHop > hopIndex - slot.misses
+        && onsetHop - slot.startHop > strumHops)
     {
         ++slot.misses;
         return;
     }
+    // A low note whose fundamental fades before its octave is found only at twice its frequency;
+    // while the single pitch still hears the note itself, that candidate holds it.
     float frequencyFactor = 1.0f;
-    if (match < 0 && ! waiting)
+    if (match < 0 && ! waiting && isOn (TrackerRule::octaveHold))
     {
         match = findOctaveHold (slot, candidates, numCandidates, monoPitch, confidence);
         frequencyFactor = 0.5f;
@@ -360,7 +372,7 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     // lower note took waits for its own pitch: it comes back as the same note once a later
     // string of its strum tells it is a chord's.
     const bool mayTakeOwnNote = waiting ? hasLaterStringOfItsStrum (slot) : slot.misses >= missesToEnd;
-    if (match < 0 && mayTakeOwnNote && isRingingSinceItsStrum (slot))
+    if (match < 0 && mayTakeOwnNote && isOn (TrackerRule::ownNoteCandidate) && isRingingSinceItsStrum (slot))
     {
         match = findOwnNoteCandidate (slot, candidates, numCandidates);
         frequencyFactor = 1.0f;
@@ -402,11 +414,11 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
         if (slot.age == bendOnlyAge)
             slot.cameOfAgeOnItsFret = std::abs (slot.bend) < onFretSemitones;
     }
-    // A pitch that moved to another fret restarts the note; one that came back to the note's own
-    // (a bend let go, a wobble) goes on as a bend.
+    // A pitch that moved to another fret restarts the note; one still within a bend's reach of
+    // it goes on as a bend.
     else if (std::abs (p - q) > fretJumpSemitones && std::abs (p - std::round (p)) < onFretSemitones
-             && std::abs (std::round (p) - std::round (q)) >= 1.0f && clampNote (p) != slot.midiNote
-             && ! isWobbleInItsStrum (slot))
+             && std::abs (std::round (p) - std::round (q)) >= 1.0f
+             && ! (isOn (TrackerRule::bendInReach) && isBendInReach (slot, p)))
     {
         // A note on probation that wanders off to another fret was the lower note's partial.
         if (slot.onProbation)
@@ -478,7 +490,7 @@ void NoteTracker::startNewNotes (PitchCandidate* candidates, int numCandidates, 
 
 void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool levelDropped, bool* fresh, EventSink& sink)
 {
-    if (isKnownNote (candidate) || isPartialOfRingingNote (candidate))
+    if (isKnownNote (candidate) || (isOn (TrackerRule::partialOfRingingNote) && isPartialOfRingingNote (candidate)))
         return;
     auto* entry = pendingEntryFor (candidate);
     if (entry == nullptr)
@@ -519,11 +531,11 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     // Right after a pick the frame holds only a few milliseconds of the new sound: the peaks of a
     // low note are smeared over several semitones and wander from hop to hop. Only the single
     // pitch, which measures the period itself, may start a note that the frame cannot resolve yet.
-    if (! entry->confirmed && ! isResolvedSinceOnset (entry->frequency))
+    if (isOn (TrackerRule::resolvedStart) && ! entry->confirmed && ! isResolvedSinceOnset (entry->frequency))
         return;
     // Nor the octave of a string picked a fret from one that still rings, even when the single
     // pitch agrees: on the attack its short window hears that octave as readily.
-    if (isOctaveOfUnresolvedNote (entry->frequency))
+    if (isOn (TrackerRule::octaveOfUnresolved) && isOctaveOfUnresolvedNote (entry->frequency))
         return;
     if (entry->hops < harmonicWaitHops && isHarmonicOfLowerPending (*entry))
         return;
@@ -531,23 +543,25 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     // With every voice taken, an unconfirmed pitch at a partial of a note still sounding is that
     // note's partial: a seventh note would push out a string that rings. So is one within a
     // semitone of a chord note still ringing from its strum, the beating strings' smear of it.
-    if (! entry->confirmed && (isPartialOfFullChord (entry->frequency) || isBesideRingingChordNote (entry->frequency)))
+    if (! entry->confirmed
+        && ((isOn (TrackerRule::fullChordPartial) && isPartialOfFullChord (entry->frequency))
+            || (isOn (TrackerRule::besideChordNote) && isBesideRingingChordNote (entry->frequency))))
         return;
     // Nor one beside a chord note that still rings at its own pitch: no pick came since the
     // strum, and two strings of a strum seldom lie within a semitone and a half; it is that
     // note's skirt or its beating with the other strings, and would end it by the same-string rule.
-    if (! entry->confirmed && isBesideRingingStrumNote (entry->frequency))
+    if (isOn (TrackerRule::besideChordNote) && ! entry->confirmed && isBesideRingingStrumNote (entry->frequency))
         return;
     // A new note on the same string replaces the old one, and takes its voice before another
     // note must make room. Without any attack since the old one started, the new note is another
     // string of the same strum (strings a third or a fourth apart), and the old one still rings.
     // So it does when the only picks since its start were its own strum's and it is still
     // followed, missing its candidate only while louder strings attack: a string of that strum
-    // found late ends nothing.
+    // found late ends nothing, unless the old note is bent towards the new pitch.
     for (int k = 0; k < numSlots; ++k)
         if (slots[k].active && ! fresh[k] && isWithin (slots[k].frequency, entry->frequency, sameStringSemitones)
-            && ! isUntouchedSinceItsStart (slots[k])
-            && ! (isRingingSinceItsStrum (slots[k]) && slots[k].misses < missesToEnd))
+            && ! (isOn (TrackerRule::sameStringSpares) && ! isBendingTowards (slots[k], entry->frequency)
+                  && (isUntouchedSinceItsStart (slots[k]) || (isRingingSinceItsStrum (slots[k]) && slots[k].misses < missesToEnd))))
             emitNoteOff (slots[k], sink);
 
     if (! makeRoom (fresh, sink, entry->frequency))
@@ -590,17 +604,22 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     {
         auto& young = slots[other];
         if (other == k || ! young.active || young.age > youngHarmonicAge
-            || hopIndex - young.startHop > strumHops || ! mayOwnPartials
+            || (isOn (TrackerRule::youngHarmonicWindow) && (hopIndex - young.startHop > strumHops || ! mayOwnPartials))
             || ! isHarmonicOf (young.frequency, slot.frequency, noteHarmonicSemitones))
             continue;
-        if (hasOtherStringsOfItsStrum (young, slot))
+        const bool inStrum = hasOtherStringsOfItsStrum (young, slot);
+        if (inStrum && isOn (TrackerRule::probation))
         {
             young.onProbation = true;
         }
-        else
+        else if (! inStrum && isOn (TrackerRule::waitForPitch))
         {
             young.waitingSinceHop = hopIndex;
             young.lowerFrequency = slot.frequency;
+        }
+        else
+        {
+            emitNoteOff (young, sink);
         }
     }
 
@@ -697,12 +716,12 @@ bool NoteTracker::isJustPicked() const noexcept
     // nothing new sounds, and the string's own partials must not start as notes then.
     if (hopIndex - reattackHop >= harmonicNewNoteHops)
         return false;
-    return onsetHop >= reattackOnsetHop || pickWindow > 0;
+    return ! isOn (TrackerRule::pickLiftsLevel) || onsetHop >= reattackOnsetHop || pickWindow > 0;
 }
 
 bool NoteTracker::isOctaveOfUnresolvedNote (float frequency) const
 {
-    // A string picked a fret or two from one that still rings: the frame cannot tell the new
+    // A string picked up to three frets from one that still rings: the frame cannot tell the new
     // fundamental from the old one beside it, and the search gives the merged peak to the old
     // note, while the new string's octave, twice as far from the old one's, already stands
     // apart. Until the frame holds a few more of the lower pitch's periods than any other pitch
@@ -715,6 +734,7 @@ bool NoteTracker::isOctaveOfUnresolvedNote (float frequency) const
     return std::any_of (std::begin (slots), std::end (slots), [this, lower, merged] (const NoteSlot& slot)
                         { return slot.active && slot.startHop < onsetHop
                                  && std::abs (lower - slot.frequency) < merged
+                                 && isWithin (lower, slot.frequency, nearFretSemitones)
                                  && ! isWithin (lower, slot.frequency, noteHarmonicSemitones); });
 }
 
@@ -736,13 +756,15 @@ bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
     for (const auto& slot : slots)
     {
         // A note held on only by a chord's shared partials vouches for no other pitch.
-        if (! slot.active || slot.misses >= missesToEnd)
+        if (! slot.active || (isOn (TrackerRule::lostVouchesNothing) && slot.misses >= missesToEnd))
             continue;
         // Right after a confirmed attack a strong harmonic may be a new note.
         if (isHarmonicOf (candidate.frequency, slot.frequency, noteHarmonicSemitones)
             && (! justAttacked || candidate.strength < harmonicNewNoteStrength * slot.strength))
             return true;
-        if (note == slot.midiNote && isWithin (candidate.frequency, slot.frequency, sameNoteSemitones))
+        // A bending string sounds every pitch its bend passes.
+        const bool sameNote = note == slot.midiNote || (isBending (slot) && isInBendReach (slot, candidate.frequency));
+        if (sameNote && isWithin (candidate.frequency, slot.frequency, sameNoteSemitones))
             return true;
     }
     return false;
@@ -815,13 +837,14 @@ bool NoteTracker::makeRoom (const bool* fresh, EventSink& sink, float newFrequen
     {
         if (! slots[k].active || slots[k].startHop == hopIndex)
             continue;
-        const bool borrowed = isBorrowedPartial (slots[k]);
-        if (fresh[k] && ! isBorrowedPartial (slots[k], true))
+        const bool ranked = isOn (TrackerRule::makeRoomRanking);
+        const bool borrowed = ranked && isBorrowedPartial (slots[k]);
+        if (fresh[k] && ! (ranked && isBorrowedPartial (slots[k], true)))
             continue;
         const bool partialOfNew = (! fresh[k] && slots[k].frequency > borrowedPartialRatio * newFrequency
                                    && isHarmonicOf (slots[k].frequency, newFrequency, noteHarmonicSemitones))
                                   || isPartialOfLateString (slots[k]);
-        const int rank = borrowed ? 2 : (partialOfNew ? 1 : 0);
+        const int rank = borrowed ? 2 : (ranked && partialOfNew ? 1 : 0);
         if (weakest < 0 || rank > weakestRank
             || (rank == weakestRank && slots[k].strength < slots[weakest].strength))
         {
@@ -878,7 +901,7 @@ void NoteTracker::sendReattacks (const bool* fresh, EventSink& sink)
     reattackPending = false;
     // An attack that lifted the level no higher than it stood before the detection was a dip in
     // the ringing sound and the rise back from it: no pick, nothing to strike again.
-    if (lastNoteOnHop >= reattackHop || onsetHop < reattackOnsetHop)
+    if (lastNoteOnHop >= reattackHop || (isOn (TrackerRule::pickLiftsLevel) && onsetHop < reattackOnsetHop))
         return;
 
     for (int k = 0; k < numSlots; ++k)
@@ -906,7 +929,8 @@ void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCan
         const bool sharesPartials = std::any_of (candidates, candidates + numCandidates, [&slot] (const PitchCandidate& c)
                                                  { return isHarmonicOf (c.frequency, slot.frequency, noteHarmonicSemitones)
                                                           || isHarmonicOf (slot.frequency, c.frequency, noteHarmonicSemitones); });
-        const int missesAllowed = sharesPartials ? missesToEndInChord : missesToEnd;
+        const bool chordHold = isOn (TrackerRule::chordHold) && sharesPartials;
+        const int missesAllowed = chordHold ? missesToEndInChord : missesToEnd;
         if (quiet && slot.misses >= missesToEndWhenQuiet)
             emitNoteOff (slot, sink);
         else if (slot.waitingSinceHop != 0) // a lower note's partial unless its pitch comes back in its strum
@@ -919,8 +943,8 @@ void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCan
             if (slot.misses >= missesToEnd)
                 emitNoteOff (slot, sink);
         }
-        else if (slot.misses >= missesAllowed && ! (sharesPartials && (isRingingSinceItsStrum (slot) || isFundamentalSounding (slot)))
-                 && ! (isRingingSinceItsStrum (slot) && isSoundingInItsStrum (slot)))
+        else if (slot.misses >= missesAllowed && ! (chordHold && (isRingingSinceItsStrum (slot) || isFundamentalSounding (slot)))
+                 && ! (isOn (TrackerRule::soundingInStrum) && isRingingSinceItsStrum (slot) && isSoundingInItsStrum (slot)))
             emitNoteOff (slot, sink);
     }
 }
@@ -932,15 +956,36 @@ bool NoteTracker::isRingingSinceItsStrum (const NoteSlot& slot) const noexcept
     return onsetHop - slot.startHop <= strumHops && levelDropHop < slot.startHop;
 }
 
-bool NoteTracker::isWobbleInItsStrum (const NoteSlot& slot) const noexcept
+bool NoteTracker::isBending (const NoteSlot& slot) const noexcept
 {
-    // While the strum that started a chord note still attacks its later strings, with no pick
-    // since, their beating pulls the frame's reading of it off its fret and back: that is no
-    // new fret, for no string was picked or let go.
-    // A note still off its fret when it came of age was started on a skirt or a neighbour's
-    // partial: the frame moving it to its own fret corrects it.
-    return slot.cameOfAgeOnItsFret && hopIndex - onsetHop <= strumHops && isRingingSinceItsStrum (slot)
-           && hasStrumPartners (slot);
+    // Off its fret after it came of age on it, with no pick since its strum.
+    return isOn (TrackerRule::bendInReach) && std::abs (slot.bend) >= onFretSemitones && slot.cameOfAgeOnItsFret
+           && isRingingSinceItsStrum (slot);
+}
+
+bool NoteTracker::isBendingTowards (const NoteSlot& slot, float frequency) const noexcept
+{
+    // A new pitch on the side a string is bent to is where the string went: a slide past the
+    // bend's reach, not another string.
+    return isBending (slot) && (frequency > slot.frequency) == (slot.bend > 0.0f);
+}
+
+bool NoteTracker::isInBendReach (const NoteSlot& slot, float frequency) noexcept
+{
+    return std::abs (pitchOf (frequency) - (float) slot.midiNote - slot.tuningOffset) < bendReachSemitones;
+}
+
+bool NoteTracker::isBendInReach (const NoteSlot& slot, float pitch) const noexcept
+{
+    // A pitch back on the note's own fret is the note (a bend let go, a wobble). One within a
+    // bend's reach of it, with no pick since the note's strum, is the same string bent, or
+    // pulled by the beating of the strum's later strings: no string was picked or let go, so
+    // no new note began. A note still off its fret when it came of age was started on a skirt
+    // or a neighbour's partial: the frame moving it to its own fret corrects it.
+    if (clampNote (pitch) == slot.midiNote)
+        return true;
+    return slot.cameOfAgeOnItsFret && isRingingSinceItsStrum (slot)
+           && std::abs (pitch - (float) slot.midiNote - slot.tuningOffset) < bendReachSemitones;
 }
 
 bool NoteTracker::isSoundingInItsStrum (const NoteSlot& slot) const
@@ -953,7 +998,9 @@ bool NoteTracker::isSoundingInItsStrum (const NoteSlot& slot) const
     // not one the single pitch heard as it started or while it learnt, which the frame may not
     // return again for long while the louder strings take its partials, nor one whose own string
     // still stands while the strum's later strings attack.
-    if ((slot.age <= learningAge && ! slot.heardWhileLearning && ! isOwnStringStanding (slot)) || ! hasStrumPartners (slot))
+    if ((slot.age <= learningAge && ! (isOn (TrackerRule::heardHold) && slot.heardWhileLearning)
+         && ! (isOn (TrackerRule::standingHold) && isOwnStringStanding (slot)))
+        || ! hasStrumPartners (slot))
         return false;
     const float fallDb = 20.0f * std::log10 (std::max (strongestFirstPartials (slot.frequency), 1.0e-9f)
                                              / std::max (slot.partialsAtLoss, 1.0e-9f));
