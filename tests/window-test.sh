@@ -263,12 +263,14 @@ pressNoseAndPokeEye() {
     echo "nose: $noseLight thousandths bright, $(brightness nose_pressed $nose) while pressed"
 
     # The closed eye shows for 0.38 s and the word for 0.45 s, in the window's own time: each
-    # poke is snapped at once, and poked again if the snap came too late.
-    redBefore=$(reddishPixels amp_quiet $((leftEyeX - 50)) 230 100 70)
+    # poke is snapped at once, and poked again if the snap came too late. The word rises as it
+    # fades, so it is looked for along its whole way up: a snap delayed by a busy machine still
+    # finds it.
+    redBefore=$(reddishPixels amp_quiet $((leftEyeX - 50)) 180 100 120)
     for poke in 1 2 3; do
         pointAt $leftEyeX $leftEyeY click 1
         snap eye_poked
-        au=$(reddishPixels eye_poked $((leftEyeX - 50)) 230 100 70)
+        au=$(reddishPixels eye_poked $((leftEyeX - 50)) 180 100 120)
         closed=$(changedPixels amp_quiet eye_poked $((leftEyeX - 25)) $((leftEyeY - 25)) 50 50)
         [ "$au" -gt $((redBefore + 40)) ] && [ "$closed" -gt 600 ] && break
         [ "$poke" -lt 3 ] || fail "a poked eye showed no AU! ($au red pixels, $redBefore before) or did not close ($closed pixels)"
