@@ -144,7 +144,15 @@ def main():
                         help="benchmark sets to run: " + ", ".join(SETS) + " (default: %(default)s)")
     parser.add_argument("--table", action="store_true", help="also print the README's table rows")
     parser.add_argument("--json", type=Path, help="write every single figure to this file")
+    parser.add_argument("--from-json", type=Path, help="print the figures of an earlier --json file, run nothing")
     args = parser.parse_args()
+
+    if args.from_json:
+        data = json.loads(args.from_json.read_text())
+        print_summary(data["results"], data["host"])
+        if args.table:
+            print_tables(data["results"], list(data["results"]), data["host"])
+        return
 
     if args.rounds < 1:
         parser.error("--rounds must be at least 1")
@@ -197,12 +205,21 @@ def main():
     host["busy_share"] = (busy1 - busy0) / elapsed
     host["steal_share"] = (steal1 - steal0) / elapsed
     host["minutes"] = (time.monotonic() - started) / 60.0
+    host["rounds"] = args.rounds
 
+    print_summary(results, host)
+    if args.table:
+        print_tables(results, list(builds), host)
+    if args.json:
+        args.json.write_text(json.dumps({"host": host, "results": results}, indent=1))
+
+
+def print_summary(results, host):
     print(f"# load average after: {host['load_after']}; processors busy {100 * host['busy_share']:.0f}% "
           f"of the run (these benchmarks use one), steal {100 * host['steal_share']:.1f}%; "
-          f"{host['minutes']:.1f} min, {args.rounds} rounds in turns")
+          f"{host['minutes']:.1f} min, {rounds_of(results, host)} rounds in turns")
     print()
-    names = list(builds)
+    names = list(results)
     print("benchmark | figure | " + " | ".join(f"{n}: median (min – max)" for n in names))
     for bench in results[names[-1]]:
         for key in results[names[-1]][bench]:
@@ -212,13 +229,14 @@ def main():
                 cells.append(spread(values, digits_for(statistics.median(values))) if values else "–")
             print(f"{bench} | {key} | " + " | ".join(cells))
 
-    if args.table:
-        print_tables(results, names, host, args)
-    if args.json:
-        args.json.write_text(json.dumps({"host": host, "results": results}, indent=1))
+
+def rounds_of(results, host):
+    if "rounds" in host:
+        return host["rounds"]
+    return max(len(v) for figures in results["now"].values() for v in figures.values())
 
 
-def print_tables(results, names, host, args):
+def print_tables(results, names, host):
     now = results["now"]
     before = results.get("before", {})
 
@@ -235,26 +253,32 @@ def print_tables(results, names, host, args):
                 bench = f"wholeEngine/block:{block}/horn:{horn}"
                 if bench in now:
                     print(f"| {label} | {block} | {cell(now, bench, 'realtime_x', 1)} | "
-                          f"{cell(before, bench, 'realtime_x', 1)} | {cell(now, bench, 'worst_block_share', 2)} |")
+                          f"{cell(before, bench, 'realtime_x', 1)} | {cell(now, bench, 'worst_block_share', 3)} |")
         print()
     if any(b.startswith("fullFrame") for b in now):
-        print("| page | full frame (ms) | quiet tick (ms) | playing tick (ms) | repainted share (quiet) |")
+        print("| page | build | full frame (ms) | quiet tick (ms) | playing tick (ms) |")
         print("|---|---|---|---|---|")
         for page, label in enumerate(PAGES):
-            print(f"| {label} | {cell(now, f'fullFrame/page:{page}', 'cpu_ms', 1)} | "
-                  f"{cell(now, f'timerTick/page:{page}', 'cpu_ms', 2)} | "
-                  f"{cell(now, f'playingTick/page:{page}', 'cpu_ms', 2)} | "
-                  f"{cell(now, f'timerTick/page:{page}', 'repainted_share', 3)} |")
+            for name in names[::-1]:
+                build = results[name]
+                print(f"| {label} | {name} | {cell(build, f'fullFrame/page:{page}', 'cpu_ms', 1)} | "
+                      f"{cell(build, f'timerTick/page:{page}', 'cpu_ms', 2)} | "
+                      f"{cell(build, f'playingTick/page:{page}', 'cpu_ms', 2)} |")
         extra = [("CAB page, quiet tick once settled", "timerTickCabSettled"),
                  ("CAB page, tick with the cabinet playing", "loudCabTick"), ("page change", "pageChange")]
         print()
-        print("| also | ms now | ms before |")
-        print("|---|---|---|")
+        print("| window, also | " + " | ".join(f"ms {name}" for name in names[::-1]) + " |")
+        print("|---|" + "---|" * len(names))
         for label, bench in extra:
             if bench in now:
-                print(f"| {label} | {cell(now, bench, 'cpu_ms', 2)} | {cell(before, bench, 'cpu_ms', 2)} |")
+                digits = digits_for(statistics.median(now[bench]["cpu_ms"]))
+                print(f"| {label} | " + " | ".join(cell(results[name], bench, "cpu_ms", digits) for name in names[::-1]) + " |")
+        shares = ", ".join(f"{label} {statistics.median(now[f'timerTick/page:{page}']['repainted_share']):.3f}"
+                           for page, label in enumerate(PAGES) if f"timerTick/page:{page}" in now)
         print()
-    print(f"Median (min – max) of {args.rounds} runs of each build in turns, {host['date']}, "
+        print(f"Repainted share of a quiet tick: {shares}.")
+        print()
+    print(f"Median (min – max) of {rounds_of(results, host)} runs of each build in turns, {host['date']}, "
           f"{host['nproc']} processors; load average {host['load_before']} before and {host['load_after']} after, "
           f"processors busy {100 * host['busy_share']:.0f}% of the time, steal {100 * host['steal_share']:.1f}%.")
 
