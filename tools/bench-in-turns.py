@@ -52,8 +52,9 @@ def build(source: Path, build_dir: Path):
     env["CCACHE_BASEDIR"] = str(source)
     subprocess.run(["cmake", "-G", "Ninja", "-S", str(source), "-B", str(build_dir), "-DCMAKE_BUILD_TYPE=Release",
                     "-DTROXA_BUILD_BENCHMARKS=ON"], check=True, env=env, stdout=subprocess.DEVNULL)
+    # Build output goes to stderr: stdout holds only the figures.
     subprocess.run(["cmake", "--build", str(build_dir), "-j", BUILD_JOBS, "--target", "troxa_benchmarks"],
-                   check=True, env=env)
+                   check=True, env=env, stdout=sys.stderr)
     return build_dir / "benchmarks" / "troxa_benchmarks"
 
 
@@ -63,7 +64,8 @@ def build_before(revision: str) -> Path:
     tree = ROOT / "build" / "bench-before" / commit
     if not tree.exists():
         tree.parent.mkdir(parents=True, exist_ok=True)
-        subprocess.run(["git", "-C", str(ROOT), "worktree", "add", "--detach", str(tree), commit], check=True)
+        subprocess.run(["git", "-C", str(ROOT), "worktree", "add", "--detach", str(tree), commit], check=True,
+                       stdout=sys.stderr)
     return build(tree, tree / "build" / "release")
 
 
