@@ -13,8 +13,8 @@ share of time its processors were busy, steal time, the busiest other processes)
 
 "now" is build/release/benchmarks/troxa_benchmarks of this checkout (built first unless
 --now-binary names one). "before" is built from the given commit in a worktree under
-build/bench-before/ (with ccache this takes a few minutes), or taken from --before-binary.
-The default set is what the README's tables need and runs in about 5 to 8 minutes.
+build/bench-before/ (through ccache, a few minutes at most), or taken from --before-binary.
+The default sets are what the README's tables need: five rounds take about ten minutes.
 """
 
 import argparse
