@@ -452,14 +452,15 @@ int NoteTracker::findOctaveHold (const NoteSlot& slot, const PitchCandidate* can
                                  float monoPitch, float confidence) const
 {
     // A low note whose fundamental fades before its octave is found only at twice its frequency;
-    // while the single pitch still hears the note itself, that candidate holds it. Its third and
-    // fifth partials must still sound: the common period of a fifth (half the lower note), which
-    // the single pitch hears as well, lacks the fifth partial.
+    // while the single pitch still hears the note itself, that candidate holds it. A young note
+    // must show its odd series: the common period of a fifth (half the lower note), which the
+    // single pitch hears as well, lacks the fifth partial. A note that sounded on its own past
+    // that age is a string, whatever partials of it the others cover.
     if (confidence <= monoConfidence || monoPitch < (float) lowestPitchHz || ! isWithin (monoPitch, slot.frequency, monoMatchSemitones))
         return -1;
     for (int i = 0; i < numCandidates; ++i)
         if (! candidates[i].used && isWithin (candidates[i].frequency, 2.0f * slot.frequency, octaveHoldSemitones))
-            return hasCompleteOddSeries (slot.frequency, false) ? i : -1;
+            return slot.age > youngHarmonicAge || hasCompleteOddSeries (slot.frequency, false) ? i : -1;
     return -1;
 }
 
