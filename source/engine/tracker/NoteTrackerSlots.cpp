@@ -124,9 +124,8 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     if (merged)
         return numCandidates;
 
-    if (isOn (TrackerRule::strayReading) && isSubharmonicOfAttack (candidates, numCandidates, f, confidence))
-        return numCandidates;
-    if (isOn (TrackerRule::strayReading) && isStrayReadingOverHeldNote (f, confidence))
+    if (isOn (TrackerRule::strayReading)
+        && (isSubharmonicOfAttack (candidates, numCandidates, f, confidence) || isStrayReadingOverHeldNote (f, confidence)))
         return numCandidates;
     if (isOn (TrackerRule::wobbleReading) && isWobbleOfRingingNote (f))
         return numCandidates;
@@ -997,8 +996,7 @@ bool NoteTracker::isSoundingInItsStrum (const NoteSlot& slot) const
     // not one the single pitch heard as it started or while it learnt, which the frame may not
     // return again for long while the louder strings take its partials, nor one whose own string
     // still stands while the strum's later strings attack.
-    if ((slot.age <= learningAge && ! (isOn (TrackerRule::chordHold) && slot.heardWhileLearning)
-         && ! (isOn (TrackerRule::chordHold) && isOwnStringStanding (slot)))
+    if ((slot.age <= learningAge && ! (isOn (TrackerRule::chordHold) && (slot.heardWhileLearning || isOwnStringStanding (slot))))
         || ! hasStrumPartners (slot))
         return false;
     const float fallDb = 20.0f * std::log10 (std::max (strongestFirstPartials (slot.frequency), 1.0e-9f)
