@@ -968,16 +968,21 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
 TEST (NoteTrackerBrightGuitar, SoundfontBendsStayOneNote)
 {
     // Another soundfont's strings, each picked at about 50 ms, bent a whole tone from 0.3 s on
-    // and let back 0.35 s later: the steel E4 up in 80 ms, the jazz A4 down in 80 ms. A bent
-    // string is one note: one note-on, bends that reach the whole tone, and no note of the
-    // pitches the bend passes.
+    // and let back 0.35 s later: the steel E4 up in 80 ms, the jazz A4 down in 80 ms. And a
+    // third soundfont's clean E2, picked at 50 ms, bent a whole tone up from 0.3 s to 0.45 s and
+    // back from 0.8 s to 0.95 s: a second after the pick its fundamental stands in the frame only
+    // every other hop while the single pitch still hears it; its octave, twelfth and fifth
+    // partial must not start as notes when it is missed. A bent string is one note: one
+    // note-on, bends that reach the whole tone, and no note of the pitches the bend passes.
     struct BendCase
     {
         const char* file;
         int note;
         float bend;
     };
-    const BendCase cases[] = { { "steel-e4-bent-up.wav", 64, 2.0f }, { "jazz-a4-bent-down.wav", 69, -2.0f } };
+    const BendCase cases[] = { { "steel-e4-bent-up.wav", 64, 2.0f },
+                               { "jazz-a4-bent-down.wav", 69, -2.0f },
+                               { "clean-e2-bent-up.wav", 40, 2.0f } };
     constexpr float reachedWithin = 0.3f;
     for (const auto& c : cases)
     {

@@ -81,7 +81,7 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     // A released bright string rings on with its fundamental far under its octave, and the short
     // window may hear its period up to a semitone off. Doubled, that reading is the octave of the
     // string still held: no new note, unless a pick came.
-    if (isOn (TrackerRule::heldOctaveReading) && doubled && ! justAttacked
+    if (isOn (TrackerRule::heldPartialReading) && doubled && ! justAttacked
         && std::any_of (std::begin (slots), std::end (slots), [f] (const NoteSlot& slot)
                         { return slot.active && slot.misses == 0 && slot.age > learningAge
                                  && isWithin (0.5f * f, slot.frequency, heldPartialSemitones); }))
@@ -97,7 +97,7 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
 
     // A reading near a chord note held since before the last pick is that note's, wobbling with
     // the other strings: the note's own candidate alone agrees with it.
-    const auto* held = isOn (TrackerRule::heldChordReading) ? heldChordCandidateNear (candidates, numCandidates, f) : nullptr;
+    const auto* held = isOn (TrackerRule::wobbleReading) ? heldChordCandidateNear (candidates, numCandidates, f) : nullptr;
     const auto agrees = [f, held] (const PitchCandidate& c)
     { return held != nullptr ? &c == held : isWithin (c.frequency, f, monoMatchSemitones); };
     if (confidence > monoSureConfidence && ! (isOn (TrackerRule::doubledSilencesNothing) && doubled))
@@ -124,9 +124,8 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     if (merged)
         return numCandidates;
 
-    if (isOn (TrackerRule::attackThump) && isSubharmonicOfAttack (candidates, numCandidates, f, confidence))
-        return numCandidates;
-    if (isOn (TrackerRule::strayReading) && isStrayReadingOverHeldNote (f, confidence))
+    if (isOn (TrackerRule::strayReading)
+        && (isSubharmonicOfAttack (candidates, numCandidates, f, confidence) || isStrayReadingOverHeldNote (f, confidence)))
         return numCandidates;
     if (isOn (TrackerRule::wobbleReading) && isWobbleOfRingingNote (f))
         return numCandidates;
@@ -452,14 +451,15 @@ int NoteTracker::findOctaveHold (const NoteSlot& slot, const PitchCandidate* can
                                  float monoPitch, float confidence) const
 {
     // A low note whose fundamental fades before its octave is found only at twice its frequency;
-    // while the single pitch still hears the note itself, that candidate holds it. Its third and
-    // fifth partials must still sound: the common period of a fifth (half the lower note), which
-    // the single pitch hears as well, lacks the fifth partial.
+    // while the single pitch still hears the note itself, that candidate holds it. A young note
+    // must show its odd series: the common period of a fifth (half the lower note), which the
+    // single pitch hears as well, lacks the fifth partial. A note that sounded on its own past
+    // that age is a string, whatever partials of it the others cover.
     if (confidence <= monoConfidence || monoPitch < (float) lowestPitchHz || ! isWithin (monoPitch, slot.frequency, monoMatchSemitones))
         return -1;
     for (int i = 0; i < numCandidates; ++i)
         if (! candidates[i].used && isWithin (candidates[i].frequency, 2.0f * slot.frequency, octaveHoldSemitones))
-            return hasCompleteOddSeries (slot.frequency, false) ? i : -1;
+            return slot.age > youngHarmonicAge || hasCompleteOddSeries (slot.frequency, false) ? i : -1;
     return -1;
 }
 
@@ -540,17 +540,16 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     if (entry->hops < harmonicWaitHops && isHarmonicOfLowerPending (*entry))
         return;
 
-    // With every voice taken, an unconfirmed pitch at a partial of a note still sounding is that
-    // note's partial: a seventh note would push out a string that rings. So is one within a
-    // semitone of a chord note still ringing from its strum, the beating strings' smear of it.
-    if (! entry->confirmed
-        && ((isOn (TrackerRule::fullChordPartial) && isPartialOfFullChord (entry->frequency))
-            || (isOn (TrackerRule::besideChordNote) && isBesideRingingChordNote (entry->frequency))))
-        return;
-    // Nor one beside a chord note that still rings at its own pitch: no pick came since the
-    // strum, and two strings of a strum seldom lie within a semitone and a half; it is that
-    // note's skirt or its beating with the other strings, and would end it by the same-string rule.
-    if (isOn (TrackerRule::besideChordNote) && ! entry->confirmed && isBesideRingingStrumNote (entry->frequency))
+    // An unconfirmed pitch that is part of a ringing chord's sound starts nothing. With every
+    // voice taken, one at a partial of a note still sounding is that note's partial: a seventh
+    // note would push out a string that rings. So is one within a semitone of a chord note still
+    // ringing from its strum, the beating strings' smear of it, and one within a semitone and a
+    // half of a chord note that still rings at its own pitch: no pick came since the strum, and
+    // two strings of a strum seldom lie that close; it is that note's skirt or its beating with
+    // the other strings, and would end it by the same-string rule.
+    if (isOn (TrackerRule::chordSound) && ! entry->confirmed
+        && (isPartialOfFullChord (entry->frequency) || isBesideRingingChordNote (entry->frequency)
+            || isBesideRingingStrumNote (entry->frequency)))
         return;
     // A new note on the same string replaces the old one, and takes its voice before another
     // note must make room. Without any attack since the old one started, the new note is another
@@ -607,19 +606,18 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
             || (isOn (TrackerRule::youngHarmonicWindow) && (hopIndex - young.startHop > strumHops || ! mayOwnPartials))
             || ! isHarmonicOf (young.frequency, slot.frequency, noteHarmonicSemitones))
             continue;
-        const bool inStrum = hasOtherStringsOfItsStrum (young, slot);
-        if (inStrum && isOn (TrackerRule::probation))
+        if (! isOn (TrackerRule::waitForPitch))
+        {
+            emitNoteOff (young, sink);
+        }
+        else if (hasOtherStringsOfItsStrum (young, slot))
         {
             young.onProbation = true;
         }
-        else if (! inStrum && isOn (TrackerRule::waitForPitch))
+        else
         {
             young.waitingSinceHop = hopIndex;
             young.lowerFrequency = slot.frequency;
-        }
-        else
-        {
-            emitNoteOff (young, sink);
         }
     }
 
@@ -944,7 +942,7 @@ void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCan
                 emitNoteOff (slot, sink);
         }
         else if (slot.misses >= missesAllowed && ! (chordHold && (isRingingSinceItsStrum (slot) || isFundamentalSounding (slot)))
-                 && ! (isOn (TrackerRule::soundingInStrum) && isRingingSinceItsStrum (slot) && isSoundingInItsStrum (slot)))
+                 && ! (isOn (TrackerRule::chordHold) && isRingingSinceItsStrum (slot) && isSoundingInItsStrum (slot)))
             emitNoteOff (slot, sink);
     }
 }
@@ -998,8 +996,7 @@ bool NoteTracker::isSoundingInItsStrum (const NoteSlot& slot) const
     // not one the single pitch heard as it started or while it learnt, which the frame may not
     // return again for long while the louder strings take its partials, nor one whose own string
     // still stands while the strum's later strings attack.
-    if ((slot.age <= learningAge && ! (isOn (TrackerRule::heardHold) && slot.heardWhileLearning)
-         && ! (isOn (TrackerRule::standingHold) && isOwnStringStanding (slot)))
+    if ((slot.age <= learningAge && ! (isOn (TrackerRule::chordHold) && (slot.heardWhileLearning || isOwnStringStanding (slot))))
         || ! hasStrumPartners (slot))
         return false;
     const float fallDb = 20.0f * std::log10 (std::max (strongestFirstPartials (slot.frequency), 1.0e-9f)

@@ -18,37 +18,29 @@ enum class TrackerRule : uint8_t
     sharedOctave,          // under a note a fifth above, the odd series names the missing fundamental
     underFourth,           // under a fourth above, a bright string's octave names its fundamental
     longPeriod,            // the single pitch looks for the whole period behind a half-period dip
-    heldPartialReading,    // a single-pitch reading at a held note's partial adds nothing
+    heldPartialReading,    // without a pick, a single-pitch reading at a held note's partial (or, doubled, its octave) adds nothing
     seriesNotDoubled,      // a reading over a whole odd or fading series is the string, not its octave
     skirtFundamental,      // beside a sounding string, a fundamental that stands out nowhere is absent
-    heldOctaveReading,     // a doubled reading at a held string's octave adds nothing
-    heldChordReading,      // a reading near a held chord note confirms only that note
     strumPartnerOfHeard,   // a sure single pitch spares the strings picked with it
-    attackThump,           // a reading at a third of a picked high note is its thump
-    strayReading,          // an unsure reading over a held low string, no partial of it, adds nothing
+    strayReading,          // an unsure reading the frame cannot resolve yet adds nothing beside what sounds
     doubleWhenResolved,    // a reading is doubled only once the frame can show its fundamental
     commonPeriod,          // a period under two notes' common multiple adds nothing
-    wobbleReading,         // a lone reading near a ringing chord note is its wobble
+    wobbleReading,         // a reading near a ringing chord note is that note's wobble
     lostAfterPick,         // a note lost before a later pick takes nothing after it
     octaveHold,            // a low note is held by its octave while the single pitch hears it
     ownNoteCandidate,      // a lost or waiting note takes back a candidate on its own note
-    waitForPitch,          // a young string whose partials a lower note took waits for its pitch
-    probation,             // a young string at a lower string's partial, in a strum, goes on probation
+    waitForPitch,          // a young string at a new lower string's partial is not ended at once
     bendInReach,           // a pitch within a bend's reach, with no pick since, is the note bent
     partialOfRingingNote,  // a weak candidate above a ringing note is its partial unless picked
     resolvedStart,         // an unconfirmed pitch starts only once the frame can resolve it
     octaveOfUnresolved,    // the octave of a string picked beside a ringing one waits
-    fullChordPartial,      // with every voice taken, a partial of a sounding note starts nothing
+    chordSound,            // an unconfirmed pitch that is part of a ringing chord's sound starts nothing
     sameStringSpares,      // the same-string rule spares notes of the strum still ringing
     makeRoomRanking,       // partials make room before strings
     youngHarmonicWindow,   // the young-harmonic end takes only notes of the new note's strum
     lostVouchesNothing,    // a note held on after its misses vouches for no other pitch
     pickLiftsLevel,        // only an attack that lifts the level is a pick
-    chordHold,             // a chord note sharing partials is held while it may still sound
-    soundingInStrum,       // a lost strum note rings on while its partials still sound
-    heardHold,             // so does a young one the single pitch heard while it learnt
-    standingHold,          // and a young one whose own string still stands
-    besideChordNote,       // a pitch beside a ringing chord note starts nothing
+    chordHold,             // a chord note that lost its candidate rings on while it may still sound
     doubledSilencesNothing, // a doubled reading confirms but silences no other candidate
     count
 };
@@ -56,12 +48,11 @@ enum class TrackerRule : uint8_t
 /** The rules' names, as the figure tool gives them. */
 constexpr std::string_view trackerRuleNames[] = {
     "oddSeriesFundamental", "heldThirdPartial", "sharedOctave", "underFourth", "longPeriod",
-    "heldPartialReading", "seriesNotDoubled", "skirtFundamental", "heldOctaveReading", "heldChordReading",
-    "strumPartnerOfHeard", "attackThump", "strayReading", "doubleWhenResolved", "commonPeriod",
-    "wobbleReading", "lostAfterPick", "octaveHold", "ownNoteCandidate", "waitForPitch", "probation",
-    "bendInReach", "partialOfRingingNote", "resolvedStart", "octaveOfUnresolved", "fullChordPartial",
+    "heldPartialReading", "seriesNotDoubled", "skirtFundamental", "strumPartnerOfHeard", "strayReading",
+    "doubleWhenResolved", "commonPeriod", "wobbleReading", "lostAfterPick", "octaveHold", "ownNoteCandidate",
+    "waitForPitch", "bendInReach", "partialOfRingingNote", "resolvedStart", "octaveOfUnresolved", "chordSound",
     "sameStringSpares", "makeRoomRanking", "youngHarmonicWindow", "lostVouchesNothing", "pickLiftsLevel",
-    "chordHold", "soundingInStrum", "heardHold", "standingHold", "besideChordNote", "doubledSilencesNothing",
+    "chordHold", "doubledSilencesNothing",
 };
 static_assert (std::size (trackerRuleNames) == (size_t) TrackerRule::count, "a name for every rule");
 } // namespace troxa
