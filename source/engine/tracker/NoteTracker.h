@@ -188,6 +188,8 @@ private:
     void buildLevelStarts();
 
     void detectOnset (float highPassed, float onsetLevel, int holdLength) noexcept;
+    void buildNewStringBands();
+    void detectNewString() noexcept;
     void pushAnalysisSample (float y) noexcept;
 
     void runCopiedStages (int blockStart, int length) noexcept;
@@ -275,6 +277,7 @@ private:
     bool isPartialOfRingingNote (const PitchCandidate& candidate) const;
     bool isResolvedSinceOnset (float frequency) const noexcept;
     bool isJustPicked() const noexcept;
+    bool isNewStringPicked (float frequency) const noexcept;
     bool isOctaveOfUnresolvedNote (float frequency) const;
     int countSoundingNotes() const noexcept;
     bool isNearSoundingNote (float frequency) const noexcept;
@@ -396,6 +399,12 @@ private:
     int32_t onsetHold = 0;
     int32_t onsetWindow = 0;
     float onsetLevelDb = -120.0f;
+    std::vector<int32_t> newStringBandStart; // per semitone band its first bin, and one past the last band's end
+    std::vector<float> newStringPast;        // per hop of the last newStringBackHops, each band's power
+    std::vector<int32_t> newStringRoseHop;   // per band, the last hop in which it rose
+    int32_t newStringRow = 0;                // the row of newStringPast written newStringBackHops hops ago
+    bool newStringRising = false;            // bands enough rose in the previous hop
+    int32_t newStringHop = -1000;            // hop that saw the last new string
     bool reattackPending = false;
     float minSalience = 2.0f;
     float relativeSalience = 0.3f;
