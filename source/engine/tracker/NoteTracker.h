@@ -18,7 +18,8 @@ namespace troxa
     Every 4 ms (one hop) the newest 2048 analysis samples are transformed; a whitened spectrum
     is searched for fundamentals between 60 and 1400 Hz, a YIN estimate on a half-rate stream
     confirms or adds the strongest pitch, and six note slots follow what is sounding. A slope
-    detector on the full-rate signal catches pick attacks for re-attack events.
+    detector on the full-rate signal catches pick attacks for re-attack events; the later
+    strings of a strum, which it misses, are seen by the frame's power rising in semitone bands.
 */
 class NoteTracker
 {
