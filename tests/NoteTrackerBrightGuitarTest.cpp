@@ -965,6 +965,31 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
     EXPECT_LE (on->seconds, bPick + onTime);
 }
 
+TEST (NoteTrackerBrightGuitar, SoundfontLateStringOfAFastStrumStartsOnTime)
+{
+    // The jazz guitar's G chord (G2 B2 D3 G3 B3 G4) strummed at 25 ms a string from 0.1 s, in
+    // two soundfonts (the second only checked, not tuned on). The slope detector, holding after
+    // the G2's pick, sees none of the later strings, and the G4 lies on the G2's and the G3's
+    // partials: without a pick of its own it would pass for their harmonic and never start. Its
+    // new energy in bands that held little is its pick: it starts within a tenth of a second
+    // and rings until the chord is muted at 1.3 s.
+    constexpr double g4Pick = 0.225;
+    constexpr double onTime = 0.1;
+    constexpr double ringsUntil = 1.2;
+    for (const char* file : { "jazz-g-chord-fast-strum.wav", "jazz-g-chord-fast-strum-timgm.wav" })
+    {
+        const auto events = trackExcerpt (file);
+        SCOPED_TRACE (std::string (file) + ":" + describe (events));
+        const auto on = std::find_if (events.begin(), events.end(), [] (const Stamped& e)
+                                      { return e.event.type == TrackedNoteEvent::noteOn && e.event.midiNote == 67; });
+        ASSERT_NE (on, events.end()) << "the G4 never started";
+        EXPECT_LE (on->seconds, g4Pick + onTime);
+        for (const auto& [note, seconds] : noteOffs (events))
+            if (note == 67)
+                EXPECT_GT (seconds, ringsUntil) << "the G4 ended while it rang";
+    }
+}
+
 TEST (NoteTrackerBrightGuitar, SoundfontBendsStayOneNote)
 {
     // Another soundfont's strings, each picked at about 50 ms, bent a whole tone from 0.3 s on

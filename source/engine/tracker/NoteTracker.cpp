@@ -63,6 +63,7 @@ void NoteTracker::prepare (double newSampleRate)
     ringMask = (int32_t) ring.size() - 1;
 
     buildFftTables();
+    buildNewStringBands();
 
     const double halfRate = analysisRate * 0.5;
     const int longestPeriod = (int) std::ceil (halfRate / lowestPitchHz);
@@ -145,6 +146,21 @@ void NoteTracker::buildFftTables()
     buildLocalSpans();
 }
 
+void NoteTracker::buildNewStringBands()
+{
+    newStringBandStart.clear();
+    const double semitone = std::pow (2.0, 1.0 / 12.0);
+    for (double hz = newStringLowHz; hz < newStringHighHz * semitone; hz *= semitone)
+    {
+        const auto bin = std::min ((int32_t) std::lround (hz / binWidth), maxBin + 1);
+        if (newStringBandStart.empty() || bin > newStringBandStart.back())
+            newStringBandStart.push_back (bin);
+    }
+    const size_t bands = newStringBandStart.size() - 1;
+    newStringPast.assign (bands * (size_t) newStringBackHops, 0.0f);
+    newStringRoseHop.assign (bands, -1000);
+}
+
 void NoteTracker::reset()
 {
     for (auto* state : { highPassState, lowPassAState, lowPassBState })
@@ -162,6 +178,11 @@ void NoteTracker::reset()
     onsetDetected = false;
     onsetArmed = true;
     onsetHold = onsetWindow = 0;
+    std::fill (newStringPast.begin(), newStringPast.end(), 0.0f);
+    std::fill (newStringRoseHop.begin(), newStringRoseHop.end(), -1000);
+    newStringRow = 0;
+    newStringRising = false;
+    newStringHop = -1000;
     onsetLevelDb = levelDb = peakLevelDb = -120.0f;
     reattackPending = releaseAllRequested = false;
     hopIndex = 1000;
@@ -256,6 +277,45 @@ void NoteTracker::detectOnset (float highPassed, float onsetLevel, int holdLengt
         onsetArmed = false;
         onsetHold = holdLength;
     }
+}
+
+void NoteTracker::detectNewString() noexcept
+{
+    // After a pick the slope detector holds, then waits for the attack's envelope to fall back:
+    // for about 150 ms it is blind, and in a strum the later strings come every 10 to 60 ms,
+    // lifting the broadband envelope little. Each does lift the frame's power where its own
+    // partials lie: in a few semitone bands at once, by 6 dB within three hops, while a ringing
+    // string's partials only fall or beat slowly. The first hop in which bands enough rise so
+    // marks a new string, once the frame has taken in the attack the slope detector caught and
+    // within a strum's span of it: later, where a line's legato note slipped past the slope
+    // detector, the ringing note's own partials would pass for new notes.
+    const auto bands = (int) newStringBandStart.size() - 1;
+    const double* power = cumulativePower.data();
+    const auto bandPower = [power, this] (int b)
+    { return (float) (power[newStringBandStart[(size_t) b + 1]] - power[newStringBandStart[(size_t) b]]); };
+    float loudest = 0.0f;
+    for (int b = 0; b < bands; ++b)
+        loudest = std::max (loudest, bandPower (b));
+
+    float* past = newStringPast.data() + (size_t) newStringRow * (size_t) bands;
+    int rising = 0;
+    for (int b = 0; b < bands; ++b)
+    {
+        const float now = bandPower (b);
+        if (now > newStringFloor * loudest && now > newStringRise * past[b])
+        {
+            ++rising;
+            newStringRoseHop[(size_t) b] = hopIndex;
+        }
+        past[b] = now;
+    }
+    newStringRow = (newStringRow + 1) % newStringBackHops;
+
+    const bool risen = isOn (TrackerRule::newStringPick) && levelDb > thresholdDb && rising >= newStringBands;
+    if (risen && ! newStringRising && ! onsetDetected && hopIndex - detectedOnsetHop >= newStringGapHops
+        && hopIndex - detectedOnsetHop <= newStringSpanHops)
+        newStringHop = hopIndex;
+    newStringRising = risen;
 }
 
 void NoteTracker::pushAnalysisSample (float y) noexcept

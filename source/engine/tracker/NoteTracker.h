@@ -18,7 +18,8 @@ namespace troxa
     Every 4 ms (one hop) the newest 2048 analysis samples are transformed; a whitened spectrum
     is searched for fundamentals between 60 and 1400 Hz, a YIN estimate on a half-rate stream
     confirms or adds the strongest pitch, and six note slots follow what is sounding. A slope
-    detector on the full-rate signal catches pick attacks for re-attack events.
+    detector on the full-rate signal catches pick attacks for re-attack events; the later
+    strings of a strum, which it misses, are seen by the frame's power rising in semitone bands.
 */
 class NoteTracker
 {
@@ -188,6 +189,8 @@ private:
     void buildLevelStarts();
 
     void detectOnset (float highPassed, float onsetLevel, int holdLength) noexcept;
+    void buildNewStringBands();
+    void detectNewString() noexcept;
     void pushAnalysisSample (float y) noexcept;
 
     void runCopiedStages (int blockStart, int length) noexcept;
@@ -275,6 +278,7 @@ private:
     bool isPartialOfRingingNote (const PitchCandidate& candidate) const;
     bool isResolvedSinceOnset (float frequency) const noexcept;
     bool isJustPicked() const noexcept;
+    bool isNewStringPicked (float frequency) const noexcept;
     bool isOctaveOfUnresolvedNote (float frequency) const;
     int countSoundingNotes() const noexcept;
     bool isNearSoundingNote (float frequency) const noexcept;
@@ -396,6 +400,12 @@ private:
     int32_t onsetHold = 0;
     int32_t onsetWindow = 0;
     float onsetLevelDb = -120.0f;
+    std::vector<int32_t> newStringBandStart; // per semitone band its first bin, and one past the last band's end
+    std::vector<float> newStringPast;        // per hop of the last newStringBackHops, each band's power
+    std::vector<int32_t> newStringRoseHop;   // per band, the last hop in which it rose
+    int32_t newStringRow = 0;                // the row of newStringPast written newStringBackHops hops ago
+    bool newStringRising = false;            // bands enough rose in the previous hop
+    int32_t newStringHop = -1000;            // hop that saw the last new string
     bool reattackPending = false;
     float minSalience = 2.0f;
     float relativeSalience = 0.3f;

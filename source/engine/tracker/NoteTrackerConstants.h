@@ -51,6 +51,16 @@ constexpr double onsetHoldSeconds = 0.05;
 constexpr float onsetRiseRatio = 2.0f;
 constexpr float onsetRiseFloor = 1.0e-5f;
 constexpr float onsetRearmRatio = 1.4f;
+// A later string of a strum: the frame's power rising in semitone bands
+constexpr double newStringLowHz = 70.0;
+constexpr double newStringHighHz = 3000.0;
+constexpr int newStringBackHops = 3;      // a band's power is compared with its own this many hops before
+constexpr float newStringRise = 4.0f;     // by how much it must rise over that (6 dB)
+constexpr float newStringFloor = 0.01f;   // of the loudest band's power, under which a band counts for nothing
+constexpr int newStringBands = 3;         // bands that must rise together
+constexpr int newStringGapHops = 12;      // after a slope detection, while the frame still takes its attack in
+constexpr int newStringSpanHops = 75;     // and within a strum's span of it: six strings, 60 ms apart
+constexpr int newStringHops = 20;         // how long a new string lets a strong harmonic start
 
 // Velocity law
 constexpr float velocityAtThreshold = 0.35f;

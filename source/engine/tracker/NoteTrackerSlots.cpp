@@ -23,6 +23,7 @@ void NoteTracker::analyseFrame (int sampleOffset, TrackedNoteEvent* events, int 
     heardPitch = confidence > monoConfidence && monoPitch >= (float) lowestPitchHz ? monoPitch : 0.0f;
     numCandidates = reconcileWithMonoPitch (candidates, numCandidates, monoPitch, confidence);
     rejectHarmonicCandidates (candidates, numCandidates);
+    detectNewString();
     confirmAttack();
     followSlots (candidates, numCandidates, monoPitch, confidence, sink);
 
@@ -717,6 +718,24 @@ bool NoteTracker::isJustPicked() const noexcept
     return ! isOn (TrackerRule::pickLiftsLevel) || onsetHop >= reattackOnsetHop || pickWindow > 0;
 }
 
+bool NoteTracker::isNewStringPicked (float frequency) const noexcept
+{
+    // A string of a strum seen by its new energy, while the slope detector was blind. It is no
+    // pick of the ringing strings: only a pitch the frame resolves since, whose own band (or a
+    // neighbour) rose with the new string, may be its note; a ringing string's partial did not.
+    const float heldSamples = (float) ((hopIndex - newStringHop) * hopSize);
+    if (hopIndex - newStringHop >= newStringHops || heldSamples * frequency < resolvingPeriods * (float) analysisRate)
+        return false;
+    const auto bin = (int32_t) std::lround (frequency / binWidth);
+    const auto band = (int) (std::upper_bound (newStringBandStart.begin(), newStringBandStart.end(), bin)
+                             - newStringBandStart.begin()) - 1;
+    const auto bands = (int) newStringRoseHop.size();
+    for (int b = std::max (0, band - 1); b <= std::min (bands - 1, band + 1); ++b)
+        if (newStringRoseHop[(size_t) b] >= newStringHop)
+            return true;
+    return false;
+}
+
 bool NoteTracker::isOctaveOfUnresolvedNote (float frequency) const
 {
     // A string picked up to three frets from one that still rings: the frame cannot tell the new
@@ -749,7 +768,7 @@ bool NoteTracker::isNearSoundingNote (float frequency) const noexcept
 
 bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
 {
-    const bool justAttacked = isJustPicked();
+    const bool justAttacked = isJustPicked() || isNewStringPicked (candidate.frequency);
     const int note = (int) std::lround (pitchOf (candidate.frequency));
     for (const auto& slot : slots)
     {

@@ -42,6 +42,7 @@ enum class TrackerRule : uint8_t
     pickLiftsLevel,        // only an attack that lifts the level is a pick
     chordHold,             // a chord note that lost its candidate rings on while it may still sound
     doubledSilencesNothing, // a doubled reading confirms but silences no other candidate
+    newStringPick,         // new energy where the spectrum held little is a pick, even while the slope detector waits
     count
 };
 
@@ -52,7 +53,7 @@ constexpr std::string_view trackerRuleNames[] = {
     "doubleWhenResolved", "commonPeriod", "wobbleReading", "lostAfterPick", "octaveHold", "ownNoteCandidate",
     "waitForPitch", "bendInReach", "partialOfRingingNote", "resolvedStart", "octaveOfUnresolved", "chordSound",
     "sameStringSpares", "makeRoomRanking", "youngHarmonicWindow", "lostVouchesNothing", "pickLiftsLevel",
-    "chordHold", "doubledSilencesNothing",
+    "chordHold", "doubledSilencesNothing", "newStringPick",
 };
 static_assert (std::size (trackerRuleNames) == (size_t) TrackerRule::count, "a name for every rule");
 } // namespace troxa
