@@ -951,18 +951,29 @@ TEST (NoteTrackerBrightGuitar, FifthsStartTheirLowerNoteAtOnce)
 }
 TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
 {
-    // Another soundfont's clean electric, E major strummed slowly (60 ms a string) from 50 ms on.
-    // The B2, picked a fifth over the ringing E2, is no octave of a string hidden beside the E2
-    // (its half, a fourth under the E2, lies further from it than any fret or two): it starts
-    // within a tenth of a second of its pick.
-    const auto events = trackExcerpt ("clean-e-chord-slow-strum.wav");
-    SCOPED_TRACE (describe (events));
-    constexpr double bPick = 0.11;
+    // E major strummed slowly (60 ms a string) from 0.05 s in one soundfont's clean electric and
+    // from 0.1 s in another's nylon guitar. The clean B2, picked a fifth over the ringing E2, is
+    // no octave of a string hidden beside the E2 (its half, a fourth under the E2, lies further
+    // from it than any fret or two). The nylon E3's peak keeps its place from its pick on, but the
+    // later strings hide it before the frame has held six of its periods since the strum began:
+    // its steadiness is its resolution. Each starts within a tenth of a second of its pick.
+    struct LateString
+    {
+        const char* file;
+        int note;
+        double pick;
+    };
+    const LateString cases[] = { { "clean-e-chord-slow-strum.wav", 47, 0.11 }, { "nylon-e-chord-slow-strum.wav", 52, 0.22 } };
     constexpr double onTime = 0.1;
-    const auto on = std::find_if (events.begin(), events.end(), [] (const Stamped& e)
-                                  { return e.event.type == TrackedNoteEvent::noteOn && e.event.midiNote == 47; });
-    ASSERT_NE (on, events.end()) << "the B2 never started";
-    EXPECT_LE (on->seconds, bPick + onTime);
+    for (const auto& c : cases)
+    {
+        const auto events = trackExcerpt (c.file);
+        SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
+        const auto on = std::find_if (events.begin(), events.end(), [&c] (const Stamped& e)
+                                      { return e.event.type == TrackedNoteEvent::noteOn && e.event.midiNote == c.note; });
+        ASSERT_NE (on, events.end()) << "the string never started";
+        EXPECT_LE (on->seconds, c.pick + onTime);
+    }
 }
 
 TEST (NoteTrackerBrightGuitar, SoundfontLateStringOfAFastStrumStartsOnTime)

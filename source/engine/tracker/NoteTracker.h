@@ -74,6 +74,8 @@ public:
         float frequency = 0.0f;
         float strength = 0.0f;
         int32_t hops = 0;
+        float lastFrequency = 0.0f; // the candidate's frequency in the hop before
+        int32_t steadyHops = 0;     // hops in a row the candidate kept its place
         bool seen = false;
         bool confirmed = false;
         bool fading = false;

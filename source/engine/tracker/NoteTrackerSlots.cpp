@@ -498,6 +498,9 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
         return;
 
     entry->seen = true;
+    const bool steady = entry->hops > 0 && isWithin (candidate.frequency, entry->lastFrequency, steadyPeakSemitones);
+    entry->steadyHops = steady ? entry->steadyHops + 1 : 0;
+    entry->lastFrequency = candidate.frequency;
     entry->frequency = 0.5f * (candidate.frequency + entry->frequency);
     if (entry->hops > 0 && candidate.strength < fadingRatio * entry->strength)
         entry->fading = true;
@@ -531,8 +534,11 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
         return;
     // Right after a pick the frame holds only a few milliseconds of the new sound: the peaks of a
     // low note are smeared over several semitones and wander from hop to hop. Only the single
-    // pitch, which measures the period itself, may start a note that the frame cannot resolve yet.
-    if (isOn (TrackerRule::resolvedStart) && ! entry->confirmed && ! isResolvedSinceOnset (entry->frequency))
+    // pitch, which measures the period itself, may start a note that the frame cannot resolve yet,
+    // or a peak that has kept its place for several hops: a string of a strum that sounds while
+    // the later strings attack, and may be hidden by them before the wait is over.
+    if (isOn (TrackerRule::resolvedStart) && ! entry->confirmed && ! isResolvedSinceOnset (entry->frequency)
+        && entry->steadyHops < steadyPeakHops)
         return;
     // Nor the octave of a string picked a fret from one that still rings, even when the single
     // pitch agrees: on the attack its short window hears that octave as readily.
