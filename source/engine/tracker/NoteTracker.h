@@ -279,6 +279,7 @@ private:
     bool isKnownNote (const PitchCandidate& candidate) const;
     bool isPartialOfRingingNote (const PitchCandidate& candidate) const;
     bool isResolvedSinceOnset (float frequency) const noexcept;
+    bool isResolvedSince (int32_t hop, float frequency) const noexcept;
     bool isJustPicked() const noexcept;
     bool isNewStringPicked (float frequency) const noexcept;
     bool isOctaveOfUnresolvedNote (float frequency) const;

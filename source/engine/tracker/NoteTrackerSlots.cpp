@@ -707,9 +707,13 @@ bool NoteTracker::lacksFifthPartial (float frequency) const
 bool NoteTracker::isResolvedSinceOnset (float frequency) const noexcept
 {
     // A detection still waiting for its rise may be a pick: it holds the clock until it is judged.
-    const int32_t pickHop = pickWindow > 0 ? detectedOnsetHop : onsetHop;
-    const float heldSamples = (float) ((hopIndex - pickHop) * hopSize);
-    return heldSamples * frequency >= resolvingPeriods * (float) analysisRate;
+    return isResolvedSince (pickWindow > 0 ? detectedOnsetHop : onsetHop, frequency);
+}
+
+bool NoteTracker::isResolvedSince (int32_t hop, float frequency) const noexcept
+{
+    // The frame holds enough periods of the pitch, all of them sounded after that hop.
+    return (float) ((hopIndex - hop) * hopSize) * frequency >= resolvingPeriods * (float) analysisRate;
 }
 
 bool NoteTracker::isJustPicked() const noexcept
@@ -729,8 +733,7 @@ bool NoteTracker::isNewStringPicked (float frequency) const noexcept
     // A string of a strum seen by its new energy, while the slope detector was blind. It is no
     // pick of the ringing strings: only a pitch the frame resolves since, whose own band (or a
     // neighbour) rose with the new string, may be its note; a ringing string's partial did not.
-    const float heldSamples = (float) ((hopIndex - newStringHop) * hopSize);
-    if (hopIndex - newStringHop >= newStringHops || heldSamples * frequency < resolvingPeriods * (float) analysisRate)
+    if (hopIndex - newStringHop >= newStringHops || ! isResolvedSince (newStringHop, frequency))
         return false;
     const auto bin = (int32_t) std::lround (frequency / binWidth);
     const auto band = (int) (std::upper_bound (newStringBandStart.begin(), newStringBandStart.end(), bin)
