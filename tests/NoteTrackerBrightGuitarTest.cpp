@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <vector>
 
 // Bright guitars: on a steel-string or clean electric guitar the fundamental of a low note lies
@@ -124,6 +125,15 @@ std::vector<int> noteOns (const std::vector<Stamped>& events)
             notes.push_back (e.event.midiNote);
     std::sort (notes.begin(), notes.end());
     return notes;
+}
+
+/** When the first note-on of a MIDI note came, if one did. */
+std::optional<double> firstNoteOn (const std::vector<Stamped>& events, int note)
+{
+    for (const auto& e : events)
+        if (e.event.type == TrackedNoteEvent::noteOn && e.event.midiNote == note)
+            return e.seconds;
+    return std::nullopt;
 }
 
 /** The times of the note-offs, by MIDI note. */
@@ -940,10 +950,9 @@ TEST (NoteTrackerBrightGuitar, FifthsStartTheirLowerNoteAtOnce)
             const auto events = track (render ({ low, high }, 0.5));
             SCOPED_TRACE ((profile == &steelProfile ? "steel " : "jazz ") + std::to_string ((int) root) + ":" + describe (events));
 
-            const auto lowOn = std::find_if (events.begin(), events.end(), [root] (const Stamped& e)
-                                             { return e.event.type == TrackedNoteEvent::noteOn && e.event.midiNote == (int) root; });
-            ASSERT_NE (lowOn, events.end());
-            EXPECT_LE (lowOn->seconds, low.start + allowedLatency);
+            const auto lowOn = firstNoteOn (events, (int) root);
+            ASSERT_TRUE (lowOn.has_value());
+            EXPECT_LE (*lowOn, low.start + allowedLatency);
             for (const auto& e : events)
                 EXPECT_FALSE (e.event.type == TrackedNoteEvent::noteOn && e.event.midiNote == (int) root - 12) << "the common period started";
         }
@@ -969,10 +978,9 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
     {
         const auto events = trackExcerpt (c.file);
         SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
-        const auto on = std::find_if (events.begin(), events.end(), [&c] (const Stamped& e)
-                                      { return e.event.type == TrackedNoteEvent::noteOn && e.event.midiNote == c.note; });
-        ASSERT_NE (on, events.end()) << "the string never started";
-        EXPECT_LE (on->seconds, c.pick + onTime);
+        const auto on = firstNoteOn (events, c.note);
+        ASSERT_TRUE (on.has_value()) << "the string never started";
+        EXPECT_LE (*on, c.pick + onTime);
     }
 }
 
@@ -991,10 +999,9 @@ TEST (NoteTrackerBrightGuitar, SoundfontLateStringOfAFastStrumStartsOnTime)
     {
         const auto events = trackExcerpt (file);
         SCOPED_TRACE (std::string (file) + ":" + describe (events));
-        const auto on = std::find_if (events.begin(), events.end(), [] (const Stamped& e)
-                                      { return e.event.type == TrackedNoteEvent::noteOn && e.event.midiNote == 67; });
-        ASSERT_NE (on, events.end()) << "the G4 never started";
-        EXPECT_LE (on->seconds, g4Pick + onTime);
+        const auto on = firstNoteOn (events, 67);
+        ASSERT_TRUE (on.has_value()) << "the G4 never started";
+        EXPECT_LE (*on, g4Pick + onTime);
         for (const auto& [note, seconds] : noteOffs (events))
             if (note == 67)
                 EXPECT_GT (seconds, ringsUntil) << "the G4 ended while it rang";
