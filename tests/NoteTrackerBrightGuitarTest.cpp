@@ -984,6 +984,35 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
     }
 }
 
+TEST (NoteTrackerBrightGuitar, SoundfontFirstStringOfAStrumStartsOnTimeAndRings)
+{
+    // The low E2 that opens a strum, picked at 0.2 s after silence: one soundfont's clean E major
+    // at 25 ms a string, another's jazz E minor at 10 ms a string, both ringing past the
+    // excerpt's end. The later strings attack before the frame holds six of the E2's periods and
+    // move its smeared peak about, but its third partial, resolved sooner, already stands where
+    // the E2 puts it. The E2 starts within a tenth of a second of its pick and rings on.
+    struct FirstString
+    {
+        const char* file;
+        int note;
+        double pick;
+    };
+    const FirstString cases[] = { { "clean-e-chord-strum-csound.wav", 40, 0.2 }, { "jazz-e-minor-fast-strum.wav", 40, 0.2 } };
+    constexpr double onTime = 0.1;
+    constexpr double ringsUntil = 1.7;
+    for (const auto& c : cases)
+    {
+        const auto events = trackExcerpt (c.file);
+        SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
+        const auto on = firstNoteOn (events, c.note);
+        ASSERT_TRUE (on.has_value()) << "the string never started";
+        EXPECT_LE (*on, c.pick + onTime);
+        for (const auto& [note, seconds] : noteOffs (events))
+            if (note == c.note)
+                EXPECT_GT (seconds, ringsUntil) << "the string ended while it rang";
+    }
+}
+
 TEST (NoteTrackerBrightGuitar, SoundfontLateStringOfAFastStrumStartsOnTime)
 {
     // The jazz guitar's G chord (G2 B2 D3 G3 B3 G4) strummed at 25 ms a string from 0.1 s, in

@@ -275,11 +275,12 @@ private:
                         float confidence) const;
     void restartAtFret (NoteSlot& slot, float pitch, EventSink& sink);
     void startNewNotes (PitchCandidate* candidates, int numCandidates, bool* fresh, EventSink& sink);
-    void considerCandidate (const PitchCandidate& candidate, bool levelDropped, bool* fresh, EventSink& sink);
+    void considerCandidate (const PitchCandidate& candidate, bool lowest, bool levelDropped, bool* fresh, EventSink& sink);
     bool isKnownNote (const PitchCandidate& candidate) const;
     bool isPartialOfRingingNote (const PitchCandidate& candidate) const;
     bool isResolvedSinceOnset (float frequency) const noexcept;
     bool isResolvedSince (int32_t hop, float frequency) const noexcept;
+    bool isFirstPitchShownByThirdPartial (float frequency) const;
     bool isJustPicked() const noexcept;
     bool isNewStringPicked (float frequency) const noexcept;
     bool isOctaveOfUnresolvedNote (float frequency) const;

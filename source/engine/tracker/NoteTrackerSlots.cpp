@@ -484,12 +484,15 @@ void NoteTracker::startNewNotes (PitchCandidate* candidates, int numCandidates, 
     if (numCandidates == 0 || levelDb <= thresholdDb)
         return;
 
+    const auto lowest = std::min_element (candidates, candidates + numCandidates,
+                                          [] (const PitchCandidate& a, const PitchCandidate& b) { return a.frequency < b.frequency; });
     for (int i = 0; i < numCandidates; ++i)
         if (! candidates[i].used)
-            considerCandidate (candidates[i], levelDropped, fresh, sink);
+            considerCandidate (candidates[i], &candidates[i] == lowest, levelDropped, fresh, sink);
 }
 
-void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool levelDropped, bool* fresh, EventSink& sink)
+void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool lowest, bool levelDropped, bool* fresh,
+                                     EventSink& sink)
 {
     if (isKnownNote (candidate) || (isOn (TrackerRule::partialOfRingingNote) && isPartialOfRingingNote (candidate)))
         return;
@@ -536,9 +539,10 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool level
     // low note are smeared over several semitones and wander from hop to hop. Only the single
     // pitch, which measures the period itself, may start a note that the frame cannot resolve yet,
     // or a peak that has kept its place for several hops: a string of a strum that sounds while
-    // the later strings attack, and may be hidden by them before the wait is over.
+    // the later strings attack, and may be hidden by them before the wait is over. So may the
+    // lowest pitch after silence that its third partial shows: a strum's first string.
     if (isOn (TrackerRule::resolvedStart) && ! entry->confirmed && ! isResolvedSinceOnset (entry->frequency)
-        && entry->steadyHops < steadyPeakHops)
+        && entry->steadyHops < steadyPeakHops && ! (lowest && isFirstPitchShownByThirdPartial (entry->frequency)))
         return;
     // Nor the octave of a string picked a fret from one that still rings, even when the single
     // pitch agrees: on the attack its short window hears that octave as readily.
@@ -714,6 +718,22 @@ bool NoteTracker::isResolvedSince (int32_t hop, float frequency) const noexcept
 {
     // The frame holds enough periods of the pitch, all of them sounded after that hop.
     return (float) ((hopIndex - hop) * hopSize) * frequency >= resolvingPeriods * (float) analysisRate;
+}
+
+bool NoteTracker::isFirstPitchShownByThirdPartial (float frequency) const
+{
+    // The frame resolves a pitch's third partial three times sooner than the pitch itself. Where
+    // that partial stands where the pitch puts it, the peak is no smear: a smeared reading's third
+    // partial lies a semitone or more off. Only while no note sounds (a sounding note's partials
+    // lend a peak near its octave or twelfth a series that agrees as well), and unless the single
+    // pitch hears another pitch: its period is the surer measure.
+    const float third = 3.0f * frequency;
+    if (countSoundingNotes() > 0 || (heardPitch > 0.0f && ! isWithin (heardPitch, frequency, monoMatchSemitones))
+        || ! isResolvedSinceOnset (third))
+        return false;
+    float refined = third;
+    findSpectralPeak (magnitude.data(), third, thirdPartialReach, &refined);
+    return isWithin (refined, third, thirdPartialSemitones);
 }
 
 bool NoteTracker::isJustPicked() const noexcept
