@@ -1044,8 +1044,11 @@ TEST (NoteTrackerBrightGuitar, SoundfontBendsStayOneNote)
     // third soundfont's clean E2, picked at 50 ms, bent a whole tone up from 0.3 s to 0.45 s and
     // back from 0.8 s to 0.95 s: a second after the pick its fundamental stands in the frame only
     // every other hop while the single pitch still hears it; its octave, twelfth and fifth
-    // partial must not start as notes when it is missed. A bent string is one note: one
-    // note-on, bends that reach the whole tone, and no note of the pitches the bend passes.
+    // partial must not start as notes when it is missed. And that soundfont's clean A4, picked
+    // at 50 ms, bent down a whole tone in 80 ms from 0.3 s: the long frame's reading of it falls
+    // back to the fret for a few hops while the string is already a semitone down. A bent string
+    // is one note: one note-on, bends that reach the whole tone, and no note of the pitches the
+    // bend passes.
     struct BendCase
     {
         const char* file;
@@ -1054,7 +1057,8 @@ TEST (NoteTrackerBrightGuitar, SoundfontBendsStayOneNote)
     };
     const BendCase cases[] = { { "steel-e4-bent-up.wav", 64, 2.0f },
                                { "jazz-a4-bent-down.wav", 69, -2.0f },
-                               { "clean-e2-bent-up.wav", 40, 2.0f } };
+                               { "clean-e2-bent-up.wav", 40, 2.0f },
+                               { "clean-a4-bent-down-fast.wav", 69, -2.0f } };
     constexpr float reachedWithin = 0.3f;
     for (const auto& c : cases)
     {

@@ -63,6 +63,7 @@ public:
         bool onProbation = false;     // found at a partial of a lower note started after it, in a strum
         bool heardWhileLearning = false; // the single pitch agreed with it at its start or while it learnt
         bool cameOfAgeOnItsFret = false; // its pitch stood on its own fret when its learning and bend-only ages ended
+        int32_t bentHop = -1000;      // the last hop it stood off its fret after it came of age on it
         int32_t waitingSinceHop = 0;  // a lower note found at its partials took them then; 0: not waiting
         float lowerFrequency = 0.0f;  // that lower note's frequency
         float pitchHistory[historyLength] = {};

@@ -430,6 +430,8 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     else
     {
         slot.bend = p - (float) slot.midiNote - slot.tuningOffset;
+        if (slot.cameOfAgeOnItsFret && std::abs (slot.bend) >= onFretSemitones)
+            slot.bentHop = hopIndex;
     }
 
     if (std::abs (slot.bend - slot.sentBend) > bendResolution)
@@ -1004,16 +1006,18 @@ bool NoteTracker::isRingingSinceItsStrum (const NoteSlot& slot) const noexcept
 
 bool NoteTracker::isBending (const NoteSlot& slot) const noexcept
 {
-    // Off its fret after it came of age on it, with no pick since its strum.
-    return isOn (TrackerRule::bendInReach) && std::abs (slot.bend) >= onFretSemitones && slot.cameOfAgeOnItsFret
-           && isRingingSinceItsStrum (slot);
+    // Off its fret after it came of age on it, with no pick since its strum; or off it within a
+    // frame's length: while the frame still holds the pitch a fast bend left, the reading may
+    // fall back to the fret for a few hops although the string has moved on.
+    const bool offItsFret = std::abs (slot.bend) >= onFretSemitones || hopIndex - slot.bentHop <= frameLength / hopSize;
+    return isOn (TrackerRule::bendInReach) && offItsFret && slot.cameOfAgeOnItsFret && isRingingSinceItsStrum (slot);
 }
 
 bool NoteTracker::isBendingTowards (const NoteSlot& slot, float frequency) const noexcept
 {
     // A new pitch on the side a string is bent to is where the string went: a slide past the
     // bend's reach, not another string.
-    return isBending (slot) && (frequency > slot.frequency) == (slot.bend > 0.0f);
+    return isBending (slot) && std::abs (slot.bend) >= onFretSemitones && (frequency > slot.frequency) == (slot.bend > 0.0f);
 }
 
 bool NoteTracker::isInBendReach (const NoteSlot& slot, float frequency) noexcept
