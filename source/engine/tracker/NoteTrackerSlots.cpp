@@ -1016,7 +1016,8 @@ bool NoteTracker::isBending (const NoteSlot& slot) const noexcept
 bool NoteTracker::isBendingTowards (const NoteSlot& slot, float frequency) const noexcept
 {
     // A new pitch on the side a string is bent to is where the string went: a slide past the
-    // bend's reach, not another string.
+    // bend's reach, not another string. Only while it stands off its fret: a reading fallen back
+    // to the fret no longer tells the side.
     return isBending (slot) && std::abs (slot.bend) >= onFretSemitones && (frequency > slot.frequency) == (slot.bend > 0.0f);
 }
 
