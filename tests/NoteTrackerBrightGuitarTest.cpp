@@ -965,41 +965,25 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
     // no octave of a string hidden beside the E2 (its half, a fourth under the E2, lies further
     // from it than any fret or two). The nylon E3's peak keeps its place from its pick on, but the
     // later strings hide it before the frame has held six of its periods since the strum began:
-    // its steadiness is its resolution. Each starts within a tenth of a second of its pick.
+    // its steadiness is its resolution.
+    // And the low E2 that opens a strum, picked at 0.2 s after silence: the second soundfont's
+    // clean E major at 25 ms a string, the first's jazz E minor at 10 ms a string. The later
+    // strings attack before the frame holds six of the E2's periods and move its smeared peak
+    // about, but its third partial, resolved sooner, already stands where the E2 puts it.
+    // Each starts within a tenth of a second of its pick; those that ring on past a time are not
+    // ended before it.
     struct LateString
     {
         const char* file;
         int note;
         double pick;
+        double ringsUntil = 0.0; // 0: not checked
     };
-    const LateString cases[] = { { "clean-e-chord-slow-strum.wav", 47, 0.11 }, { "nylon-e-chord-slow-strum.wav", 52, 0.22 } };
+    const LateString cases[] = { { "clean-e-chord-slow-strum.wav", 47, 0.11 },
+                                 { "nylon-e-chord-slow-strum.wav", 52, 0.22, 1.2 },
+                                 { "clean-e-chord-strum-csound.wav", 40, 0.2, 1.7 },
+                                 { "jazz-e-minor-fast-strum.wav", 40, 0.2, 1.7 } };
     constexpr double onTime = 0.1;
-    for (const auto& c : cases)
-    {
-        const auto events = trackExcerpt (c.file);
-        SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
-        const auto on = firstNoteOn (events, c.note);
-        ASSERT_TRUE (on.has_value()) << "the string never started";
-        EXPECT_LE (*on, c.pick + onTime);
-    }
-}
-
-TEST (NoteTrackerBrightGuitar, SoundfontFirstStringOfAStrumStartsOnTimeAndRings)
-{
-    // The low E2 that opens a strum, picked at 0.2 s after silence: one soundfont's clean E major
-    // at 25 ms a string, another's jazz E minor at 10 ms a string, both ringing past the
-    // excerpt's end. The later strings attack before the frame holds six of the E2's periods and
-    // move its smeared peak about, but its third partial, resolved sooner, already stands where
-    // the E2 puts it. The E2 starts within a tenth of a second of its pick and rings on.
-    struct FirstString
-    {
-        const char* file;
-        int note;
-        double pick;
-    };
-    const FirstString cases[] = { { "clean-e-chord-strum-csound.wav", 40, 0.2 }, { "jazz-e-minor-fast-strum.wav", 40, 0.2 } };
-    constexpr double onTime = 0.1;
-    constexpr double ringsUntil = 1.7;
     for (const auto& c : cases)
     {
         const auto events = trackExcerpt (c.file);
@@ -1009,7 +993,7 @@ TEST (NoteTrackerBrightGuitar, SoundfontFirstStringOfAStrumStartsOnTimeAndRings)
         EXPECT_LE (*on, c.pick + onTime);
         for (const auto& [note, seconds] : noteOffs (events))
             if (note == c.note)
-                EXPECT_GT (seconds, ringsUntil) << "the string ended while it rang";
+                EXPECT_GT (seconds, c.ringsUntil) << "the string ended while it rang";
     }
 }
 
