@@ -966,10 +966,15 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
     // from it than any fret or two). The nylon E3's peak keeps its place from its pick on, but the
     // later strings hide it before the frame has held six of its periods since the strum began:
     // its steadiness is its resolution.
-    // And the low E2 that opens a strum, picked at 0.2 s after silence: the second soundfont's
-    // clean E major at 25 ms a string, the first's jazz E minor at 10 ms a string. The later
+    // And the low E2 that opens a strum, picked at 0.2 s after silence: the csound bank's clean
+    // E major at 25 ms a string, the FluidR3 bank's jazz E minor at 10 ms a string. The later
     // strings attack before the frame holds six of the E2's periods and move its smeared peak
     // about, but its third partial, resolved sooner, already stands where the E2 puts it.
+    // And the jazz guitar's G chord (G2 B2 D3 G3 B3 G4) strummed at 25 ms a string from 0.1 s, in
+    // two soundfonts (the second only checked, not tuned on). The slope detector,
+    // holding after the G2's pick, sees none of the later strings, and the G4 lies on the G2's
+    // and the G3's partials: without a pick of its own it would pass for their harmonic and never
+    // start. Its new energy in bands that held little is its pick. The chord is muted at 1.3 s.
     // Each starts within a tenth of a second of its pick; those that ring on past a time are not
     // ended before it.
     struct LateString
@@ -982,7 +987,9 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
     const LateString cases[] = { { "clean-e-chord-slow-strum.wav", 47, 0.11 },
                                  { "nylon-e-chord-slow-strum.wav", 52, 0.22, 1.2 },
                                  { "clean-e-chord-strum-csound.wav", 40, 0.2, 1.7 },
-                                 { "jazz-e-minor-fast-strum.wav", 40, 0.2, 1.7 } };
+                                 { "jazz-e-minor-fast-strum.wav", 40, 0.2, 1.7 },
+                                 { "jazz-g-chord-fast-strum.wav", 67, 0.225, 1.2 },
+                                 { "jazz-g-chord-fast-strum-timgm.wav", 67, 0.225, 1.2 } };
     constexpr double onTime = 0.1;
     for (const auto& c : cases)
     {
@@ -997,30 +1004,6 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
     }
 }
 
-TEST (NoteTrackerBrightGuitar, SoundfontLateStringOfAFastStrumStartsOnTime)
-{
-    // The jazz guitar's G chord (G2 B2 D3 G3 B3 G4) strummed at 25 ms a string from 0.1 s, in
-    // two soundfonts (the second only checked, not tuned on). The slope detector, holding after
-    // the G2's pick, sees none of the later strings, and the G4 lies on the G2's and the G3's
-    // partials: without a pick of its own it would pass for their harmonic and never start. Its
-    // new energy in bands that held little is its pick: it starts within a tenth of a second
-    // and rings until the chord is muted at 1.3 s.
-    constexpr double g4Pick = 0.225;
-    constexpr double onTime = 0.1;
-    constexpr double ringsUntil = 1.2;
-    for (const char* file : { "jazz-g-chord-fast-strum.wav", "jazz-g-chord-fast-strum-timgm.wav" })
-    {
-        const auto events = trackExcerpt (file);
-        SCOPED_TRACE (std::string (file) + ":" + describe (events));
-        const auto on = firstNoteOn (events, 67);
-        ASSERT_TRUE (on.has_value()) << "the G4 never started";
-        EXPECT_LE (*on, g4Pick + onTime);
-        for (const auto& [note, seconds] : noteOffs (events))
-            if (note == 67)
-                EXPECT_GT (seconds, ringsUntil) << "the G4 ended while it rang";
-    }
-}
-
 TEST (NoteTrackerBrightGuitar, SoundfontBendsStayOneNote)
 {
     // Another soundfont's strings, each picked at about 50 ms, bent a whole tone from 0.3 s on
@@ -1028,7 +1011,7 @@ TEST (NoteTrackerBrightGuitar, SoundfontBendsStayOneNote)
     // third soundfont's clean E2, picked at 50 ms, bent a whole tone up from 0.3 s to 0.45 s and
     // back from 0.8 s to 0.95 s: a second after the pick its fundamental stands in the frame only
     // every other hop while the single pitch still hears it; its octave, twelfth and fifth
-    // partial must not start as notes when it is missed. And that soundfont's clean A4, picked
+    // partial must not start as notes when it is missed. And the FluidR3 bank's clean A4, picked
     // at 50 ms, bent down a whole tone in 80 ms from 0.3 s: the long frame's reading of it falls
     // back to the fret for a few hops while the string is already a semitone down. A bent string
     // is one note: one note-on, bends that reach the whole tone, and no note of the pitches the
