@@ -975,6 +975,11 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
     // holding after the G2's pick, sees none of the later strings, and the G4 lies on the G2's
     // and the G3's partials: without a pick of its own it would pass for their harmonic and never
     // start. Its new energy in bands that held little is its pick. The chord is muted at 1.3 s.
+    // And strings picked while the lower ones of their strum ring, at a fifth, tenth or so over
+    // the root, where a weak candidate would pass for the root's partial: the csound bank's jazz
+    // E minor at 40 ms a string from 0.2 s (its G3) and the FluidR3 bank's clean G chord at 25 ms
+    // a string from 0.2 s (its B3).
+    // The slope detector is blind after the first pick; the bands the string lifted show it.
     // Each starts within a tenth of a second of its pick; those that ring on past a time are not
     // ended before it.
     struct LateString
@@ -989,7 +994,9 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
                                  { "clean-e-chord-strum-csound.wav", 40, 0.2, 1.7 },
                                  { "jazz-e-minor-fast-strum.wav", 40, 0.2, 1.7 },
                                  { "jazz-g-chord-fast-strum.wav", 67, 0.225, 1.2 },
-                                 { "jazz-g-chord-fast-strum-timgm.wav", 67, 0.225, 1.2 } };
+                                 { "jazz-g-chord-fast-strum-timgm.wav", 67, 0.225, 1.2 },
+                                 { "jazz-e-minor-strum-csound.wav", 55, 0.32, 1.5 },
+                                 { "clean-g-chord-fast-strum.wav", 59, 0.3 } };
     constexpr double onTime = 0.1;
     for (const auto& c : cases)
     {

@@ -827,10 +827,17 @@ bool NoteTracker::isPartialOfRingingNote (const PitchCandidate& candidate) const
     // the hops in which the estimate is not sure enough to silence every other candidate such
     // partials would otherwise gather hops and become notes. Within the octave, off the note's
     // own string, where another string is likelier, only a resonance far weaker still is.
+    // A string of a strum that the slope detector missed is seen by the bands its energy lifted:
+    // under a ringing note's third partial (a chord's third, fifth or tenth above its root) the
+    // candidate is that string. Higher up the bands that rose are as likely the new string's own
+    // upper partials.
     if (candidate.confirmed || isJustPicked())
         return false;
-    return std::any_of (std::begin (slots), std::end (slots), [this, &candidate] (const NoteSlot& slot)
+    const bool newString = isNewStringPicked (candidate.frequency);
+    return std::any_of (std::begin (slots), std::end (slots), [this, &candidate, newString] (const NoteSlot& slot)
                         {
+                            if (newString && candidate.frequency < newStringBelowPartial * slot.frequency)
+                                return false;
                             if (! slot.active || slot.misses != 0 || slot.age <= learningAge
                                 || candidate.frequency < slot.frequency
                                 || isWithin (candidate.frequency, slot.frequency, sameStringSemitones))
