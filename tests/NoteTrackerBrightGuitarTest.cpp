@@ -977,8 +977,10 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
     // start. Its new energy in bands that held little is its pick. The chord is muted at 1.3 s.
     // And strings picked while the lower ones of their strum ring, at a fifth, tenth or so over
     // the root, where a weak candidate would pass for the root's partial: the csound bank's jazz
-    // E minor at 40 ms a string from 0.2 s (its G3) and the FluidR3 bank's clean G chord at 25 ms
-    // a string from 0.2 s (its B3).
+    // E minor at 40 ms a string from 0.2 s (its G3), the FluidR3 bank's clean G chord at 25 ms
+    // a string from 0.2 s (its B3) and the csound bank's jazz D chord at 40 ms a string from
+    // 0.2 s (its F#4, two and a half times the D3: it lifts its own band alone, its partials
+    // falling where the D3's and the D4's stand). The chord is muted at 1.4 s.
     // The slope detector is blind after the first pick; the bands the string lifted show it.
     // Each starts within a tenth of a second of its pick; those that ring on past a time are not
     // ended before it.
@@ -996,7 +998,8 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
                                  { "jazz-g-chord-fast-strum.wav", 67, 0.225, 1.2 },
                                  { "jazz-g-chord-fast-strum-timgm.wav", 67, 0.225, 1.2 },
                                  { "jazz-e-minor-strum-csound.wav", 55, 0.32, 1.5 },
-                                 { "clean-g-chord-fast-strum.wav", 59, 0.3 } };
+                                 { "clean-g-chord-fast-strum.wav", 59, 0.3 },
+                                 { "jazz-d-chord-strum-csound.wav", 66, 0.32, 1.3 } };
     constexpr double onTime = 0.1;
     for (const auto& c : cases)
     {

@@ -284,6 +284,8 @@ private:
     bool isFirstPitchShownByThirdPartial (float frequency) const;
     bool isJustPicked() const noexcept;
     bool isNewStringPicked (float frequency) const noexcept;
+    bool isStringRisenInStrum (float frequency) const noexcept;
+    std::pair<int, int> newStringBandsNear (float frequency) const noexcept;
     bool isOctaveOfUnresolvedNote (float frequency) const;
     int countSoundingNotes() const noexcept;
     bool isNearSoundingNote (float frequency) const noexcept;

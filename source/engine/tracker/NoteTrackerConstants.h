@@ -120,6 +120,7 @@ constexpr float chordWobbleSemitones = 1.0f;   // how far off a held chord note 
 constexpr float upperPartialSemitones = 11.5f; // a candidate this far above a ringing note may be its partial
 constexpr float weakPartialShare = 0.5f;       // of the ringing note's strength, under which it is
 constexpr float newStringBelowPartial = 3.0f;  // under this partial of a ringing note a newly risen string is no partial of it
+constexpr float pendingPartialSemitones = 1.0f; // how far a risen pitch may lie from a pending pitch's octave or twelfth and be its partial
 constexpr float resonanceShare = 0.4f;         // the same for a candidate within the octave, off the note's string
 
 // Single-pitch estimate

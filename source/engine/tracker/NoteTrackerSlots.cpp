@@ -757,14 +757,42 @@ bool NoteTracker::isNewStringPicked (float frequency) const noexcept
     // neighbour) rose with the new string, may be its note; a ringing string's partial did not.
     if (hopIndex - newStringHop >= newStringHops || ! isResolvedSince (newStringHop, frequency))
         return false;
-    const auto bin = (int32_t) std::lround (frequency / binWidth);
-    const auto band = (int) (std::upper_bound (newStringBandStart.begin(), newStringBandStart.end(), bin)
-                             - newStringBandStart.begin()) - 1;
-    const auto bands = (int) newStringRoseHop.size();
-    for (int b = std::max (0, band - 1); b <= std::min (bands - 1, band + 1); ++b)
+    const auto [first, last] = newStringBandsNear (frequency);
+    for (int b = first; b <= last; ++b)
         if (newStringRoseHop[(size_t) b] >= newStringHop)
             return true;
     return false;
+}
+
+bool NoteTracker::isStringRisenInStrum (float frequency) const noexcept
+{
+    // A later string of a strum often lifts too few bands to count as a new string for every
+    // pitch: its partials fall where the ringing strings' already stand. Its own band (or a
+    // neighbour) rising since the frame took the strum's pick in, within the strum's span, shows
+    // it all the same, unless the pitch is the octave or twelfth of a pitch still waiting to
+    // start (whose smeared reading may lie a semitone off): a new note's own partials rise with it.
+    const auto [first, last] = newStringBandsNear (frequency);
+    for (int b = first; b <= last; ++b)
+    {
+        const auto rose = newStringRoseHop[(size_t) b];
+        const auto sincePick = rose - detectedOnsetHop;
+        if (hopIndex - rose < newStringHops && sincePick >= newStringGapHops && sincePick <= newStringSpanHops
+            && isResolvedSince (rose, frequency))
+            return std::none_of (std::begin (pendingNotes), std::end (pendingNotes), [frequency] (const PendingNote& pending)
+                                 { return pending.hops > 0
+                                          && (isWithin (2.0f * pending.frequency, frequency, pendingPartialSemitones)
+                                              || isWithin (3.0f * pending.frequency, frequency, pendingPartialSemitones)); });
+    }
+    return false;
+}
+
+std::pair<int, int> NoteTracker::newStringBandsNear (float frequency) const noexcept
+{
+    // The pitch's own band and its neighbours.
+    const auto bin = (int32_t) std::lround (frequency / binWidth);
+    const auto band = (int) (std::upper_bound (newStringBandStart.begin(), newStringBandStart.end(), bin)
+                             - newStringBandStart.begin()) - 1;
+    return { std::max (0, band - 1), std::min ((int) newStringRoseHop.size() - 1, band + 1) };
 }
 
 bool NoteTracker::isOctaveOfUnresolvedNote (float frequency) const
@@ -833,7 +861,7 @@ bool NoteTracker::isPartialOfRingingNote (const PitchCandidate& candidate) const
     // upper partials.
     if (candidate.confirmed || isJustPicked())
         return false;
-    const bool newString = isNewStringPicked (candidate.frequency);
+    const bool newString = isNewStringPicked (candidate.frequency) || isStringRisenInStrum (candidate.frequency);
     return std::any_of (std::begin (slots), std::end (slots), [this, &candidate, newString] (const NoteSlot& slot)
                         {
                             if (newString && candidate.frequency < newStringBelowPartial * slot.frequency)
