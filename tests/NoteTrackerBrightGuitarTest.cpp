@@ -1023,9 +1023,11 @@ TEST (NoteTrackerBrightGuitar, SoundfontBendsStayOneNote)
     // every other hop while the single pitch still hears it; its octave, twelfth and fifth
     // partial must not start as notes when it is missed. And the FluidR3 bank's clean A4, picked
     // at 50 ms, bent down a whole tone in 80 ms from 0.3 s: the long frame's reading of it falls
-    // back to the fret for a few hops while the string is already a semitone down. A bent string
-    // is one note: one note-on, bends that reach the whole tone, and no note of the pitches the
-    // bend passes.
+    // back to the fret for a few hops while the string is already a semitone down. And its nylon
+    // A4, picked at 0.2 s and bent a semitone, picked again at 1.61 s while it still rings and
+    // bent a whole tone up from 1.86 s: from the new pick on it rings as a new strum, and what
+    // follows is its bend. A bent string is one note: one note-on, bends that reach the whole
+    // tone, and no note of the pitches the bend passes.
     struct BendCase
     {
         const char* file;
@@ -1035,7 +1037,8 @@ TEST (NoteTrackerBrightGuitar, SoundfontBendsStayOneNote)
     const BendCase cases[] = { { "steel-e4-bent-up.wav", 64, 2.0f },
                                { "jazz-a4-bent-down.wav", 69, -2.0f },
                                { "clean-e2-bent-up.wav", 40, 2.0f },
-                               { "clean-a4-bent-down-fast.wav", 69, -2.0f } };
+                               { "clean-a4-bent-down-fast.wav", 69, -2.0f },
+                               { "nylon-a4-picked-again-bent-up.wav", 69, 2.0f } };
     constexpr float reachedWithin = 0.3f;
     for (const auto& c : cases)
     {
@@ -1048,5 +1051,25 @@ TEST (NoteTrackerBrightGuitar, SoundfontBendsStayOneNote)
                 furthest = e.event.bendSemitones;
         EXPECT_NEAR (furthest, c.bend, reachedWithin);
     }
+}
+
+TEST (NoteTrackerBrightGuitar, SoundfontStringPickedAgainAtTheNextFretIsANewNote)
+{
+    // The csound bank's steel line E2 G2 A2 B2, 0.3 s a note: the G2 picked at 0.2 s, the A2 a
+    // whole tone up at 0.5 s while the G2 still rings. On the A2's attack the frame gives the
+    // merged peak to the G2, which is struck again; when the pitch then moves to the A2's fret
+    // that is a new note, not the G2 bent up a whole tone (a glide a listener hears on the old
+    // voice). The A2 starts within a tenth of a second of its pick; the G2 stays on its fret
+    // from then on.
+    const auto events = trackExcerpt ("steel-line-g2-a2-csound.wav");
+    SCOPED_TRACE (describe (events));
+    constexpr int g2 = 43, a2 = 45;
+    constexpr double a2Pick = 0.5, onTime = 0.1;
+    const auto on = firstNoteOn (events, a2);
+    ASSERT_TRUE (on.has_value()) << "the A2 never started";
+    EXPECT_LE (*on, a2Pick + onTime);
+    for (const auto& e : events)
+        if (e.event.type == TrackedNoteEvent::pitchBend && e.event.midiNote == g2 && e.seconds > a2Pick)
+            EXPECT_LT (std::abs (e.event.bendSemitones), 0.5f) << "the G2 was bent towards the A2 at " << e.seconds << " s";
 }
 } // namespace

@@ -206,7 +206,7 @@ bool NoteTracker::isStrayReadingOverHeldNote (float f, float confidence) const
     if (confidence > monoSureConfidence || isResolvedSinceOnset (f))
         return false;
     return std::any_of (std::begin (slots), std::end (slots), [this, f] (const NoteSlot& slot)
-                        { return slot.active && slot.startHop < onsetHop && f > 2.0f * slot.frequency
+                        { return slot.active && slot.pickHop < onsetHop && f > 2.0f * slot.frequency
                                  && ! isHarmonicOf (f, slot.frequency, noteHarmonicSemitones); });
 }
 
@@ -430,6 +430,12 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     else
     {
         slot.bend = p - (float) slot.midiNote - slot.tuningOffset;
+        // As a new note does at its bend-only age, one picked again comes of age on its fret.
+        if (slot.struckAgainHop >= 0 && hopIndex - slot.struckAgainHop >= bendOnlyAge - learningAge)
+        {
+            slot.cameOfAgeOnItsFret = std::abs (slot.bend) < onFretSemitones;
+            slot.struckAgainHop = -1;
+        }
         if (slot.cameOfAgeOnItsFret && std::abs (slot.bend) >= onFretSemitones)
             slot.bentHop = hopIndex;
     }
@@ -808,7 +814,7 @@ bool NoteTracker::isOctaveOfUnresolvedNote (float frequency) const
         return false;
     const float merged = mergedPeakResolutions * (float) analysisRate / (float) frameLength;
     return std::any_of (std::begin (slots), std::end (slots), [this, lower, merged] (const NoteSlot& slot)
-                        { return slot.active && slot.startHop < onsetHop
+                        { return slot.active && slot.pickHop < onsetHop
                                  && std::abs (lower - slot.frequency) < merged
                                  && isWithin (lower, slot.frequency, nearFretSemitones)
                                  && ! isWithin (lower, slot.frequency, noteHarmonicSemitones); });
@@ -989,7 +995,21 @@ void NoteTracker::sendReattacks (const bool* fresh, EventSink& sink)
 
     for (int k = 0; k < numSlots; ++k)
         if (fresh[k] && slots[k].active && slots[k].age > learningAge)
+        {
             appendEvent (sink, TrackedNoteEvent::reattack, slots[k], velocityForLevel());
+            strikeAgain (slots[k]);
+        }
+}
+
+void NoteTracker::strikeAgain (NoteSlot& slot) noexcept
+{
+    // A string picked again while it rang begins a new strum: it rings on from this pick.
+    // Whether it stands on its fret is learnt anew, as after any pick: until then a move to
+    // another fret is a new note, not a bend. It still rang before the pick: what asks that
+    // looks at the pick it started with.
+    slot.startHop = hopIndex;
+    slot.cameOfAgeOnItsFret = false;
+    slot.struckAgainHop = hopIndex;
 }
 
 void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCandidates, EventSink& sink)
