@@ -870,11 +870,10 @@ bool NoteTracker::isPartialOfRingingNote (const PitchCandidate& candidate) const
     const bool newString = isNewStringPicked (candidate.frequency) || isStringRisenInStrum (candidate.frequency);
     return std::any_of (std::begin (slots), std::end (slots), [this, &candidate, newString] (const NoteSlot& slot)
                         {
-                            if (newString && candidate.frequency < newStringBelowPartial * slot.frequency)
-                                return false;
                             if (! slot.active || slot.misses != 0 || slot.age <= learningAge
                                 || candidate.frequency < slot.frequency
-                                || isWithin (candidate.frequency, slot.frequency, sameStringSemitones))
+                                || isWithin (candidate.frequency, slot.frequency, sameStringSemitones)
+                                || (newString && candidate.frequency < newStringBelowPartial * slot.frequency))
                                 return false;
                             if (isWithin (candidate.frequency, slot.frequency, upperPartialSemitones))
                                 return candidate.strength < resonanceShare * slot.strength;
