@@ -56,7 +56,7 @@ public:
         int32_t age = 0;
         int32_t misses = 0;
         int32_t startHop = 0;         // when it started, or was last picked again while it rang
-        int32_t pickHop = 0;          // the last pick that raised the level when it started
+        int32_t pickHop = 0;          // the last pick that raised the level when it started, or struck it again
         float partialsAtLoss = 0.0f;  // its strongest first partials when it last lost its candidate
         float levelAtLossDb = 0.0f;   // the frame level then
         bool standingAtLoss = false;  // young then, with its fundamental standing out on both sides
@@ -64,7 +64,8 @@ public:
         bool heardWhileLearning = false; // the single pitch agreed with it at its start or while it learnt
         bool cameOfAgeOnItsFret = false; // its pitch stood on its own fret when its learning and bend-only ages ended
         int32_t bentHop = -1000;      // the last hop it stood off its fret after it came of age on it
-        int32_t struckAgainHop = -1;  // when it was picked again while it rang, until it stands on its fret; -1: not
+        int32_t struckAgainHop = -1000; // when it was last picked again while it rang
+        bool learningFretAgain = false; // picked again, it has yet to show whether it stands on its fret
         int32_t waitingSinceHop = 0;  // a lower note found at its partials took them then; 0: not waiting
         float lowerFrequency = 0.0f;  // that lower note's frequency
         float pitchHistory[historyLength] = {};
@@ -304,6 +305,7 @@ private:
     void clearUnseenPendingNotes();
     void sendReattacks (const bool* fresh, EventSink& sink);
     void strikeAgain (NoteSlot& slot) noexcept;
+    bool rangBeforeLastPick (const NoteSlot& slot) const noexcept;
     void endVanishedNotes (const PitchCandidate* candidates, int numCandidates, EventSink& sink);
     bool isFundamentalSounding (const NoteSlot& slot) const;
     bool isRingingSinceItsStrum (const NoteSlot& slot) const noexcept;

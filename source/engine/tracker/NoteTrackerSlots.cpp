@@ -206,7 +206,7 @@ bool NoteTracker::isStrayReadingOverHeldNote (float f, float confidence) const
     if (confidence > monoSureConfidence || isResolvedSinceOnset (f))
         return false;
     return std::any_of (std::begin (slots), std::end (slots), [this, f] (const NoteSlot& slot)
-                        { return slot.active && slot.pickHop < onsetHop && f > 2.0f * slot.frequency
+                        { return slot.active && rangBeforeLastPick (slot) && f > 2.0f * slot.frequency
                                  && ! isHarmonicOf (f, slot.frequency, noteHarmonicSemitones); });
 }
 
@@ -431,10 +431,10 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     {
         slot.bend = p - (float) slot.midiNote - slot.tuningOffset;
         // As a new note does at its bend-only age, one picked again comes of age on its fret.
-        if (slot.struckAgainHop >= 0 && hopIndex - slot.struckAgainHop >= bendOnlyAge - learningAge)
+        if (slot.learningFretAgain && hopIndex - slot.struckAgainHop >= bendOnlyAge - learningAge)
         {
             slot.cameOfAgeOnItsFret = std::abs (slot.bend) < onFretSemitones;
-            slot.struckAgainHop = -1;
+            slot.learningFretAgain = false;
         }
         if (slot.cameOfAgeOnItsFret && std::abs (slot.bend) >= onFretSemitones)
             slot.bentHop = hopIndex;
@@ -814,7 +814,7 @@ bool NoteTracker::isOctaveOfUnresolvedNote (float frequency) const
         return false;
     const float merged = mergedPeakResolutions * (float) analysisRate / (float) frameLength;
     return std::any_of (std::begin (slots), std::end (slots), [this, lower, merged] (const NoteSlot& slot)
-                        { return slot.active && slot.pickHop < onsetHop
+                        { return slot.active && rangBeforeLastPick (slot)
                                  && std::abs (lower - slot.frequency) < merged
                                  && isWithin (lower, slot.frequency, nearFretSemitones)
                                  && ! isWithin (lower, slot.frequency, noteHarmonicSemitones); });
@@ -1004,11 +1004,19 @@ void NoteTracker::strikeAgain (NoteSlot& slot) noexcept
 {
     // A string picked again while it rang begins a new strum: it rings on from this pick.
     // Whether it stands on its fret is learnt anew, as after any pick: until then a move to
-    // another fret is a new note, not a bend. It still rang before the pick: what asks that
-    // looks at the pick it started with.
+    // another fret is a new note, not a bend. The pick is its own, as a new note's is; yet it
+    // rang before it.
     slot.startHop = hopIndex;
+    slot.pickHop = onsetHop;
     slot.cameOfAgeOnItsFret = false;
+    slot.learningFretAgain = true;
     slot.struckAgainHop = hopIndex;
+}
+
+bool NoteTracker::rangBeforeLastPick (const NoteSlot& slot) const noexcept
+{
+    // Started by an earlier pick, or struck again by this one.
+    return slot.pickHop < onsetHop || slot.struckAgainHop >= onsetHop;
 }
 
 void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCandidates, EventSink& sink)
