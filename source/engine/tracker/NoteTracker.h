@@ -64,7 +64,7 @@ public:
         bool heardWhileLearning = false; // the single pitch agreed with it at its start or while it learnt
         bool cameOfAgeOnItsFret = false; // its pitch stood on its own fret when its learning and bend-only ages ended
         int32_t bentHop = -1000;      // the last hop it stood off its fret after it came of age on it
-        int32_t struckAgainHop = -1000; // when it was last picked again while it rang
+        bool struckAgain = false;     // picked again while it rang (its start and pick are then that pick's)
         bool learningFretAgain = false; // picked again, it has yet to show whether it stands on its fret
         int32_t waitingSinceHop = 0;  // a lower note found at its partials took them then; 0: not waiting
         float lowerFrequency = 0.0f;  // that lower note's frequency

@@ -431,7 +431,7 @@ void NoteTracker::followSlot (NoteSlot& slot, PitchCandidate* candidates, int nu
     {
         slot.bend = p - (float) slot.midiNote - slot.tuningOffset;
         // As a new note does at its bend-only age, one picked again comes of age on its fret.
-        if (slot.learningFretAgain && hopIndex - slot.struckAgainHop >= bendOnlyAge - learningAge)
+        if (slot.learningFretAgain && hopIndex - slot.startHop >= bendOnlyAge - learningAge)
         {
             slot.cameOfAgeOnItsFret = std::abs (slot.bend) < onFretSemitones;
             slot.learningFretAgain = false;
@@ -1010,13 +1010,13 @@ void NoteTracker::strikeAgain (NoteSlot& slot) noexcept
     slot.pickHop = onsetHop;
     slot.cameOfAgeOnItsFret = false;
     slot.learningFretAgain = true;
-    slot.struckAgainHop = hopIndex;
+    slot.struckAgain = true;
 }
 
 bool NoteTracker::rangBeforeLastPick (const NoteSlot& slot) const noexcept
 {
-    // Started by an earlier pick, or struck again by this one.
-    return slot.pickHop < onsetHop || slot.struckAgainHop >= onsetHop;
+    // Started by an earlier pick, or struck again (by this pick, if not by an earlier one).
+    return slot.pickHop < onsetHop || slot.struckAgain;
 }
 
 void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCandidates, EventSink& sink)
