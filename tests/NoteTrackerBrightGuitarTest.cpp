@@ -293,6 +293,10 @@ TEST (NoteTrackerBrightGuitar, SoundfontPassagesGiveThePickedNotesOnly)
         // 50 ms and let go at 550 ms, an A#2 picked at 850 ms. As the A2 rings out a far weaker
         // component ten semitones above it stands as a candidate.
         { "steel-gs2-a2-as2.wav", { 44, 45, 46 } },
+        // The csound bank's steel: a G#2 rings out from the start, an A2 is picked softly at
+        // 0.4 s. On the A2's attack the frame shows a smeared peak near E2 that moves half a
+        // semitone and more from hop to hop, which no string's peak does.
+        { "steel-gs2-a2-soft-csound.wav", { 44, 45 } },
     };
     for (const auto& c : cases)
     {
@@ -982,6 +986,10 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
     // 0.2 s (its F#4, two and a half times the D3: it lifts its own band alone, its partials
     // falling where the D3's and the D4's stand). The chord is muted at 1.4 s.
     // The slope detector is blind after the first pick; the bands the string lifted show it.
+    // And the csound bank's jazz E major at 60 ms a string from 0.2 s: its E3, an octave over the
+    // ringing E2, waits for the frame to resolve it, and the G#3's attack takes the clock back to
+    // zero. Its peak stands all the while, pulled a tenth of a semitone from hop to hop by the
+    // next string's attack; a smeared attack peak wanders further.
     // Each starts within a tenth of a second of its pick; those that ring on past a time are not
     // ended before it.
     struct LateString
@@ -999,7 +1007,8 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
                                  { "jazz-g-chord-fast-strum-timgm.wav", 67, 0.225, 1.2 },
                                  { "jazz-e-minor-strum-csound.wav", 55, 0.32, 1.5 },
                                  { "clean-g-chord-fast-strum.wav", 59, 0.3 },
-                                 { "jazz-d-chord-strum-csound.wav", 66, 0.32, 1.3 } };
+                                 { "jazz-d-chord-strum-csound.wav", 66, 0.32, 1.3 },
+                                 { "jazz-e-chord-slow-strum-csound.wav", 52, 0.32, 1.2 } };
     constexpr double onTime = 0.1;
     for (const auto& c : cases)
     {
