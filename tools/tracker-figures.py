@@ -23,7 +23,8 @@ per file. --off switches the named decision rules off (the event printer reads t
 TROXA_TRACKER_OFF environment variable; --rules lists them). --summary prints one line: F1 over
 all materials of every guitar but the overdriven one, and the notes found per material.
 --compare OLD_BINARY lists the chord notes the old binary started within 100 ms of their pick
-that this one starts later or never. --sweep switches each rule off in turn and prints, per
+that this one starts later or never, each with how long the old binary held it (a note-on it
+ended within 0.2 s was a blip more than the string followed), and counts those it held longer. --sweep switches each rule off in turn and prints, per
 rule, the F1 with it off and the notes it loses and gains (every guitar but the overdriven one).
 """
 
@@ -41,6 +42,7 @@ NOTE_NAMES = "C C# D D# E F F# G G# A A# B".split()
 EARLY = 0.02
 LATE = 0.1
 MUTE_MARGIN = 0.05
+OLD_HELD = 0.2  # --compare: an old note-on ended sooner was a blip rather than the string followed
 MATERIALS = ("singles", "dyads", "chords", "line", "bends")
 SOUNDFONTS = ("fluid", "timgm", "csound")
 SET_ASIDE = "overdriven"  # scored apart: its distortion makes partials of every string
@@ -95,6 +97,7 @@ def score(truth, events):
     last_on, listing = {}, []
     found, latencies, early_offs, matched_ons = 0, [], 0, set()
     first_on = {}  # per note index, the time of its note-on within 100 ms of its pick
+    rang = {}  # per note index, how long that note-on lasted
     for index, note in enumerate(notes):
         for i, (t, voice, n) in enumerate(ons):
             if i in matched_ons or n != note["note"] or not (note["start"] - EARLY <= t <= note["start"] + LATE):
@@ -102,6 +105,8 @@ def score(truth, events):
             matched_ons.add(i)
             note["found"] = True
             first_on[index] = t
+            off = next((o for o in offs_per_voice.get(voice, []) if o > t), None)
+            rang[index] = (off if off is not None else float("inf")) - t
             last_on[id(note)] = (t, voice)
             found += 1
             latencies.append(1000.0 * (t - note["start"]))
@@ -138,7 +143,7 @@ def score(truth, events):
             octave += 1
     return {"notes": len(notes), "found": found, "ons": len(ons), "octave": octave, "restarts": restarts,
             "late_starts": late_starts, "early_offs": early_offs, "in_bends": in_bends, "latencies": latencies,
-            "listing": listing, "first_on": first_on, "late_on": late_on, "sorted_notes": notes}
+            "listing": listing, "first_on": first_on, "rang": rang, "late_on": late_on, "sorted_notes": notes}
 
 
 COUNTS = ("notes", "found", "ons", "octave", "restarts", "late_starts", "early_offs", "in_bends")
@@ -289,12 +294,14 @@ def sweep(args):
 
 def compare(new, old):
     """The chord notes old started within 100 ms of their pick that new starts later or never."""
-    lost, per_font = [], {}
+    lost, per_font, held, gained = [], {}, 0, 0
     for name in sorted(new):
         truth, s = new[name]
         if truth["set"] != "chords" or name not in old:
             continue
         _, o = old[name]
+        if truth["guitar"] != SET_ASIDE:
+            gained += len(set(s["first_on"]) - set(o["first_on"]))
         for index, t_old in sorted(o["first_on"].items()):
             if index in s["first_on"]:
                 continue
@@ -303,12 +310,18 @@ def compare(new, old):
             when = f"{1000 * (later - note['start']):.0f} ms" if later is not None else "never"
             key = (truth.get("soundfont", "-"), truth["guitar"] == SET_ASIDE)
             per_font[key] = per_font.get(key, 0) + 1
+            rang = o["rang"][index]
+            held += truth["guitar"] != SET_ASIDE and rang >= OLD_HELD
             lost.append(f"  {name[:-4]}: {note_name(note['note'])} picked at {note['start']:.3f} s: "
-                        f"old {1000 * (t_old - note['start']):.0f} ms, new {when}")
+                        f"old {1000 * (t_old - note['start']):.0f} ms (rang "
+                        + (f"{1000 * rang:.0f} ms" if rang != float("inf") else "to the end") + f"), new {when}")
     print(f"\nChord notes the old tracker started within {LATE * 1000:.0f} ms of their pick that this one "
           f"starts later or never: {len(lost)}")
     for (font, aside), count in sorted(per_font.items()):
         print(f"  {font}{' (' + SET_ASIDE + ')' if aside else ''}: {count}")
+    print(f"  of those not {SET_ASIDE}, the old tracker held {held} for {OLD_HELD:.1f} s or more "
+          "(the others it ended within that time)")
+    print(f"  and this one starts {gained} in time that the old tracker started later or never (not {SET_ASIDE})")
     print("\n".join(lost))
 
 
