@@ -4,6 +4,7 @@ when missing). Not a test: its figures are for people.
 
     tools/tracker-figures.py [--events BINARY] [--set DIR] [--jobs N] [--list] [--files]
                              [--off RULE,...] [--rules] [--compare OLD_BINARY] [--summary]
+                             [--reattacks]
 
 It prints, for the materials (singles, dyads, chords, line, bends) of every guitar but the
 overdriven one, the figures per soundfont and for all; then per guitar; then the overdriven
@@ -17,6 +18,9 @@ already started (found, or started late), a late first start when it is the firs
 sounding note not found in time (more than 100 ms after its pick: the note never sounded before),
 else an octave error when it lies one or two octaves from a sounding note. A bent note is one
 note: any other note-on from the start of its bend to its end is a new note within its bend.
+With --reattacks a re-attack of a picked note's pitch within those 100 ms finds it too (a pick on
+a note that still sounds, as after FluidR3 steel's long release, which the MIDI output sends as
+a new note-on); re-attacks that find no note are left out, as without the option.
 
 --list names every restart, late first start and new note within a bend. --files prints a row
 per file. --off switches the named decision rules off (the event printer reads them from the
@@ -85,10 +89,13 @@ def describe(kind, t, voice, n, note, previous, offs):
     return line + ")"
 
 
-def score(truth, events):
+def score(truth, events, reattacks=False):
     rate = truth["rate"]
     notes = sorted(truth["notes"], key=lambda n: n["start"])
-    ons = [(s / rate, v, n) for s, k, v, n in events if k == 0]
+    # With reattacks, a re-attack (a pick on a note that keeps sounding, which the MIDI output
+    # sends as a new note-on) finds a picked note of its pitch too; unmatched ones are left out.
+    ons = [(s / rate, v, n) for s, k, v, n in events if k == 0 or (reattacks and k == 3)]
+    kinds = [k for s, k, v, n in events if k == 0 or (reattacks and k == 3)]
     offs = {v: s / rate for s, k, v, n in events if k == 1}
     offs_per_voice = {}
     for s, k, v, n in events:
@@ -114,6 +121,10 @@ def score(truth, events):
             if voice in offs and offs[voice] < end - MUTE_MARGIN:
                 early_offs += 1
             break
+    kept = [i for i in range(len(ons)) if kinds[i] == 0 or i in matched_ons]
+    renumber = {old: new for new, old in enumerate(kept)}
+    ons = [ons[i] for i in kept]
+    matched_ons = {renumber[i] for i in matched_ons}
     started = {id(note) for note in notes if note.get("found")}
     octave, restarts, late_starts, in_bends = 0, 0, 0, 0
     late_on = {}  # per note index, the time of its late first start
@@ -194,7 +205,7 @@ def load(args, binary, off=""):
             truths[os.path.basename(wav)] = json.load(f)
     wavs = [w for w in wavs if (not args.soundfont or truths[os.path.basename(w)].get("soundfont") in args.soundfont)]
     streams = events_of(binary, wavs, off, args.jobs)
-    return {name: (truths[name], score(truths[name], streams[name])) for name in streams}
+    return {name: (truths[name], score(truths[name], streams[name], args.reattacks)) for name in streams}
 
 
 def select(results, font=None, guitar=None, material=None, set_aside=False):
@@ -333,6 +344,7 @@ def main():
     parser.add_argument("--soundfont", action="append", help="score only these soundfonts")
     parser.add_argument("--list", action="store_true", help="name every restart, late first start and note in a bend")
     parser.add_argument("--files", action="store_true", help="a row per file")
+    parser.add_argument("--reattacks", action="store_true", help="a re-attack of a picked note's pitch finds it too")
     parser.add_argument("--off", default="", help="decision rules to switch off, by name, comma-separated")
     parser.add_argument("--rules", action="store_true", help="list the rules that can be switched off")
     parser.add_argument("--summary", action="store_true", help="one line of figures")
