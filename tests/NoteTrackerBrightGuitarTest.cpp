@@ -990,6 +990,10 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
     // ringing E2, waits for the frame to resolve it, and the G#3's attack takes the clock back to
     // zero. Its peak stands all the while, pulled a tenth of a semitone from hop to hop by the
     // next string's attack; a smeared attack peak wanders further.
+    // And the csound bank's nylon D chord (D3 A3 D4 F#4) at 25 ms a string from 0.2 s, muted at
+    // 2.6 s: root, fifth, octave and tenth are the second to fifth partials of the D2 below, the
+    // chord's common period, which the single pitch hears surely; taken for a bright D2 it would
+    // end the A3 and the D4 as its partials and hold the F#4 back as one.
     // Each starts within a tenth of a second of its pick; those that ring on past a time are not
     // ended before it.
     struct LateString
@@ -1008,7 +1012,9 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
                                  { "jazz-e-minor-strum-csound.wav", 55, 0.32, 1.5 },
                                  { "clean-g-chord-fast-strum.wav", 59, 0.3 },
                                  { "jazz-d-chord-strum-csound.wav", 66, 0.32, 1.3 },
-                                 { "jazz-e-chord-slow-strum-csound.wav", 52, 0.32, 1.2 } };
+                                 { "jazz-e-chord-slow-strum-csound.wav", 52, 0.32, 1.2 },
+                                 { "nylon-d-chord-strum-csound.wav", 57, 0.225, 2.4 },
+                                 { "nylon-d-chord-strum-csound.wav", 66, 0.275, 2.4 } };
     constexpr double onTime = 0.1;
     for (const auto& c : cases)
     {

@@ -263,6 +263,7 @@ private:
     bool isWobbleOfRingingNote (float frequency) const;
     const PitchCandidate* heldChordCandidateNear (const PitchCandidate* candidates, int numCandidates, float frequency) const;
     bool isStrumPartnerOfHeardNote (float frequency, float heard) const;
+    bool hasOddPartialLentBySoundingNote (float frequency) const noexcept;
     bool isSubharmonicOfAttack (const PitchCandidate* candidates, int numCandidates, float frequency,
                                 float confidence) const;
     bool isStrayReadingOverHeldNote (float frequency, float confidence) const;

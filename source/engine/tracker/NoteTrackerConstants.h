@@ -137,6 +137,7 @@ constexpr float monoSureConfidence = 0.9f;
 constexpr float monoConfidence = 0.85f;
 constexpr float monoMatchSemitones = 0.6f;
 constexpr float monoHarmonicSemitones = 0.4f;
+constexpr float lentPartialSemitones = 0.5f;    // a sounding note this near a reading's odd partial is that partial
 constexpr float octaveHoldSemitones = 0.35f;    // a held note's candidate at twice its frequency
 constexpr int subharmonicMultiple = 3;          // the least multiple of an attack's thump that is its picked note
 constexpr int ownPartials = 5;                  // a pitch's partials that must stand out besides those of its multiple

@@ -59,8 +59,11 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     // A sure single pitch over a fading fundamental whose upper series is whole is that string's
     // too. Right after a pick, before the frame can show so low a fundamental at all, the whole
     // upper series is enough: the estimate measured the period itself.
+    // An odd series whose third or fifth partial is a sounding note's own pitch is none of the
+    // reading's: the root, fifth and major third of a chord fill the series of its root's octave
+    // below, their common period, which the single pitch hears as surely as a string.
     const bool oddSeries = isOn (TrackerRule::seriesNotDoubled)
-                           && (hasCompleteOddSeries (f)
+                           && ((hasCompleteOddSeries (f) && ! hasOddPartialLentBySoundingNote (f))
                                || (confidence > fadingFundamentalConfidence && hasFadingFundamentalSeries (f, isResolvedSinceOnset (f))));
     float atPitchFrequency = f;
     const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, &atPitchFrequency);
@@ -142,6 +145,19 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     std::copy_backward (candidates, candidates + numCandidates, candidates + numCandidates + 1);
     candidates[0] = { f, strength, false, true };
     return numCandidates + 1;
+}
+
+bool NoteTracker::hasOddPartialLentBySoundingNote (float frequency) const noexcept
+{
+    // Unless the pitch itself sounds: a string's own partials may be other strings' pitches too.
+    const auto soundsAt = [this] (float f)
+    {
+        return std::any_of (std::begin (slots), std::end (slots), [f] (const NoteSlot& slot)
+                            { return slot.active && isWithin (slot.frequency, f, lentPartialSemitones); });
+    };
+    return (soundsAt (3.0f * frequency) || soundsAt (5.0f * frequency))
+           && ! std::any_of (std::begin (slots), std::end (slots), [frequency] (const NoteSlot& slot)
+                             { return slot.active && isWithin (slot.frequency, frequency, monoMatchSemitones); });
 }
 
 const NoteTracker::PitchCandidate* NoteTracker::heldChordCandidateNear (const PitchCandidate* candidates, int numCandidates,
