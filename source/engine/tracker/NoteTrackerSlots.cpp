@@ -559,6 +559,14 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool lowes
     }
     if (entry->hops < hopsNeeded)
         return;
+    // A reading the frame cannot resolve yet, whose fifth and seventh partials are empty, is as
+    // likely a picked note's period read twice over as a pitch: on the attack the frame shows
+    // the step into sound at so low a frequency, not the fundamental, and the picked note's
+    // partials fill only the reading's even ones. Its octave is undecided until the frame can
+    // show its fundamental; within a few hops the reading has mostly doubled to the note.
+    if (isOn (TrackerRule::doubleWhenResolved) && entry->confirmed && ! isResolvedSinceOnset (entry->frequency)
+        && lacksFifthPartial (entry->frequency))
+        return;
     // Right after a pick the frame holds only a few milliseconds of the new sound: the peaks of a
     // low note are smeared over several semitones and wander from hop to hop. Only the single
     // pitch, which measures the period itself, may start a note that the frame cannot resolve yet,
