@@ -242,9 +242,9 @@ TEST (NoteTrackerBrightGuitar, SoundfontExcerptsGiveOneNote)
     // Steel-string renders of the General MIDI soundfont: an E2 picked alone (its fundamental
     // 23 dB under the octave: the single pitch was doubled), and an F2 held for half a second
     // after an E2 (the single pitch's short window heard the octave, a little off, late in it).
-    // And the csound bank's steel C3, picked at 0.1 s after the B2 before it was muted: on the
-    // attack the single pitch reads twice its period for a few hops, surely, and the frame,
-    // holding a few of the C3's periods, cannot yet show that no C2 sounds.
+    // And the csound bank's steel C3, picked at 0.1 s (the B2 before it was muted 0.3 s earlier):
+    // on the attack the single pitch reads twice its period for a few hops, surely, and the
+    // frame, holding a few of the C3's periods, cannot yet show that no C2 sounds.
     const ExcerptCase cases[] = { { "steel-e2.wav", 40 }, { "steel-f2-held.wav", 41 }, { "steel-c3-csound.wav", 48 } };
     expectOneNoteEach (cases);
 }

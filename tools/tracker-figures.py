@@ -28,8 +28,9 @@ TROXA_TRACKER_OFF environment variable; --rules lists them). --summary prints on
 all materials of every guitar but the overdriven one, and the notes found per material.
 --compare OLD_BINARY lists the chord notes the old binary started within 100 ms of their pick
 that this one starts later or never, each with how long the old binary held it (a note-on it
-ended within 0.2 s was a blip more than the string followed), and counts those it held longer. --sweep switches each rule off in turn and prints, per
-rule, the F1 with it off and the notes it loses and gains (every guitar but the overdriven one).
+ended within 0.2 s was a blip more than the string followed), and counts those it held longer.
+--sweep switches each rule off in turn and prints, per rule, the F1 with it off and the notes it
+loses and gains (every guitar but the overdriven one).
 """
 
 import argparse
