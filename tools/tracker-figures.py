@@ -95,8 +95,7 @@ def score(truth, events, reattacks=False):
     notes = sorted(truth["notes"], key=lambda n: n["start"])
     # With reattacks, a re-attack (a pick on a note that keeps sounding, which the MIDI output
     # sends as a new note-on) finds a picked note of its pitch too; unmatched ones are left out.
-    ons = [(s / rate, v, n) for s, k, v, n in events if k == 0 or (reattacks and k == 3)]
-    kinds = [k for s, k, v, n in events if k == 0 or (reattacks and k == 3)]
+    ons = [(s / rate, v, n, k) for s, k, v, n in events if k == 0 or (reattacks and k == 3)]
     offs = {v: s / rate for s, k, v, n in events if k == 1}
     offs_per_voice = {}
     for s, k, v, n in events:
@@ -107,7 +106,7 @@ def score(truth, events, reattacks=False):
     first_on = {}  # per note index, the time of its note-on within 100 ms of its pick
     rang = {}  # per note index, how long that note-on lasted
     for index, note in enumerate(notes):
-        for i, (t, voice, n) in enumerate(ons):
+        for i, (t, voice, n, _) in enumerate(ons):
             if i in matched_ons or n != note["note"] or not (note["start"] - EARLY <= t <= note["start"] + LATE):
                 continue
             matched_ons.add(i)
@@ -122,15 +121,11 @@ def score(truth, events, reattacks=False):
             if voice in offs and offs[voice] < end - MUTE_MARGIN:
                 early_offs += 1
             break
-    kept = [i for i in range(len(ons)) if kinds[i] == 0 or i in matched_ons]
-    renumber = {old: new for new, old in enumerate(kept)}
-    ons = [ons[i] for i in kept]
-    matched_ons = {renumber[i] for i in matched_ons}
     started = {id(note) for note in notes if note.get("found")}
     octave, restarts, late_starts, in_bends = 0, 0, 0, 0
     late_on = {}  # per note index, the time of its late first start
-    for i, (t, voice, n) in enumerate(ons):
-        if i in matched_ons:
+    for i, (t, voice, n, kind) in enumerate(ons):
+        if i in matched_ons or kind != 0:
             continue
         sounding = [x for x in notes if x["start"] - EARLY <= t <= x["start"] + x["duration"] + MUTE_MARGIN]
         bent = [x for x in sounding if "bend" in x and t >= x["start"] + x["bendStart"] - EARLY]
@@ -153,7 +148,8 @@ def score(truth, events, reattacks=False):
             last_on[id(note)] = (t, voice)
         elif any(n - s["note"] in (12, 24, -12, -24) for s in sounding):
             octave += 1
-    return {"notes": len(notes), "found": found, "ons": len(ons), "octave": octave, "restarts": restarts,
+    counted_ons = sum(1 for i, on in enumerate(ons) if on[3] == 0 or i in matched_ons)
+    return {"notes": len(notes), "found": found, "ons": counted_ons, "octave": octave, "restarts": restarts,
             "late_starts": late_starts, "early_offs": early_offs, "in_bends": in_bends, "latencies": latencies,
             "listing": listing, "first_on": first_on, "rang": rang, "late_on": late_on, "sorted_notes": notes}
 

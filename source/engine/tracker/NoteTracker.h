@@ -291,7 +291,7 @@ private:
     std::pair<int, int> newStringBandsNear (float frequency) const noexcept;
     bool isOctaveOfUnresolvedNote (float frequency) const;
     int countSoundingNotes() const noexcept;
-    bool isNearSoundingNote (float frequency) const noexcept;
+    bool isNearSoundingNote (float frequency, float semitones) const noexcept;
     bool lacksFifthPartial (float frequency) const;
     PendingNote* pendingEntryFor (const PitchCandidate& candidate);
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;

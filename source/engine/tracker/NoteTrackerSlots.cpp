@@ -73,7 +73,7 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     // reach of a sounding note, a fundamental that stands out of the spectrum on neither side is
     // as absent as a weak one.
     const bool noFundamental = atPitch < monoOctaveCheckRatio * atOctave
-                               || (isOn (TrackerRule::skirtFundamental) && isNearSoundingNote (2.0f * f)
+                               || (isOn (TrackerRule::skirtFundamental) && isNearSoundingNote (2.0f * f, sameStringSemitones)
                                    && ! standsOut (atPitchFrequency, atPitch, false));
     // Right after a pick the frame cannot show a low fundamental yet: no octave is decided on it,
     // unless the estimate is the common period of a fifth. Its fifth partial is no note's, and
@@ -150,14 +150,9 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
 bool NoteTracker::hasOddPartialLentBySoundingNote (float frequency) const noexcept
 {
     // Unless the pitch itself sounds: a string's own partials may be other strings' pitches too.
-    const auto soundsAt = [this] (float f)
-    {
-        return std::any_of (std::begin (slots), std::end (slots), [f] (const NoteSlot& slot)
-                            { return slot.active && isWithin (slot.frequency, f, lentPartialSemitones); });
-    };
-    return (soundsAt (3.0f * frequency) || soundsAt (5.0f * frequency))
-           && ! std::any_of (std::begin (slots), std::end (slots), [frequency] (const NoteSlot& slot)
-                             { return slot.active && isWithin (slot.frequency, frequency, monoMatchSemitones); });
+    return (isNearSoundingNote (3.0f * frequency, lentPartialSemitones)
+            || isNearSoundingNote (5.0f * frequency, lentPartialSemitones))
+           && ! isNearSoundingNote (frequency, monoMatchSemitones);
 }
 
 const NoteTracker::PitchCandidate* NoteTracker::heldChordCandidateNear (const PitchCandidate* candidates, int numCandidates,
@@ -849,10 +844,10 @@ int NoteTracker::countSoundingNotes() const noexcept
     return (int) std::count_if (std::begin (slots), std::end (slots), [] (const NoteSlot& slot) { return slot.active; });
 }
 
-bool NoteTracker::isNearSoundingNote (float frequency) const noexcept
+bool NoteTracker::isNearSoundingNote (float frequency, float semitones) const noexcept
 {
-    return std::any_of (std::begin (slots), std::end (slots), [frequency] (const NoteSlot& slot)
-                        { return slot.active && isWithin (frequency, slot.frequency, sameStringSemitones); });
+    return std::any_of (std::begin (slots), std::end (slots), [frequency, semitones] (const NoteSlot& slot)
+                        { return slot.active && isWithin (frequency, slot.frequency, semitones); });
 }
 
 bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
