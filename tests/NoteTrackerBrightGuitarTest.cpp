@@ -1044,8 +1044,11 @@ TEST (NoteTrackerBrightGuitar, SoundfontBendsStayOneNote)
     // back to the fret for a few hops while the string is already a semitone down. And its nylon
     // A4, picked at 0.2 s and bent a semitone, picked again at 1.61 s while it still rings and
     // bent a whole tone up from 1.86 s: from the new pick on it rings as a new strum, and what
-    // follows is its bend. A bent string is one note: one note-on, bends that reach the whole
-    // tone, and no note of the pitches the bend passes.
+    // follows is its bend. Its clean E4, picked at 50 ms and bent a whole tone up from 0.3 s in
+    // 80 ms: the octave of the moving string must not start. And TimGM's soft steel E4, picked at
+    // 50 ms and bent a semitone up from 0.3 s: its attack thumps at the E3, where the single pitch
+    // reads twice its period. A bent string is one note: one note-on, bends that reach the bend,
+    // and no note of the pitches the bend passes.
     struct BendCase
     {
         const char* file;
@@ -1056,7 +1059,9 @@ TEST (NoteTrackerBrightGuitar, SoundfontBendsStayOneNote)
                                { "jazz-a4-bent-down.wav", 69, -2.0f },
                                { "clean-e2-bent-up.wav", 40, 2.0f },
                                { "clean-a4-bent-down-fast.wav", 69, -2.0f },
-                               { "nylon-a4-picked-again-bent-up.wav", 69, 2.0f } };
+                               { "nylon-a4-picked-again-bent-up.wav", 69, 2.0f },
+                               { "clean-e4-bent-up.wav", 64, 2.0f },
+                               { "steel-e4-soft-bent-timgm.wav", 64, 1.0f } };
     constexpr float reachedWithin = 0.3f;
     for (const auto& c : cases)
     {
@@ -1068,6 +1073,30 @@ TEST (NoteTrackerBrightGuitar, SoundfontBendsStayOneNote)
             if (e.event.type == TrackedNoteEvent::pitchBend && std::abs (e.event.bendSemitones) > std::abs (furthest))
                 furthest = e.event.bendSemitones;
         EXPECT_NEAR (furthest, c.bend, reachedWithin);
+    }
+}
+
+TEST (NoteTrackerBrightGuitar, SoundfontBentStringIsFoundOnceInEachFrame)
+{
+    // The FluidR3 bank's clean E4 of the bend above, while it moves up: a grid point a little
+    // off the fundamental it refines to keeps its salience once that fundamental is cancelled,
+    // and must not be taken for more candidates at the same pitch.
+    const auto signal = loadExcerpt ("clean-e4-bent-up.wav");
+    ASSERT_FALSE (signal.empty());
+    for (double seconds = 0.30; seconds <= 0.46; seconds += 0.02)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        NoteTracker tracker;
+        tracker.prepare (rate);
+        tracker.thresholdDb = thresholdDb;
+        std::vector<TrackedNoteEvent> events (256);
+        tracker.process (signal.data(), (int) (seconds * rate), events.data(), (int) events.size());
+        NoteTracker::PitchCandidate candidates[NoteTracker::maxCandidates];
+        const int n = tracker.findCandidates (candidates, NoteTracker::maxCandidates);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < i; ++j)
+                EXPECT_GT (std::abs (12.0 * std::log2 (candidates[i].frequency / candidates[j].frequency)), 0.5)
+                    << "at " << seconds << " s candidates " << j << " and " << i << " both at " << candidates[i].frequency << " Hz";
     }
 }
 

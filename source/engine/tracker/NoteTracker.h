@@ -293,6 +293,8 @@ private:
     int countSoundingNotes() const noexcept;
     bool isNearSoundingNote (float frequency, float semitones) const noexcept;
     bool lacksFifthPartial (float frequency) const;
+    bool lacksThirdPartial (float frequency) const;
+    bool isPartialGap (float frequency, int k) const;
     PendingNote* pendingEntryFor (const PitchCandidate& candidate);
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;
     bool isPartialOfFullChord (float frequency) const;

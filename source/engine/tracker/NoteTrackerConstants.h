@@ -102,6 +102,7 @@ constexpr float refineTolerances[] = { 0.016f, 0.007f };
 constexpr int refineHarmonics = 8;
 constexpr float refinePeakShare = 0.12f;
 constexpr int cancelHarmonics = 16;
+constexpr float repeatedCandidateSemitones = 0.25f; // a refined fundamental this near a found one is that one
 constexpr float cancelSpread = 0.01f;
 constexpr float cancelExcessRatio = 1.3f;
 

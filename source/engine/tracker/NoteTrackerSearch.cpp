@@ -241,6 +241,13 @@ int NoteTracker::findCandidates (PitchCandidate* out, int maxCount)
             reference = r;
 
         const float fundamental = refineFundamental (missingFundamental (t, r, out, count));
+        // A grid point a little off the fundamental it refines to keeps its salience once that
+        // fundamental is cancelled (the cleared spans lie off its harmonics), and would be picked
+        // again and again: one string counted as many candidates, each a hop of its wait to
+        // start. What remains is no new pitch.
+        if (std::any_of (out, out + count, [fundamental] (const PitchCandidate& c)
+                         { return isWithin (c.frequency, fundamental, repeatedCandidateSemitones); }))
+            break;
         out[count++] = { fundamental, r, false, false };
         cancelCandidate (fundamental);
     }

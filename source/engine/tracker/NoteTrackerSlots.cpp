@@ -558,9 +558,11 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool lowes
     // likely a picked note's period read twice over as a pitch: on the attack the frame shows
     // the step into sound at so low a frequency, not the fundamental, and the picked note's
     // partials fill only the reading's even ones. Its octave is undecided until the frame can
-    // show its fundamental; within a few hops the reading has mostly doubled to the note.
-    if (isOn (TrackerRule::doubleWhenResolved) && entry->confirmed && ! isResolvedSinceOnset (entry->frequency)
-        && lacksFifthPartial (entry->frequency))
+    // show its fundamental; within a few hops the reading has mostly doubled to the note. With
+    // its third partial empty too, no odd partial stands at all: a thump in the attack may then
+    // stand where its fundamental would, but the string would show its odd partials.
+    if (isOn (TrackerRule::doubleWhenResolved) && entry->confirmed && lacksFifthPartial (entry->frequency)
+        && (! isResolvedSinceOnset (entry->frequency) || lacksThirdPartial (entry->frequency)))
         return;
     // Right after a pick the frame holds only a few milliseconds of the new sound: the peaks of a
     // low note are smeared over several semitones and wander from hop to hop. Only the single
@@ -728,11 +730,20 @@ bool NoteTracker::lacksFifthPartial (float frequency) const
     // both empty).
     if (8.0f * frequency > (float) maxBin * binWidth)
         return false;
-    const auto partial = [this, frequency] (int k)
-    { return findSpectralPeak (magnitude.data(), (float) k * frequency, harmonicPeakTolerance, nullptr); };
-    const auto gap = [&partial] (int k)
-    { return partial (k) < oddSeriesNeighbourShare * std::max (partial (k - 1), partial (k + 1)); };
-    return gap (5) && gap (7);
+    return isPartialGap (frequency, 5) && isPartialGap (frequency, 7);
+}
+
+bool NoteTracker::lacksThirdPartial (float frequency) const
+{
+    return 4.0f * frequency <= (float) maxBin * binWidth && isPartialGap (frequency, 3);
+}
+
+bool NoteTracker::isPartialGap (float frequency, int k) const
+{
+    // Partial k stands under a quarter of the larger of its neighbours.
+    const auto partial = [this, frequency] (int i)
+    { return findSpectralPeak (magnitude.data(), (float) i * frequency, harmonicPeakTolerance, nullptr); };
+    return partial (k) < oddSeriesNeighbourShare * std::max (partial (k - 1), partial (k + 1));
 }
 
 bool NoteTracker::isResolvedSinceOnset (float frequency) const noexcept
