@@ -997,6 +997,9 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
     // 2.6 s: root, fifth, octave and tenth are the second to fifth partials of the D2 below, the
     // chord's common period, which the single pitch hears surely; taken for a bright D2 it would
     // end the A3 and the D4 as its partials and hold the F#4 back as one.
+    // And the FluidR3 bank's jazz E major at 10 ms a string from 0.2 s, muted at 1.4 s: its soft
+    // E4 lies on the E2's and the E3's partials, and only its own band, rising within the
+    // strum's span, tells it is picked.
     // Each starts within a tenth of a second of its pick; those that ring on past a time are not
     // ended before it.
     struct LateString
@@ -1017,7 +1020,8 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
                                  { "jazz-d-chord-strum-csound.wav", 66, 0.32, 1.3 },
                                  { "jazz-e-chord-slow-strum-csound.wav", 52, 0.32, 1.2 },
                                  { "nylon-d-chord-strum-csound.wav", 57, 0.225, 2.4 },
-                                 { "nylon-d-chord-strum-csound.wav", 66, 0.275, 2.4 } };
+                                 { "nylon-d-chord-strum-csound.wav", 66, 0.275, 2.4 },
+                                 { "jazz-e-chord-fast-strum.wav", 64, 0.25, 1.3 } };
     constexpr double onTime = 0.1;
     for (const auto& c : cases)
     {

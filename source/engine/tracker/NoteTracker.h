@@ -6,6 +6,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -287,8 +288,9 @@ private:
     bool isFirstPitchShownByThirdPartial (float frequency) const;
     bool isJustPicked() const noexcept;
     bool isNewStringPicked (float frequency) const noexcept;
-    bool isStringRisenInStrum (float frequency) const noexcept;
+    bool isStringRisenInStrum (float frequency, int32_t afterHop = std::numeric_limits<int32_t>::min()) const noexcept;
     std::pair<int, int> newStringBandsNear (float frequency) const noexcept;
+    bool isRisenAfterString (float frequency, const NoteSlot& slot) const noexcept;
     bool isOctaveOfUnresolvedNote (float frequency) const;
     int countSoundingNotes() const noexcept;
     bool isNearSoundingNote (float frequency, float semitones) const noexcept;
@@ -314,6 +316,7 @@ private:
     bool isRingingSinceItsStrum (const NoteSlot& slot) const noexcept;
     bool hasStrumPartners (const NoteSlot& slot) const noexcept;
     int countStartedWith (const NoteSlot& slot) const noexcept;
+    bool isChordStrumming() const noexcept;
     bool isSoundingInItsStrum (const NoteSlot& slot) const;
     bool isBendInReach (const NoteSlot& slot, float pitch) const noexcept;
     bool isBending (const NoteSlot& slot) const noexcept;

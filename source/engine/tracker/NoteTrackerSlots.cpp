@@ -800,7 +800,7 @@ bool NoteTracker::isNewStringPicked (float frequency) const noexcept
     return false;
 }
 
-bool NoteTracker::isStringRisenInStrum (float frequency) const noexcept
+bool NoteTracker::isStringRisenInStrum (float frequency, int32_t afterHop) const noexcept
 {
     // A later string of a strum often lifts too few bands to count as a new string for every
     // pitch: its partials fall where the ringing strings' already stand. Its own band (or a
@@ -812,14 +812,24 @@ bool NoteTracker::isStringRisenInStrum (float frequency) const noexcept
     {
         const auto rose = newStringRoseHop[(size_t) b];
         const auto sincePick = rose - detectedOnsetHop;
-        if (hopIndex - rose < newStringHops && sincePick >= newStringGapHops && sincePick <= newStringSpanHops
-            && isResolvedSince (rose, frequency))
+        if (rose > afterHop && hopIndex - rose < newStringHops && sincePick >= newStringGapHops
+            && sincePick <= newStringSpanHops && isResolvedSince (rose, frequency))
             return std::none_of (std::begin (pendingNotes), std::end (pendingNotes), [frequency] (const PendingNote& pending)
                                  { return pending.hops > 0
                                           && (isWithin (2.0f * pending.frequency, frequency, pendingPartialSemitones)
                                               || isWithin (3.0f * pending.frequency, frequency, pendingPartialSemitones)); });
     }
     return false;
+}
+
+bool NoteTracker::isRisenAfterString (float frequency, const NoteSlot& slot) const noexcept
+{
+    // Risen in the strum since the slot's start and since its own band (or a neighbour) last rose.
+    const auto [first, last] = newStringBandsNear (slot.frequency);
+    int32_t latest = slot.startHop;
+    for (int b = first; b <= last; ++b)
+        latest = std::max (latest, newStringRoseHop[(size_t) b]);
+    return isStringRisenInStrum (frequency, latest);
 }
 
 std::pair<int, int> NoteTracker::newStringBandsNear (float frequency) const noexcept
@@ -864,6 +874,11 @@ bool NoteTracker::isNearSoundingNote (float frequency, float semitones) const no
 bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
 {
     const bool justAttacked = isJustPicked() || isNewStringPicked (candidate.frequency);
+    // In a chord's strum a harmonic's own band rising after the string's own band last rose shows
+    // a later string as a pick would (while the frame takes in a string's attack its partials'
+    // bands rise with its own); a single note or a dyad has no later string to show, and its
+    // partials' bands may rise on their own.
+    const bool strumming = isOn (TrackerRule::newStringPick) && isChordStrumming();
     const int note = (int) std::lround (pitchOf (candidate.frequency));
     for (const auto& slot : slots)
     {
@@ -872,7 +887,8 @@ bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
             continue;
         // Right after a confirmed attack a strong harmonic may be a new note.
         if (isHarmonicOf (candidate.frequency, slot.frequency, noteHarmonicSemitones)
-            && (! justAttacked || candidate.strength < harmonicNewNoteStrength * slot.strength))
+            && (! (justAttacked || (strumming && isRisenAfterString (candidate.frequency, slot)))
+                || candidate.strength < harmonicNewNoteStrength * slot.strength))
             return true;
         // A bending string sounds every pitch its bend passes.
         const bool sameNote = note == slot.midiNote || (isBending (slot) && isInBendReach (slot, candidate.frequency));
@@ -1162,6 +1178,14 @@ bool NoteTracker::isOwnStringStanding (const NoteSlot& slot) const
         if (other.active && &other != &slot && isHarmonicOf (slot.frequency, other.frequency, noteHarmonicSemitones))
             return false;
     return isPlausibleFundamental (slot.frequency, true) && hasCompleteOddSeries (slot.frequency);
+}
+
+bool NoteTracker::isChordStrumming() const noexcept
+{
+    // Three strings or more started since the last pick.
+    return std::count_if (std::begin (slots), std::end (slots), [this] (const NoteSlot& slot)
+                          { return slot.active && slot.startHop >= onsetHop; })
+           > strumPartners;
 }
 
 int NoteTracker::countStartedWith (const NoteSlot& slot) const noexcept
