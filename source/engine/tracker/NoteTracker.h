@@ -291,11 +291,11 @@ private:
     bool isStringRisenInStrum (float frequency, int32_t afterHop = std::numeric_limits<int32_t>::min()) const noexcept;
     std::pair<int, int> newStringBandsNear (float frequency) const noexcept;
     bool isRisenAfterString (float frequency, const NoteSlot& slot) const noexcept;
+    int32_t lastRiseNear (float frequency) const noexcept;
     bool isOctaveOfUnresolvedNote (float frequency) const;
     int countSoundingNotes() const noexcept;
     bool isNearSoundingNote (float frequency, float semitones) const noexcept;
     bool lacksFifthPartial (float frequency) const;
-    bool lacksThirdPartial (float frequency) const;
     bool isPartialGap (float frequency, int k) const;
     PendingNote* pendingEntryFor (const PitchCandidate& candidate);
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // The per-hop analysis: reconciling the candidates, following and starting notes, the events.
 
@@ -562,7 +563,7 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool lowes
     // its third partial empty too, no odd partial stands at all: a thump in the attack may then
     // stand where its fundamental would, but the string would show its odd partials.
     if (isOn (TrackerRule::doubleWhenResolved) && entry->confirmed && lacksFifthPartial (entry->frequency)
-        && (! isResolvedSinceOnset (entry->frequency) || lacksThirdPartial (entry->frequency)))
+        && (! isResolvedSinceOnset (entry->frequency) || isPartialGap (entry->frequency, 3)))
         return;
     // Right after a pick the frame holds only a few milliseconds of the new sound: the peaks of a
     // low note are smeared over several semitones and wander from hop to hop. Only the single
@@ -733,11 +734,6 @@ bool NoteTracker::lacksFifthPartial (float frequency) const
     return isPartialGap (frequency, 5) && isPartialGap (frequency, 7);
 }
 
-bool NoteTracker::lacksThirdPartial (float frequency) const
-{
-    return 4.0f * frequency <= (float) maxBin * binWidth && isPartialGap (frequency, 3);
-}
-
 bool NoteTracker::isPartialGap (float frequency, int k) const
 {
     // Partial k stands under a quarter of the larger of its neighbours.
@@ -791,13 +787,8 @@ bool NoteTracker::isNewStringPicked (float frequency) const noexcept
     // A string of a strum seen by its new energy, while the slope detector was blind. It is no
     // pick of the ringing strings: only a pitch the frame resolves since, whose own band (or a
     // neighbour) rose with the new string, may be its note; a ringing string's partial did not.
-    if (hopIndex - newStringHop >= newStringHops || ! isResolvedSince (newStringHop, frequency))
-        return false;
-    const auto [first, last] = newStringBandsNear (frequency);
-    for (int b = first; b <= last; ++b)
-        if (newStringRoseHop[(size_t) b] >= newStringHop)
-            return true;
-    return false;
+    return hopIndex - newStringHop < newStringHops && isResolvedSince (newStringHop, frequency)
+           && lastRiseNear (frequency) >= newStringHop;
 }
 
 bool NoteTracker::isStringRisenInStrum (float frequency, int32_t afterHop) const noexcept
@@ -825,11 +816,17 @@ bool NoteTracker::isStringRisenInStrum (float frequency, int32_t afterHop) const
 bool NoteTracker::isRisenAfterString (float frequency, const NoteSlot& slot) const noexcept
 {
     // Risen in the strum since the slot's start and since its own band (or a neighbour) last rose.
-    const auto [first, last] = newStringBandsNear (slot.frequency);
-    int32_t latest = slot.startHop;
+    return isStringRisenInStrum (frequency, std::max (slot.startHop, lastRiseNear (slot.frequency)));
+}
+
+int32_t NoteTracker::lastRiseNear (float frequency) const noexcept
+{
+    // The last hop in which the pitch's own band or a neighbour rose.
+    const auto [first, last] = newStringBandsNear (frequency);
+    int32_t latest = std::numeric_limits<int32_t>::min();
     for (int b = first; b <= last; ++b)
         latest = std::max (latest, newStringRoseHop[(size_t) b]);
-    return isStringRisenInStrum (frequency, latest);
+    return latest;
 }
 
 std::pair<int, int> NoteTracker::newStringBandsNear (float frequency) const noexcept
