@@ -49,7 +49,7 @@ LATE = 0.1
 MUTE_MARGIN = 0.05
 OLD_HELD = 0.2  # --compare: an old note-on ended sooner was a blip rather than the string followed
 MATERIALS = ("singles", "dyads", "chords", "line", "bends")
-SOUNDFONTS = ("fluid", "timgm", "csound")
+SOUNDFONTS = ("fluid", "timgm", "csound", "freepats")
 SET_ASIDE = "overdriven"  # scored apart: its distortion makes partials of every string
 
 

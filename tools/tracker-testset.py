@@ -1,12 +1,17 @@
 #!/usr/bin/python3
 """Renders the note tracker's guitar test set with FluidSynth from three General MIDI soundfonts
-(Debian packages fluidsynth, fluid-soundfont-gm, timgm6mb-soundfont, csound-soundfont and
-python3-numpy). For each soundfont and each of five guitar programs it renders five materials:
-single notes E2 to E6, dyads (minor and major thirds, fourths, fifths), strummed chords (10 to
-60 ms a string), a picked line, and single notes bent up and down by a semitone and a whole
-tone. Velocities run from soft to hard and the notes have different lengths. Each file is one
-WAV (48 kHz) named SOUNDFONT-GUITAR-MATERIAL.wav, with a JSON file of the notes it holds (a bent
-note is one note: its MIDI note and its bend). The rendering is deterministic.
+and with TiMidity++ from the freepats patch set (Debian packages fluidsynth, fluid-soundfont-gm,
+timgm6mb-soundfont, csound-soundfont, timidity, freepats and python3-numpy). For each sound set
+and each of five guitar programs it renders five materials: single notes E2 to E6, dyads (minor
+and major thirds, fourths, fifths), strummed chords (10 to 60 ms a string), a picked line, and
+single notes bent up and down by a semitone and a whole tone. Velocities run from soft to hard
+and the notes have different lengths. Each file is one WAV (48 kHz) named
+SOUNDFONT-GUITAR-MATERIAL.wav, with a JSON file of the notes it holds (a bent note is one note:
+its MIDI note and its bend). The rendering is deterministic.
+
+csound's bank plays the same guitar recordings as TimGM6mb (the clean electric sample for
+sample), so the four sound sets are three families of recordings: FluidR3's, TimGM6mb's and
+freepats'.
 
     tools/tracker-testset.py [OUTDIR] [--soundfont NAME ...]
 """
@@ -19,7 +24,8 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "samplegen"))
 import numpy as np  # noqa: E402
 
-from fluid import render  # noqa: E402
+import fluid  # noqa: E402
+import timidity  # noqa: E402
 from wavfile import write_wav  # noqa: E402
 
 RATE = 48000
@@ -28,6 +34,7 @@ SOUNDFONTS = {
     "fluid": "/usr/share/sounds/sf2/FluidR3_GM.sf2",
     "timgm": "/usr/share/sounds/sf2/TimGM6mb.sf2",
     "csound": "/usr/share/sounds/sf2/sf_GMbank.sf2",
+    "freepats": timidity.FREEPATS,  # a TiMidity++ configuration, not a soundfont
 }
 GUITARS = {"nylon": 24, "steel": 25, "jazz": 26, "clean": 27, "overdriven": 29}
 # Soft to hard, taken in turn, so that every material and register meets every velocity.
@@ -134,6 +141,12 @@ def truth_note(note):
     return out
 
 
+def render(font, notes, program, bends):
+    if font == "freepats":
+        return timidity.render(notes, RATE, program=program, config=SOUNDFONTS[font], bends=bends, bend_range=BEND_RANGE)
+    return fluid.render(notes, RATE, program=program, soundfont=SOUNDFONTS[font], bends=bends, bend_range=BEND_RANGE)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("out", nargs="?", default="build/tracker-testset")
@@ -145,8 +158,7 @@ def main():
         for guitar, program in GUITARS.items():
             for name, make in SETS.items():
                 notes, messages, length = make()
-                audio = render([x[:4] for x in notes], RATE, program=program, soundfont=SOUNDFONTS[font],
-                               bends=messages, bend_range=BEND_RANGE)
+                audio = render(font, [x[:4] for x in notes], program, messages)
                 audio = np.concatenate([audio, np.zeros(max(0, int(length * RATE) - len(audio)))])[: int(length * RATE)]
                 audio *= PEAK / max(1e-9, np.max(np.abs(audio)))
                 base = os.path.join(args.out, f"{font}-{guitar}-{name}")
