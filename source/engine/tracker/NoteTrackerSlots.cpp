@@ -66,16 +66,9 @@ int NoteTracker::reconcileWithMonoPitch (PitchCandidate* candidates, int numCand
     const bool oddSeries = isOn (TrackerRule::seriesNotDoubled)
                            && ((hasCompleteOddSeries (f) && ! hasOddPartialLentBySoundingNote (f))
                                || (confidence > fadingFundamentalConfidence && hasFadingFundamentalSeries (f, isResolvedSinceOnset (f))));
-    float atPitchFrequency = f;
-    const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, &atPitchFrequency);
+    const float atPitch = findSpectralPeak (magnitude.data(), f, fundamentalPeakTolerance, nullptr);
     const float atOctave = findSpectralPeak (magnitude.data(), 2.0f * f, harmonicPeakTolerance, nullptr);
-    // On the attack of a string picked near one that sounds, the window may read twice the new
-    // note's period while the frame shows no fundamental there, only skirts: within a string's
-    // reach of a sounding note, a fundamental that stands out of the spectrum on neither side is
-    // as absent as a weak one.
-    const bool noFundamental = atPitch < monoOctaveCheckRatio * atOctave
-                               || (isOn (TrackerRule::skirtFundamental) && isNearSoundingNote (2.0f * f, sameStringSemitones)
-                                   && ! standsOut (atPitchFrequency, atPitch, false));
+    const bool noFundamental = atPitch < monoOctaveCheckRatio * atOctave;
     // Right after a pick the frame cannot show a low fundamental yet: no octave is decided on it,
     // unless the estimate is the common period of a fifth. Its fifth partial is no note's, and
     // the frame shows that gap long before it could show the period itself.

@@ -20,7 +20,6 @@ enum class TrackerRule : uint8_t
     longPeriod,            // the single pitch looks for the whole period behind a half-period dip
     heldPartialReading,    // without a pick, a single-pitch reading at a held note's partial (or, doubled, its octave) adds nothing
     seriesNotDoubled,      // a reading over a whole odd or fading series is the string, not its octave
-    skirtFundamental,      // beside a sounding string, a fundamental that stands out nowhere is absent
     strumPartnerOfHeard,   // a sure single pitch spares the strings picked with it
     strayReading,          // an unsure reading the frame cannot resolve yet adds nothing beside what sounds
     doubleWhenResolved,    // a reading is doubled only once the frame can show its fundamental
@@ -49,7 +48,7 @@ enum class TrackerRule : uint8_t
 /** The rules' names, as the figure tool gives them. */
 constexpr std::string_view trackerRuleNames[] = {
     "oddSeriesFundamental", "heldThirdPartial", "sharedOctave", "underFourth", "longPeriod",
-    "heldPartialReading", "seriesNotDoubled", "skirtFundamental", "strumPartnerOfHeard", "strayReading",
+    "heldPartialReading", "seriesNotDoubled", "strumPartnerOfHeard", "strayReading",
     "doubleWhenResolved", "commonPeriod", "wobbleReading", "lostAfterPick", "octaveHold", "ownNoteCandidate",
     "waitForPitch", "bendInReach", "partialOfRingingNote", "resolvedStart", "octaveOfUnresolved", "chordSound",
     "sameStringSpares", "makeRoomRanking", "youngHarmonicWindow", "lostVouchesNothing", "pickLiftsLevel",
