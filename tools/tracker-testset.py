@@ -9,9 +9,9 @@ and the notes have different lengths. Each file is one WAV (48 kHz) named
 SOUNDFONT-GUITAR-MATERIAL.wav, with a JSON file of the notes it holds (a bent note is one note:
 its MIDI note and its bend). The rendering is deterministic.
 
-csound's bank plays the same guitar recordings as TimGM6mb (the clean electric sample for
-sample), so the four sound sets are three families of recordings: FluidR3's, TimGM6mb's and
-freepats'.
+csound's bank renders the clean electric sample for sample as TimGM6mb does, and the other
+guitars from closely related samples: the four sound sets are three families of recordings,
+FluidR3's, TimGM6mb's and freepats' (see docs/note-tracker.md).
 
     tools/tracker-testset.py [OUTDIR] [--soundfont NAME ...]
 """
