@@ -965,6 +965,51 @@ TEST (NoteTrackerBrightGuitar, FifthsStartTheirLowerNoteAtOnce)
         }
     }
 }
+TEST (NoteTrackerBrightGuitar, SoundfontDyadStartsNoHighPartialOfItsStrings)
+{
+    // Dyads picked at 0.2 s and muted at 1.6 s: the jazz guitar's A#2 and F3 from two soundfonts,
+    // the clean electric's E3 and G#3 at full velocity. The upper string's seventh partial
+    // (F3 x 7, E3 x 7) stands a third of a semitone under the note two octaves and a minor
+    // seventh up (D#6, D6) and as strong as a string: named as a note it sounded a wrong pitch
+    // over the dyad, once for 1.4 s, once started again four times as it beat.
+    struct DyadCase
+    {
+        const char* file;
+        int lower, upper;
+    };
+    const DyadCase cases[] = { { "jazz-as2-f3-dyad-csound.wav", 46, 53 },
+                               { "jazz-as2-f3-dyad.wav", 46, 53 },
+                               { "clean-e3-gs3-dyad-csound.wav", 52, 56 } };
+    for (const auto& c : cases)
+    {
+        const auto events = trackExcerpt (c.file);
+        SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
+
+        EXPECT_EQ (noteOns (events), (std::vector<int> { c.lower, c.upper }));
+    }
+}
+
+TEST (NoteTrackerBrightGuitar, SoundfontFourthStartsNothingAtItsCommonPeriod)
+{
+    // The steel guitar's E4 and A4 picked together at 0.2 s over the previous dyad's tail, muted
+    // at 1.1 s. Their periods share a common multiple two octaves under the A4; the single pitch
+    // hears that A2, whose own fundamental the spectrum lacks. It started as a low note under
+    // the fourth and held the two strings back until 0.12 s after their pick.
+    constexpr double pick = 0.2, onTime = 0.1;
+    const auto events = trackExcerpt ("steel-e4-a4-dyad.wav");
+    SCOPED_TRACE (describe (events));
+
+    std::vector<int> picked;
+    for (const auto& e : events)
+        if (e.event.type == TrackedNoteEvent::noteOn && e.seconds > pick)
+        {
+            picked.push_back (e.event.midiNote);
+            EXPECT_LE (e.seconds, pick + onTime) << "note " << e.event.midiNote;
+        }
+    std::sort (picked.begin(), picked.end());
+    EXPECT_EQ (picked, (std::vector<int> { 64, 69 }));
+}
+
 TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
 {
     // E major strummed slowly (60 ms a string) from 0.05 s in one soundfont's clean electric and

@@ -150,6 +150,7 @@ public:
 
 private:
     bool isOn (TrackerRule rule) const noexcept { return (rulesOff & (uint64_t { 1 } << (unsigned) rule)) == 0; }
+    bool isHarmonicOf (float a, float b, float tolerance) const noexcept;
 
     /** Where the events of one hop go. */
     struct EventSink
@@ -270,7 +271,7 @@ private:
     bool isStrayReadingOverHeldNote (float frequency, float confidence) const;
     bool hasOwnPartials (float frequency, int multiple) const;
     bool isCommonPeriod (const PitchCandidate* candidates, int numCandidates, float frequency) const;
-    static void rejectHarmonicCandidates (PitchCandidate* candidates, int numCandidates);
+    void rejectHarmonicCandidates (PitchCandidate* candidates, int numCandidates) const;
     void confirmAttack();
     void followSlots (PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence, EventSink& sink);
     void followSlot (NoteSlot& slot, PitchCandidate* candidates, int numCandidates, float monoPitch, float confidence,

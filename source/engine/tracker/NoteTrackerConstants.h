@@ -147,6 +147,8 @@ constexpr float nearFretSemitones = 3.5f;       // a string picked up to three f
 constexpr float maskedResolvingPeriods = 8.0f;  // periods of such a hidden pitch before its octave may start
 constexpr float insertedStrengthRatio = 1.05f;
 constexpr float noteHarmonicSemitones = 0.35f;
+constexpr int nearPartials = 6;                 // the partials the harmonic tests name when high ones are not counted
+constexpr int highPartials = maxGridHarmonics;  // the partials the search sums to a pitch
 constexpr float harmonicDominance = 1.6f;
 constexpr int onsetConfirmHops = 9;
 constexpr float attackRiseDb = 1.5f;
@@ -209,13 +211,13 @@ inline float pitchOf (float frequency) noexcept
     return 12.0f * std::log2 (frequency / 440.0f) + 69.0f;
 }
 
-/** True when the higher frequency a lies near the 2nd to 6th harmonic of b. */
-inline bool isHarmonicOf (float a, float b, float tolerance) noexcept
+/** True when the higher frequency a lies near the 2nd to the highestPartial-th harmonic of b. */
+inline bool isHarmonicOf (float a, float b, float tolerance, int highestPartial) noexcept
 {
     if (b <= 0.0f)
         return false;
     const float r = std::round (a / b);
-    return r >= 2.0f && r <= 6.0f && isWithin (a, r * b, tolerance);
+    return r >= 2.0f && r <= (float) highestPartial && isWithin (a, r * b, tolerance);
 }
 
 inline int clampNote (float pitch) noexcept

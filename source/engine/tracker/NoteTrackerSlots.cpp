@@ -264,7 +264,7 @@ bool NoteTracker::isCommonPeriod (const PitchCandidate* candidates, int numCandi
     return false;
 }
 
-void NoteTracker::rejectHarmonicCandidates (PitchCandidate* candidates, int numCandidates)
+void NoteTracker::rejectHarmonicCandidates (PitchCandidate* candidates, int numCandidates) const
 {
     for (int i = 0; i < numCandidates; ++i)
     {
@@ -662,7 +662,7 @@ bool NoteTracker::hasLaterStringOfItsStrum (const NoteSlot& waiting) const noexc
 {
     // A string found after the lower note, within the waiting note's strum, that is neither the
     // lower note nor a partial of it or of the waiting note.
-    return std::any_of (std::begin (slots), std::end (slots), [&waiting] (const NoteSlot& other)
+    return std::any_of (std::begin (slots), std::end (slots), [this, &waiting] (const NoteSlot& other)
                         {
                             return other.active && &other != &waiting && other.waitingSinceHop == 0
                                    && other.startHop > waiting.waitingSinceHop && other.startHop - waiting.startHop <= strumHops
@@ -674,7 +674,7 @@ bool NoteTracker::hasLaterStringOfItsStrum (const NoteSlot& waiting) const noexc
 
 bool NoteTracker::hasOtherStringsOfItsStrum (const NoteSlot& young, const NoteSlot& lower) const
 {
-    const auto strings = std::count_if (std::begin (slots), std::end (slots), [&young, &lower] (const NoteSlot& other)
+    const auto strings = std::count_if (std::begin (slots), std::end (slots), [this, &young, &lower] (const NoteSlot& other)
                                         {
                                             return other.active && &other != &young && &other != &lower
                                                    && std::abs (other.startHop - young.startHop) <= strumHops
@@ -859,6 +859,14 @@ bool NoteTracker::isNearSoundingNote (float frequency, float semitones) const no
 {
     return std::any_of (std::begin (slots), std::end (slots), [frequency, semitones] (const NoteSlot& slot)
                         { return slot.active && isWithin (frequency, slot.frequency, semitones); });
+}
+
+bool NoteTracker::isHarmonicOf (float a, float b, float tolerance) const noexcept
+{
+    // The search sums a pitch's partials up to the twelfth, and a low string's partials beyond the
+    // sixth stand strongly in its sound; named as notes they would be wrong ones (the seventh
+    // lies a third of a semitone under the minor seventh two octaves up, and a D6 starts over an E3).
+    return tracking::isHarmonicOf (a, b, tolerance, isOn (TrackerRule::highPartials) ? highPartials : nearPartials);
 }
 
 bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
@@ -1072,7 +1080,7 @@ void NoteTracker::endVanishedNotes (const PitchCandidate* candidates, int numCan
         // A note of a strum may also go unreturned with no candidate near it at all, masked by
         // louder strings or cancelled as a harmonic of another candidate: while no pick and no
         // mute came and its partials still sound, it rings on.
-        const bool sharesPartials = std::any_of (candidates, candidates + numCandidates, [&slot] (const PitchCandidate& c)
+        const bool sharesPartials = std::any_of (candidates, candidates + numCandidates, [this, &slot] (const PitchCandidate& c)
                                                  { return isHarmonicOf (c.frequency, slot.frequency, noteHarmonicSemitones)
                                                           || isHarmonicOf (slot.frequency, c.frequency, noteHarmonicSemitones); });
         const bool chordHold = isOn (TrackerRule::chordHold) && sharesPartials;

@@ -42,6 +42,7 @@ enum class TrackerRule : uint8_t
     chordHold,             // a chord note that lost its candidate rings on while it may still sound
     doubledSilencesNothing, // a doubled reading confirms but silences no other candidate
     newStringPick,         // new energy where the spectrum held little is a pick, even while the slope detector waits
+    highPartials,          // a pitch at any partial the search sums (up to the twelfth), not only up to the sixth, is a note's harmonic
     count
 };
 
@@ -52,7 +53,7 @@ constexpr std::string_view trackerRuleNames[] = {
     "doubleWhenResolved", "commonPeriod", "wobbleReading", "lostAfterPick", "octaveHold", "ownNoteCandidate",
     "waitForPitch", "bendInReach", "partialOfRingingNote", "resolvedStart", "octaveOfUnresolved", "chordSound",
     "sameStringSpares", "makeRoomRanking", "youngHarmonicWindow", "lostVouchesNothing", "pickLiftsLevel",
-    "chordHold", "doubledSilencesNothing", "newStringPick",
+    "chordHold", "doubledSilencesNothing", "newStringPick", "highPartials",
 };
 static_assert (std::size (trackerRuleNames) == (size_t) TrackerRule::count, "a name for every rule");
 } // namespace troxa
