@@ -63,16 +63,21 @@ def write_midi(path, notes, program=0, channel=0, bends=(), bend_range=2):
         f.write(b"MTrk" + struct.pack(">I", len(track)) + track)
 
 
-def render(notes, sr, program=0, channel=0, reverb=False, soundfont=SOUNDFONT, bends=(), bend_range=2):
-    """Renders the phrase to a mono float array at sample rate sr."""
+def render_midi(notes, sr, command, program=0, channel=0, bends=(), bend_range=2):
+    """Writes the phrase as a MIDI file, runs the synthesizer command(midi_path, wav_path) gives
+    and returns the WAV it wrote as a mono float array at sample rate sr."""
     with tempfile.TemporaryDirectory() as tmp:
         midi_path = os.path.join(tmp, "phrase.mid")
         wav_path = os.path.join(tmp, "phrase.wav")
         write_midi(midi_path, notes, program, channel, bends, bend_range)
-        subprocess.run(["fluidsynth", "-ni", "-q", "-g", "0.5", "-r", str(sr),
-                        "-R", "1" if reverb else "0", "-C", "0",
-                        "-F", wav_path, soundfont, midi_path],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(command(midi_path, wav_path), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         audio, rate = read_wav(wav_path)
     assert rate == sr
     return audio
+
+
+def render(notes, sr, program=0, channel=0, reverb=False, soundfont=SOUNDFONT, bends=(), bend_range=2):
+    """Renders the phrase to a mono float array at sample rate sr."""
+    return render_midi(notes, sr, lambda midi_path, wav_path: [
+        "fluidsynth", "-ni", "-q", "-g", "0.5", "-r", str(sr), "-R", "1" if reverb else "0", "-C", "0",
+        "-F", wav_path, soundfont, midi_path], program, channel, bends, bend_range)

@@ -1,13 +1,9 @@
 """Renders MIDI phrases with TiMidity++ and a patch set given by its configuration file
 (Debian packages timidity and freepats for /etc/timidity/freepats.cfg)."""
 
-import os
 import platform
-import subprocess
-import tempfile
 
-from fluid import write_midi
-from wavfile import read_wav
+from fluid import render_midi
 
 FREEPATS = "/etc/timidity/freepats.cfg"
 
@@ -17,13 +13,6 @@ def render(notes, sr, program=0, channel=0, config=FREEPATS, bends=(), bend_rang
     and from time zero (TiMidity++ drops the silence before the first note unless told not to).
     TiMidity++'s output changes from run to run with the process's address layout; with address
     space randomisation off (setarch -R) it is the same every time."""
-    with tempfile.TemporaryDirectory() as tmp:
-        midi_path = os.path.join(tmp, "phrase.mid")
-        wav_path = os.path.join(tmp, "phrase.wav")
-        write_midi(midi_path, notes, program, channel, bends, bend_range)
-        subprocess.run(["setarch", platform.machine(), "-R", "timidity", "-c", config, "-Ow", "--output-mono",
-                        "-s", str(sr), "-EFreverb=0", "-EFchorus=0", "--preserve-silence", "-o", wav_path, midi_path],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        audio, rate = read_wav(wav_path)
-    assert rate == sr
-    return audio
+    return render_midi(notes, sr, lambda midi_path, wav_path: [
+        "setarch", platform.machine(), "-R", "timidity", "-c", config, "-Ow", "--output-mono", "-s", str(sr),
+        "-EFreverb=0", "-EFchorus=0", "--preserve-silence", "-o", wav_path, midi_path], program, channel, bends, bend_range)

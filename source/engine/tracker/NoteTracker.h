@@ -248,6 +248,7 @@ private:
         float strongest = 0.0f;
     };
     PartialPeaks findPartialPeaks (float frequency, int count) const;
+    static bool isPartialGap (const PartialPeaks& partials, int k) noexcept;
     bool hasCompleteOddSeries (float frequency, bool withFundamental = true, int sharedPartial = 0) const;
     bool hasFadingFundamentalSeries (float frequency, bool withFundamental = true) const;
     bool isHeldNote (float frequency) const noexcept;
@@ -297,7 +298,6 @@ private:
     int countSoundingNotes() const noexcept;
     bool isNearSoundingNote (float frequency, float semitones) const noexcept;
     bool lacksFifthPartial (float frequency) const;
-    bool isPartialGap (float frequency, int k) const;
     PendingNote* pendingEntryFor (const PitchCandidate& candidate);
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;
     bool isPartialOfFullChord (float frequency) const;

@@ -738,6 +738,12 @@ NoteTracker::PartialPeaks NoteTracker::findPartialPeaks (float frequency, int co
     return partials;
 }
 
+bool NoteTracker::isPartialGap (const PartialPeaks& partials, int k) noexcept
+{
+    // Partial k stands under a quarter of the larger of its neighbours.
+    return partials.level[k] < oddSeriesNeighbourShare * std::max (partials.level[k - 1], partials.level[k + 1]);
+}
+
 bool NoteTracker::hasCompleteOddSeries (float frequency, bool withFundamental, int sharedPartial) const
 {
     const int count = harmonicCount (frequency, plausibilityHarmonics);
@@ -784,7 +790,7 @@ bool NoteTracker::hasFadingFundamentalSeries (float frequency, bool withFundamen
     for (const int i : { 2, 4, fadingSeriesTop })
         if (peaks[i] < oddSeriesShare * strongest || ! standsOut (peakFrequencies[i], peaks[i], false))
             return false;
-    if (peaks[fadingSeriesTop] < oddSeriesNeighbourShare * std::max (peaks[fadingSeriesTop - 1], peaks[fadingSeriesTop + 1]))
+    if (isPartialGap (partials, fadingSeriesTop))
         return false;
     return ! withFundamental || (peaks[1] >= fadingFundamentalShare * strongest && standsOut (peakFrequencies[1], peaks[1], false));
 }

@@ -556,7 +556,7 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool lowes
     // its third partial empty too, no odd partial stands at all: a thump in the attack may then
     // stand where its fundamental would, but the string would show its odd partials.
     if (isOn (TrackerRule::doubleWhenResolved) && entry->confirmed && lacksFifthPartial (entry->frequency)
-        && (! isResolvedSinceOnset (entry->frequency) || isPartialGap (entry->frequency, 3)))
+        && (! isResolvedSinceOnset (entry->frequency) || isPartialGap (findPartialPeaks (entry->frequency, 4), 3)))
         return;
     // Right after a pick the frame holds only a few milliseconds of the new sound: the peaks of a
     // low note are smeared over several semitones and wander from hop to hop. Only the single
@@ -724,15 +724,8 @@ bool NoteTracker::lacksFifthPartial (float frequency) const
     // both empty).
     if (8.0f * frequency > (float) maxBin * binWidth)
         return false;
-    return isPartialGap (frequency, 5) && isPartialGap (frequency, 7);
-}
-
-bool NoteTracker::isPartialGap (float frequency, int k) const
-{
-    // Partial k stands under a quarter of the larger of its neighbours.
-    const auto partial = [this, frequency] (int i)
-    { return findSpectralPeak (magnitude.data(), (float) i * frequency, harmonicPeakTolerance, nullptr); };
-    return partial (k) < oddSeriesNeighbourShare * std::max (partial (k - 1), partial (k + 1));
+    const auto partials = findPartialPeaks (frequency, 8);
+    return isPartialGap (partials, 5) && isPartialGap (partials, 7);
 }
 
 bool NoteTracker::isResolvedSinceOnset (float frequency) const noexcept
