@@ -1096,27 +1096,32 @@ TEST (NoteTrackerBrightGuitar, SoundfontBendsStayOneNote)
     // follows is its bend. Its clean E4, picked at 50 ms and bent a whole tone up from 0.3 s in
     // 80 ms: the octave of the moving string must not start. And TimGM's soft steel E4, picked at
     // 50 ms and bent a semitone up from 0.3 s: its attack thumps at the E3, where the single pitch
-    // reads twice its period. A bent string is one note: one note-on, bends that reach the bend,
+    // reads twice its period. And the FluidR3 bank's steel E4, picked at 50 ms and bent a
+    // semitone, picked again at 1.8 s as its sound dies away (the B3 before it still rings from
+    // the start) and bent a whole tone up in 80 ms from 2.05 s: the new pick hides the E4 for a
+    // hop or two and is not seen as its re-attack, so the bend that follows must still not start
+    // the pitch it reaches. A bent string is one note: one note-on, bends that reach the bend,
     // and no note of the pitches the bend passes.
     struct BendCase
     {
         const char* file;
-        int note;
+        std::vector<int> notes;
         float bend;
     };
-    const BendCase cases[] = { { "steel-e4-bent-up.wav", 64, 2.0f },
-                               { "jazz-a4-bent-down.wav", 69, -2.0f },
-                               { "clean-e2-bent-up.wav", 40, 2.0f },
-                               { "clean-a4-bent-down-fast.wav", 69, -2.0f },
-                               { "nylon-a4-picked-again-bent-up.wav", 69, 2.0f },
-                               { "clean-e4-bent-up.wav", 64, 2.0f },
-                               { "steel-e4-soft-bent-timgm.wav", 64, 1.0f } };
+    const BendCase cases[] = { { "steel-e4-bent-up.wav", { 64 }, 2.0f },
+                               { "jazz-a4-bent-down.wav", { 69 }, -2.0f },
+                               { "clean-e2-bent-up.wav", { 40 }, 2.0f },
+                               { "clean-a4-bent-down-fast.wav", { 69 }, -2.0f },
+                               { "nylon-a4-picked-again-bent-up.wav", { 69 }, 2.0f },
+                               { "clean-e4-bent-up.wav", { 64 }, 2.0f },
+                               { "steel-e4-soft-bent-timgm.wav", { 64 }, 1.0f },
+                               { "steel-e4-picked-again-bent-fast.wav", { 59, 64 }, 2.0f } };
     constexpr float reachedWithin = 0.3f;
     for (const auto& c : cases)
     {
         const auto events = trackExcerpt (c.file);
         SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
-        EXPECT_EQ (noteOns (events), std::vector<int> { c.note });
+        EXPECT_EQ (noteOns (events), c.notes);
         float furthest = 0.0f;
         for (const auto& e : events)
             if (e.event.type == TrackedNoteEvent::pitchBend && std::abs (e.event.bendSemitones) > std::abs (furthest))

@@ -885,6 +885,13 @@ bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
         const bool sameNote = note == slot.midiNote || (isBending (slot) && isInBendReach (slot, candidate.frequency));
         if (sameNote && isWithin (candidate.frequency, slot.frequency, sameNoteSemitones))
             return true;
+        // And a grown note followed off its fret is the pitch it stands on now, whatever fret that
+        // names: a second note there would be the same string twice. So it is when a pick came
+        // that was not seen as its re-attack (its attack hid it for a hop or two), and the bend
+        // that follows is not known as one.
+        if (isOn (TrackerRule::bendInReach) && slot.misses == 0 && slot.age > bendOnlyAge
+            && isWithin (candidate.frequency, slot.frequency, samePitchSemitones))
+            return true;
     }
     return false;
 }
