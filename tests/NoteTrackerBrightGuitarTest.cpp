@@ -1100,8 +1100,10 @@ TEST (NoteTrackerBrightGuitar, SoundfontBendsStayOneNote)
     // semitone, picked again at 1.8 s as its sound dies away (the B3 before it still rings from
     // the start) and bent a whole tone up in 80 ms from 2.05 s: the new pick hides the E4 for a
     // hop or two and is not seen as its re-attack, so the bend that follows must still not start
-    // the pitch it reaches. A bent string is one note: one note-on, bends that reach the bend,
-    // and no note of the pitches the bend passes.
+    // the pitch it reaches. And freepats' nylon D5, picked at 30 ms and bent a semitone up from
+    // 0.28 s: once bent, both the frame and the single pitch find only its octave, and the D5
+    // is lost while it rings; its octave must not start as a note. A bent string is one note:
+    // one note-on, bends that reach the bend, and no note of the pitches the bend passes.
     struct BendCase
     {
         const char* file;
@@ -1115,7 +1117,8 @@ TEST (NoteTrackerBrightGuitar, SoundfontBendsStayOneNote)
                                { "nylon-a4-picked-again-bent-up.wav", { 69 }, 2.0f },
                                { "clean-e4-bent-up.wav", { 64 }, 2.0f },
                                { "steel-e4-soft-bent-timgm.wav", { 64 }, 1.0f },
-                               { "steel-e4-picked-again-bent-fast.wav", { 59, 64 }, 2.0f } };
+                               { "steel-e4-picked-again-bent-fast.wav", { 59, 64 }, 2.0f },
+                               { "nylon-d5-bent-up-freepats.wav", { 74 }, 1.0f } };
     constexpr float reachedWithin = 0.3f;
     for (const auto& c : cases)
     {

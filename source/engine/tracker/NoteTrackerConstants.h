@@ -169,6 +169,7 @@ constexpr int harmonicNewNoteHops = 10;
 constexpr float harmonicNewNoteStrength = 0.9f;
 constexpr float sameNoteSemitones = 1.5f;
 constexpr float samePitchSemitones = 0.3f; // a candidate this near a grown note's pitch is that note
+constexpr float bentLostNoteSemitones = 0.5f; // a lost note bent this far, further than a wobble, still vouches for its partials
 constexpr float pendingMatchSemitones = 0.5f;
 constexpr float fadingRatio = 0.97f;
 constexpr int confirmedHopsNeeded = 2;

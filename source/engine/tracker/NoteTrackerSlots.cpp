@@ -873,8 +873,12 @@ bool NoteTracker::isKnownNote (const PitchCandidate& candidate) const
     const int note = (int) std::lround (pitchOf (candidate.frequency));
     for (const auto& slot : slots)
     {
-        // A note held on only by a chord's shared partials vouches for no other pitch.
-        if (! slot.active || (isOn (TrackerRule::lostVouchesNothing) && slot.misses >= missesToEnd))
+        // A note held on only by a chord's shared partials vouches for no other pitch. A string
+        // bent well off its fret is still itself when the frame loses it: no pick came since its
+        // strum, and what stands at its partials is its own sound.
+        if (! slot.active
+            || (isOn (TrackerRule::lostVouchesNothing) && slot.misses >= missesToEnd
+                && ! (isBending (slot) && std::abs (slot.bend) >= bentLostNoteSemitones)))
             continue;
         // Right after a confirmed attack a strong harmonic may be a new note.
         if (isHarmonicOf (candidate.frequency, slot.frequency, noteHarmonicSemitones)
