@@ -4,7 +4,8 @@ and with TiMidity++ from the freepats patch set (Debian packages fluidsynth, flu
 timgm6mb-soundfont, csound-soundfont, timidity, freepats and python3-numpy). For each sound set
 and each of five guitar programs it renders five materials: single notes E2 to E6, dyads (minor
 and major thirds, fourths, fifths), strummed chords (10 to 60 ms a string), a picked line, and
-single notes bent up and down by a semitone and a whole tone. Velocities run from soft to hard
+single notes bent up and down by a semitone and a whole tone (a bend moves only the string
+picked, not the one before as it rings out). Velocities run from soft to hard
 and the notes have different lengths. Each file is one WAV (48 kHz) named
 SOUNDFONT-GUITAR-MATERIAL.wav, with a JSON file of the notes it holds (a bent note is one note:
 its MIDI note and its bend). The rendering is deterministic.
@@ -107,9 +108,13 @@ def line():
 
 def bends():
     # A note held, bent to its target and held there, let back and held: up or down by a
-    # semitone or a whole tone, bent fast or slowly.
+    # semitone or a whole tone, bent fast or slowly. Each note is picked and bent four times on
+    # one string. Strings take turns on two MIDI channels: a channel's pitch bend moves every
+    # note of the channel, and the string before still rings in its release (FluidR3's steel
+    # guitar for a second and more), while a guitarist bends only the string picked.
     notes, messages, t, i = [], [], 0.2, 0
-    for n in (40, 45, 50, 55, 59, 64, 69, 74):
+    for string, n in enumerate((40, 45, 50, 55, 59, 64, 69, 74)):
+        channel = string % 2
         for target in (1.0, 2.0, -1.0, -2.0):
             ramp = (0.08, 0.15, 0.25)[i % 3]
             held, top = 0.25, 0.35
@@ -120,11 +125,11 @@ def bends():
             duration = back_end + 0.25 - t
             notes.append((t, duration, n, velocity(i), {"bend": target, "bendStart": bend_start - t,
                                                         "bendEnd": bend_end - t, "backStart": back_start - t,
-                                                        "backEnd": back_end - t}))
+                                                        "backEnd": back_end - t}, channel))
             for a, b, x, y in ((bend_start, bend_end, 0.0, target), (back_start, back_end, target, 0.0)):
                 steps = max(1, int(round((b - a) / BEND_STEP)))
                 for s in range(steps + 1):
-                    messages.append((a + (b - a) * s / steps, x + (y - x) * s / steps))
+                    messages.append((a + (b - a) * s / steps, x + (y - x) * s / steps, channel))
             t += duration + 0.4
             i += 1
     return notes, messages, t + 0.5
@@ -139,6 +144,11 @@ def truth_note(note):
     if len(note) > 4:
         out.update({k: round(v, 6) for k, v in note[4].items()})
     return out
+
+
+def played(note):
+    """The note as the synthesizer gets it: start, duration, MIDI note, velocity and its channel, if any."""
+    return tuple(note[:4]) + tuple(note[5:6])
 
 
 def render(font, notes, program, bends):
@@ -158,7 +168,7 @@ def main():
         for guitar, program in GUITARS.items():
             for name, make in SETS.items():
                 notes, messages, length = make()
-                audio = render(font, [x[:4] for x in notes], program, messages)
+                audio = render(font, [played(x) for x in notes], program, messages)
                 audio = np.concatenate([audio, np.zeros(max(0, int(length * RATE) - len(audio)))])[: int(length * RATE)]
                 audio *= PEAK / max(1e-9, np.max(np.abs(audio)))
                 base = os.path.join(args.out, f"{font}-{guitar}-{name}")

@@ -34,20 +34,27 @@ def _bend_message(channel, semitones, bend_range):
 
 
 def write_midi(path, notes, program=0, channel=0, bends=(), bend_range=2):
-    """notes: (start seconds, duration seconds, MIDI note, velocity 1..127); bends: (time
-    seconds, semitones), sent with the pitch-bend range set to bend_range semitones."""
+    """notes: (start seconds, duration seconds, MIDI note, velocity 1..127[, channel]); bends:
+    (time seconds, semitones[, channel]), sent with the pitch-bend range set to bend_range
+    semitones. A note or bend without a channel of its own goes to channel; a pitch bend moves
+    every note of its channel, those still releasing too."""
+    notes = [tuple(n[:4]) + ((n[4] if len(n) > 4 else channel),) for n in notes]
+    bends = [tuple(b[:2]) + ((b[2] if len(b) > 2 else channel),) for b in bends]
+    channels = sorted({n[4] for n in notes} | {b[2] for b in bends} | {channel})
     events = []
-    if channel != DRUM_CHANNEL:
-        events.append((0, bytes([0xC0 | channel, program])))
+    for ch in channels:
+        if ch != DRUM_CHANNEL:
+            events.append((0, bytes([0xC0 | ch, program])))
     if bends:
         # Registered parameter 0 (pitch-bend sensitivity), then the null parameter.
-        for controller, value in ((101, 0), (100, 0), (6, bend_range), (38, 0), (101, 127), (100, 127)):
-            events.append((0, bytes([0xB0 | channel, controller, value])))
-    for time, semitones in bends:
-        events.append((_ticks(time), _bend_message(channel, semitones, bend_range)))
-    for start, duration, note, velocity in notes:
-        events.append((_ticks(start), bytes([0x90 | channel, note, velocity])))
-        events.append((_ticks(start + duration), bytes([0x80 | channel, note, 0])))
+        for ch in channels:
+            for controller, value in ((101, 0), (100, 0), (6, bend_range), (38, 0), (101, 127), (100, 127)):
+                events.append((0, bytes([0xB0 | ch, controller, value])))
+    for time, semitones, ch in bends:
+        events.append((_ticks(time), _bend_message(ch, semitones, bend_range)))
+    for start, duration, note, velocity, ch in notes:
+        events.append((_ticks(start), bytes([0x90 | ch, note, velocity])))
+        events.append((_ticks(start + duration), bytes([0x80 | ch, note, 0])))
     # At one tick, set-up and bends before note-offs before note-ons.
     events.sort(key=lambda e: (e[0], {0xC0: 0, 0xB0: 0, 0xE0: 1, 0x80: 2}.get(e[1][0] & 0xF0, 3)))
 
