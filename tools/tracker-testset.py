@@ -5,10 +5,10 @@ timgm6mb-soundfont, csound-soundfont, timidity, freepats and python3-numpy). For
 and each of five guitar programs it renders five materials: single notes E2 to E6, dyads (minor
 and major thirds, fourths, fifths), strummed chords (10 to 60 ms a string), a picked line, and
 single notes bent up and down by a semitone and a whole tone (a bend moves only the string
-picked, not the one before as it rings out). Velocities run from soft to hard
-and the notes have different lengths. Each file is one WAV (48 kHz) named
-SOUNDFONT-GUITAR-MATERIAL.wav, with a JSON file of the notes it holds (a bent note is one note:
-its MIDI note and its bend). The rendering is deterministic.
+picked, not the one before as it rings out). Velocities run from soft to hard and the notes
+have different lengths. Each file is one WAV (48 kHz) named SOUNDFONT-GUITAR-MATERIAL.wav, with
+a JSON file of the notes it holds (a bent note is one note: its MIDI note and its bend). The
+rendering is deterministic.
 
 csound's bank renders the clean electric sample for sample as TimGM6mb does, and the other
 guitars from closely related samples: the four sound sets are three families of recordings,
