@@ -324,6 +324,28 @@ TEST (NoteTrackerBrightGuitar, SoundfontStringRingingOutStartsNoOctaveOfItself)
     EXPECT_EQ (std::count (ons.begin(), ons.end(), 42 + 12), 0) << "the held string's octave became a note";
 }
 
+TEST (NoteTrackerBrightGuitar, SoundfontNotesRingingOutStartNothingWithoutAPick)
+{
+    // Nothing is picked after the first 0.1 s of either excerpt, so every note starts within a
+    // strum's span of it. FluidR3's nylon E4 and G4 picked together: 0.8 s later their octaves
+    // and twelfths started as four notes. freepats' nylon A5: its fundamental falls far under its
+    // octave, the frame no longer shows the A5, and the soundfont's low rumble started eight notes
+    // between 0.5 and 0.8 s.
+    const PassageCase cases[] = { { "nylon-e4-g4-ringing.wav", { 64, 67 } }, { "nylon-a5-dying-freepats.wav", { 81 } } };
+    constexpr double pickAt = 0.1;
+    constexpr double strumSpan = 0.3;
+    for (const auto& c : cases)
+    {
+        const auto events = trackExcerpt (c.file);
+        SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
+        for (const int note : c.notes)
+            EXPECT_TRUE (firstNoteOn (events, note).has_value()) << "the picked " << note << " never started";
+        for (const auto& e : events)
+            if (e.event.type == TrackedNoteEvent::noteOn)
+                EXPECT_LT (e.seconds, pickAt + strumSpan) << e.event.midiNote << " started with no pick";
+    }
+}
+
 TEST (NoteTrackerBrightGuitar, SoundfontFifthStartsBothNotes)
 {
     // A steel-string G3 and D4 picked together: the single pitch hears their common period G2,

@@ -159,6 +159,7 @@ void NoteTracker::buildNewStringBands()
     const size_t bands = newStringBandStart.size() - 1;
     newStringPast.assign (bands * (size_t) newStringBackHops, 0.0f);
     newStringRoseHop.assign (bands, -1000);
+    bandRoseHop.assign (bands, -1000);
 }
 
 void NoteTracker::reset()
@@ -180,6 +181,7 @@ void NoteTracker::reset()
     onsetHold = onsetWindow = 0;
     std::fill (newStringPast.begin(), newStringPast.end(), 0.0f);
     std::fill (newStringRoseHop.begin(), newStringRoseHop.end(), -1000);
+    std::fill (bandRoseHop.begin(), bandRoseHop.end(), -1000);
     newStringRow = 0;
     newStringRising = false;
     newStringHop = -1000;
@@ -302,7 +304,10 @@ void NoteTracker::detectNewString() noexcept
     for (int b = 0; b < bands; ++b)
     {
         const float now = bandPower (b);
-        if (now > newStringFloor * loudest && now > newStringRise * past[b])
+        const bool rose = now > newStringRise * past[b];
+        if (rose && now > attackFloor * loudest)
+            bandRoseHop[(size_t) b] = hopIndex;
+        if (rose && now > newStringFloor * loudest)
         {
             ++rising;
             newStringRoseHop[(size_t) b] = hopIndex;

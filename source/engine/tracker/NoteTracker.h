@@ -294,6 +294,8 @@ private:
     std::pair<int, int> newStringBandsNear (float frequency) const noexcept;
     bool isRisenAfterString (float frequency, const NoteSlot& slot) const noexcept;
     int32_t lastRiseNear (float frequency) const noexcept;
+    bool hasOwnAttack (float frequency) const noexcept;
+    bool isHiddenByItsPartials (float frequency) const noexcept;
     bool isOctaveOfUnresolvedNote (float frequency) const;
     int countSoundingNotes() const noexcept;
     bool isNearSoundingNote (float frequency, float semitones) const noexcept;
@@ -421,6 +423,7 @@ private:
     std::vector<int32_t> newStringBandStart; // per semitone band its first bin, and one past the last band's end
     std::vector<float> newStringPast;        // per hop of the last newStringBackHops, each band's power
     std::vector<int32_t> newStringRoseHop;   // per band, the last hop in which it rose
+    std::vector<int32_t> bandRoseHop;        // per band, the last hop in which it rose, however quiet
     int32_t newStringRow = 0;                // the row of newStringPast written newStringBackHops hops ago
     bool newStringRising = false;            // bands enough rose in the previous hop
     int32_t newStringHop = -1000;            // hop that saw the last new string

@@ -61,6 +61,8 @@ constexpr int newStringBands = 3;         // bands that must rise together
 constexpr int newStringGapHops = 12;      // after a slope detection, while the frame still takes its attack in
 constexpr int newStringSpanHops = 75;     // and within a strum's span of it: six strings, 60 ms apart
 constexpr int newStringHops = 20;         // how long a new string lets a strong harmonic start
+constexpr float attackFloor = 1.0e-4f;    // of the loudest band's power, under which a band's rise shows no attack (40 dB)
+constexpr int attackPartials = 4;         // the partials whose bands show a new note's attack
 
 // Velocity law
 constexpr float velocityAtThreshold = 0.35f;

@@ -548,6 +548,12 @@ void NoteTracker::considerCandidate (const PitchCandidate& candidate, bool lowes
     }
     if (entry->hops < hopsNeeded)
         return;
+    // A string sounds a new note only when something set it going: its partials' energy rose.
+    // Without that for a strum's span, what stands at the pitch is the ringing sound's own (a
+    // fading note's partial, resonance or noise, or the note itself after the tracker lost it).
+    if (isOn (TrackerRule::startNeedsAttack) && ! hasOwnAttack (entry->frequency)
+        && ! isHiddenByItsPartials (entry->frequency))
+        return;
     // A reading the frame cannot resolve yet, whose fifth and seventh partials are empty, is as
     // likely a picked note's period read twice over as a pitch: on the attack the frame shows
     // the step into sound at so low a frequency, not the fundamental, and the picked note's
@@ -813,6 +819,36 @@ int32_t NoteTracker::lastRiseNear (float frequency) const noexcept
     for (int b = first; b <= last; ++b)
         latest = std::max (latest, newStringRoseHop[(size_t) b]);
     return latest;
+}
+
+bool NoteTracker::hasOwnAttack (float frequency) const noexcept
+{
+    // The band of one of the pitch's first partials (or a neighbour) rose within a strum's span.
+    // However soft the note, its partials rise where a louder ringing one's do not lie; the
+    // fundamental alone may share its band with a string a semitone away.
+    for (int k = 1; k <= attackPartials && (double) k * frequency < newStringHighHz; ++k)
+    {
+        const auto [first, last] = newStringBandsNear ((float) k * frequency);
+        for (int b = first; b <= last; ++b)
+            if (hopIndex - bandRoseHop[(size_t) b] <= newStringSpanHops)
+                return true;
+    }
+    return false;
+}
+
+bool NoteTracker::isHiddenByItsPartials (float frequency) const noexcept
+{
+    // A string of the last strum, not sounded since its pick, that the search took for its own
+    // octave, twelfth or double octave: those started as notes in its place, and their attack was
+    // its own.
+    if (lastReleaseHop[clampNote (pitchOf (frequency))] >= detectedOnsetHop)
+        return false;
+    return std::any_of (std::begin (slots), std::end (slots), [this, frequency] (const NoteSlot& slot)
+                        {
+                            const auto partial = std::lround (slot.frequency / frequency);
+                            return slot.active && partial >= 2 && partial <= attackPartials
+                                   && isHarmonicOf (slot.frequency, frequency, noteHarmonicSemitones);
+                        });
 }
 
 std::pair<int, int> NoteTracker::newStringBandsNear (float frequency) const noexcept

@@ -43,6 +43,7 @@ enum class TrackerRule : uint8_t
     doubledSilencesNothing, // a doubled reading confirms but silences no other candidate
     newStringPick,         // new energy where the spectrum held little is a pick, even while the slope detector waits
     highPartials,          // a pitch at any partial the search sums (up to the twelfth), not only up to the sixth, is a note's harmonic
+    startNeedsAttack,      // a note starts only while the bands of its own partials show an attack
     count
 };
 
@@ -53,7 +54,7 @@ constexpr std::string_view trackerRuleNames[] = {
     "doubleWhenResolved", "commonPeriod", "wobbleReading", "lostAfterPick", "octaveHold", "ownNoteCandidate",
     "waitForPitch", "bendInReach", "partialOfRingingNote", "resolvedStart", "octaveOfUnresolved", "chordSound",
     "sameStringSpares", "makeRoomRanking", "youngHarmonicWindow", "lostVouchesNothing", "pickLiftsLevel",
-    "chordHold", "doubledSilencesNothing", "newStringPick", "highPartials",
+    "chordHold", "doubledSilencesNothing", "newStringPick", "highPartials", "startNeedsAttack",
 };
 static_assert (std::size (trackerRuleNames) == (size_t) TrackerRule::count, "a name for every rule");
 } // namespace troxa
