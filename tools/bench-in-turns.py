@@ -35,7 +35,7 @@ BUILD_JOBS = "4"
 SETS = {
     "engine": ("^wholeEngine/", None),
     "window": ("^((fullFrame|timerTick|playingTick)/page:.|timerTickCabSettled|loudCabTick|pageChange)$", "0.15"),
-    "modules": ("^(noteTrackerPerHop|organChangingNotes|cabinetCrossfade|toyTrain|kidsCrowdAtFullCheer)$", "0.3"),
+    "modules": ("^(noteTrackerPerHop|organChangingNotes|cabinetCrossfade|toyTrain|kidsCrowdAtFullCheer)(/.*)?$", "0.3"),
 }
 DEFAULT_SETS = ["engine", "window"]
 PAGES = ["PRE FX", "AMP", "CAB", "POST FX"]
