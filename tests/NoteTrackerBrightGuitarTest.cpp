@@ -244,8 +244,13 @@ TEST (NoteTrackerBrightGuitar, SoundfontExcerptsGiveOneNote)
     // after an E2 (the single pitch's short window heard the octave, a little off, late in it).
     // And the csound bank's steel C3, picked at 0.1 s (the B2 before it was muted 0.3 s earlier):
     // on the attack the single pitch reads twice its period for a few hops, surely, and the
-    // frame, holding a few of the C3's periods, cannot yet show that no C2 sounds.
-    const ExcerptCase cases[] = { { "steel-e2.wav", 40 }, { "steel-f2-held.wav", 41 }, { "steel-c3-csound.wav", 48 } };
+    // frame, holding a few of the C3's periods, cannot yet show that no C2 sounds. And its soft
+    // D3 picked at 0.2 s as a loud C#3 rings out: the short window finds a dip at half the D3's
+    // period, and only a window as long as the whole period shows that it does not repeat.
+    const ExcerptCase cases[] = { { "steel-e2.wav", 40 },
+                                  { "steel-f2-held.wav", 41 },
+                                  { "steel-c3-csound.wav", 48 },
+                                  { "steel-d3-soft-after-cs3-csound.wav", 50, 0.75 } };
     expectOneNoteEach (cases);
 }
 
