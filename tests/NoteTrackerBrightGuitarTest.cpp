@@ -245,8 +245,8 @@ TEST (NoteTrackerBrightGuitar, SoundfontExcerptsGiveOneNote)
     // And the csound bank's steel C3, picked at 0.1 s (the B2 before it was muted 0.3 s earlier):
     // on the attack the single pitch reads twice its period for a few hops, surely, and the
     // frame, holding a few of the C3's periods, cannot yet show that no C2 sounds. And its soft
-    // D3 picked at 0.2 s as a loud C#3 rings out: the short window finds a dip at half the D3's
-    // period, and only a window as long as the whole period shows that it does not repeat.
+    // D3 picked at 0.2 s as a loud C#3 rings out: without the single pitch's check of the whole
+    // period it started as the C#3 bent up a semitone.
     const ExcerptCase cases[] = { { "steel-e2.wav", 40 },
                                   { "steel-f2-held.wav", 41 },
                                   { "steel-c3-csound.wav", 48 },
@@ -335,7 +335,7 @@ TEST (NoteTrackerBrightGuitar, SoundfontNotesRingingOutStartNothingWithoutAPick)
     // strum's span of it. FluidR3's nylon E4 and G4 picked together: 0.8 s later their octaves
     // and twelfths started as four notes. freepats' nylon A5: its fundamental falls far under its
     // octave, the frame no longer shows the A5, and the soundfont's low rumble started eight notes
-    // between 0.5 and 0.8 s.
+    // between 0.45 and 0.75 s.
     const PassageCase cases[] = { { "nylon-e4-g4-ringing.wav", { 64, 67 } }, { "nylon-a5-dying-freepats.wav", { 81 } } };
     constexpr double pickAt = 0.1;
     constexpr double strumSpan = 0.3;
