@@ -62,7 +62,9 @@ constexpr int newStringGapHops = 12;      // after a slope detection, while the 
 constexpr int newStringSpanHops = 75;     // and within a strum's span of it: six strings, 60 ms apart
 constexpr int newStringHops = 20;         // how long a new string lets a strong harmonic start
 constexpr float attackFloor = 1.0e-4f;    // of the loudest band's power, under which a band's rise shows no attack (40 dB)
-constexpr int attackPartials = 4;         // the partials whose bands show a new note's attack
+constexpr int attackPartials = 6;         // the partials whose bands show a new note's attack
+constexpr int attackBands = 2;            // of them, the bands that must have risen
+constexpr int hidingPartials = 4;         // up to the double octave, a note started in a hidden string's place
 
 // Velocity law
 constexpr float velocityAtThreshold = 0.35f;

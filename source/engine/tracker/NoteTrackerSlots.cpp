@@ -823,17 +823,26 @@ int32_t NoteTracker::lastRiseNear (float frequency) const noexcept
 
 bool NoteTracker::hasOwnAttack (float frequency) const noexcept
 {
-    // The band of one of the pitch's first partials (or a neighbour) rose within a strum's span.
-    // However soft the note, its partials rise where a louder ringing one's do not lie; the
-    // fundamental alone may share its band with a string a semitone away.
+    // The bands of two of the pitch's first partials (or their neighbours) rose within a strum's
+    // span. However soft the note, its partials rise where a louder ringing one's do not lie (the
+    // fundamental alone may share its band with a string a semitone away); one band alone may
+    // have risen with another string's partial beside it.
+    int partials = 0;
+    int risen = 0;
     for (int k = 1; k <= attackPartials && (double) k * frequency < newStringHighHz; ++k)
     {
+        ++partials;
         const auto [first, last] = newStringBandsNear ((float) k * frequency);
         for (int b = first; b <= last; ++b)
+        {
             if (hopIndex - bandRoseHop[(size_t) b] <= newStringSpanHops)
-                return true;
+            {
+                ++risen;
+                break;
+            }
+        }
     }
-    return false;
+    return risen >= std::min (attackBands, std::max (1, partials));
 }
 
 bool NoteTracker::isHiddenByItsPartials (float frequency) const noexcept
@@ -846,7 +855,7 @@ bool NoteTracker::isHiddenByItsPartials (float frequency) const noexcept
     return std::any_of (std::begin (slots), std::end (slots), [this, frequency] (const NoteSlot& slot)
                         {
                             const auto partial = std::lround (slot.frequency / frequency);
-                            return slot.active && partial >= 2 && partial <= attackPartials
+                            return slot.active && partial >= 2 && partial <= hidingPartials
                                    && isHarmonicOf (slot.frequency, frequency, noteHarmonicSemitones);
                         });
 }
