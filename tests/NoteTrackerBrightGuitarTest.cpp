@@ -1129,13 +1129,18 @@ TEST (NoteTrackerBrightGuitar, SoundfontBendsStayOneNote)
     // hop or two and is not seen as its re-attack, so the bend that follows must still not start
     // the pitch it reaches. And freepats' nylon D5, picked at 30 ms and bent a semitone up from
     // 0.28 s: once bent, both the frame and the single pitch find only its octave, and the D5
-    // is lost while it rings; its octave must not start as a note. A bent string is one note:
-    // one note-on, bends that reach the bend, and no note of the pitches the bend passes.
+    // is lost while it rings; its octave must not start as a note. And the FluidR3 bank's steel
+    // E2, picked at 0.41 s and bent a whole tone down and back: the excerpt begins in the ringing
+    // strings before it, whose notes (within its first 0.3 s) do not count; on the way back the
+    // moving string's partials must not start as notes, as five did when the held string's odd
+    // series lost its fading third partial. A bent string is one note: one note-on, bends that
+    // reach the bend, and no note of the pitches the bend passes.
     struct BendCase
     {
         const char* file;
         std::vector<int> notes;
         float bend;
+        double from = 0.0; // the events counted begin here
     };
     const BendCase cases[] = { { "steel-e4-bent-up.wav", { 64 }, 2.0f },
                                { "jazz-a4-bent-down.wav", { 69 }, -2.0f },
@@ -1145,11 +1150,14 @@ TEST (NoteTrackerBrightGuitar, SoundfontBendsStayOneNote)
                                { "clean-e4-bent-up.wav", { 64 }, 2.0f },
                                { "steel-e4-soft-bent-timgm.wav", { 64 }, 1.0f },
                                { "steel-e4-picked-again-bent-fast.wav", { 59, 64 }, 2.0f },
-                               { "nylon-d5-bent-up-freepats.wav", { 74 }, 1.0f } };
+                               { "nylon-d5-bent-up-freepats.wav", { 74 }, 1.0f },
+                               { "steel-e2-bent-down-whole-tone.wav", { 40 }, -2.0f, 0.3 } };
     constexpr float reachedWithin = 0.3f;
     for (const auto& c : cases)
     {
-        const auto events = trackExcerpt (c.file);
+        auto events = trackExcerpt (c.file);
+        events.erase (std::remove_if (events.begin(), events.end(), [&c] (const Stamped& e) { return e.seconds < c.from; }),
+                      events.end());
         SCOPED_TRACE (std::string (c.file) + ":" + describe (events));
         EXPECT_EQ (noteOns (events), c.notes);
         float furthest = 0.0f;
