@@ -293,7 +293,7 @@ private:
     bool isStringRisenInStrum (float frequency, int32_t afterHop = std::numeric_limits<int32_t>::min()) const noexcept;
     std::pair<int, int> newStringBandsNear (float frequency) const noexcept;
     bool isRisenAfterString (float frequency, const NoteSlot& slot) const noexcept;
-    int32_t lastRiseNear (float frequency) const noexcept;
+    int32_t lastRiseNear (const std::vector<int32_t>& roseHops, float frequency) const noexcept;
     bool hasOwnAttack (float frequency) const noexcept;
     bool isHiddenByItsPartials (float frequency) const noexcept;
     bool isOctaveOfUnresolvedNote (float frequency) const;

@@ -780,7 +780,7 @@ bool NoteTracker::isNewStringPicked (float frequency) const noexcept
     // pick of the ringing strings: only a pitch the frame resolves since, whose own band (or a
     // neighbour) rose with the new string, may be its note; a ringing string's partial did not.
     return hopIndex - newStringHop < newStringHops && isResolvedSince (newStringHop, frequency)
-           && lastRiseNear (frequency) >= newStringHop;
+           && lastRiseNear (newStringRoseHop, frequency) >= newStringHop;
 }
 
 bool NoteTracker::isStringRisenInStrum (float frequency, int32_t afterHop) const noexcept
@@ -808,16 +808,16 @@ bool NoteTracker::isStringRisenInStrum (float frequency, int32_t afterHop) const
 bool NoteTracker::isRisenAfterString (float frequency, const NoteSlot& slot) const noexcept
 {
     // Risen in the strum since the slot's start and since its own band (or a neighbour) last rose.
-    return isStringRisenInStrum (frequency, std::max (slot.startHop, lastRiseNear (slot.frequency)));
+    return isStringRisenInStrum (frequency, std::max (slot.startHop, lastRiseNear (newStringRoseHop, slot.frequency)));
 }
 
-int32_t NoteTracker::lastRiseNear (float frequency) const noexcept
+int32_t NoteTracker::lastRiseNear (const std::vector<int32_t>& roseHops, float frequency) const noexcept
 {
-    // The last hop in which the pitch's own band or a neighbour rose.
+    // The last hop in which the pitch's own band or a neighbour rose, by one of the band records.
     const auto [first, last] = newStringBandsNear (frequency);
     int32_t latest = std::numeric_limits<int32_t>::min();
     for (int b = first; b <= last; ++b)
-        latest = std::max (latest, newStringRoseHop[(size_t) b]);
+        latest = std::max (latest, roseHops[(size_t) b]);
     return latest;
 }
 
@@ -829,20 +829,10 @@ bool NoteTracker::hasOwnAttack (float frequency) const noexcept
     // have risen with another string's partial beside it.
     int partials = 0;
     int risen = 0;
-    for (int k = 1; k <= attackPartials && (double) k * frequency < newStringHighHz; ++k)
-    {
-        ++partials;
-        const auto [first, last] = newStringBandsNear ((float) k * frequency);
-        for (int b = first; b <= last; ++b)
-        {
-            if (hopIndex - bandRoseHop[(size_t) b] <= newStringSpanHops)
-            {
-                ++risen;
-                break;
-            }
-        }
-    }
-    return risen >= std::min (attackBands, std::max (1, partials));
+    for (int k = 1; k <= attackPartials && (double) k * frequency < newStringHighHz; ++k, ++partials)
+        if (hopIndex - lastRiseNear (bandRoseHop, (float) k * frequency) <= newStringSpanHops)
+            ++risen;
+    return risen >= std::min (attackBands, partials);
 }
 
 bool NoteTracker::isHiddenByItsPartials (float frequency) const noexcept
