@@ -331,12 +331,16 @@ TEST (NoteTrackerBrightGuitar, SoundfontStringRingingOutStartsNoOctaveOfItself)
 
 TEST (NoteTrackerBrightGuitar, SoundfontNotesRingingOutStartNothingWithoutAPick)
 {
-    // Nothing is picked after the first 0.1 s of either excerpt, so every note starts within a
+    // Nothing is picked after the first 0.1 s of any excerpt, so every note starts within a
     // strum's span of it. FluidR3's nylon E4 and G4 picked together: 0.8 s later their octaves
     // and twelfths started as four notes. freepats' nylon A5: its fundamental falls far under its
     // octave, the frame no longer shows the A5, and the soundfont's low rumble started eight notes
-    // between 0.45 and 0.75 s.
-    const PassageCase cases[] = { { "nylon-e4-g4-ringing.wav", { 64, 67 } }, { "nylon-a5-dying-freepats.wav", { 81 } } };
+    // between 0.45 and 0.75 s. FluidR3's jazz G2 and A#2 picked together: the bands around their
+    // partials dip and come back many times a second, and each return passed for a pick; between
+    // 0.4 and 0.75 s five notes started at and between the two pitches (A2 thrice, G2, G#2).
+    const PassageCase cases[] = { { "nylon-e4-g4-ringing.wav", { 64, 67 } },
+                                  { "nylon-a5-dying-freepats.wav", { 81 } },
+                                  { "jazz-g2-as2-ringing.wav", { 43, 46 } } };
     constexpr double pickAt = 0.1;
     constexpr double strumSpan = 0.3;
     for (const auto& c : cases)

@@ -160,6 +160,7 @@ void NoteTracker::buildNewStringBands()
     newStringPast.assign (bands * (size_t) newStringBackHops, 0.0f);
     newStringRoseHop.assign (bands, -1000);
     bandRoseHop.assign (bands, -1000);
+    bandHeldPower.assign (bands, 0.0f);
 }
 
 void NoteTracker::reset()
@@ -182,6 +183,7 @@ void NoteTracker::reset()
     std::fill (newStringPast.begin(), newStringPast.end(), 0.0f);
     std::fill (newStringRoseHop.begin(), newStringRoseHop.end(), -1000);
     std::fill (bandRoseHop.begin(), bandRoseHop.end(), -1000);
+    std::fill (bandHeldPower.begin(), bandHeldPower.end(), 0.0f);
     newStringRow = 0;
     newStringRising = false;
     newStringHop = -1000;
@@ -305,7 +307,8 @@ void NoteTracker::detectNewString() noexcept
     {
         const float now = bandPower (b);
         const bool rose = now > newStringRise * past[b];
-        if (rose && now > attackFloor * loudest)
+        const bool overHeld = isOverHeldPower (b, now);
+        if (rose && overHeld && now > attackFloor * loudest)
             bandRoseHop[(size_t) b] = hopIndex;
         if (rose && now > newStringFloor * loudest)
         {
@@ -321,6 +324,19 @@ void NoteTracker::detectNewString() noexcept
         && hopIndex - detectedOnsetHop <= newStringSpanHops)
         newStringHop = hopIndex;
     newStringRising = risen;
+}
+
+bool NoteTracker::isOverHeldPower (int band, float power) noexcept
+{
+    // Two partials a few hertz apart, in one band or in neighbours (a dyad's, or a ringing
+    // string's beside a bent one), beat: the band dips deeply and comes back many times a second,
+    // each return a rise over the dip. An attack lifts the band above the most it held lately
+    // as well; the held power falls far faster than a string rings out, so a string picked
+    // again soon after still shows its attack.
+    auto& held = bandHeldPower[(size_t) band];
+    const bool over = power > attackOverHeld * held;
+    held = std::max (power, held * attackHeldFall);
+    return over;
 }
 
 void NoteTracker::pushAnalysisSample (float y) noexcept

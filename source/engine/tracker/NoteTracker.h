@@ -198,6 +198,7 @@ private:
     void detectOnset (float highPassed, float onsetLevel, int holdLength) noexcept;
     void buildNewStringBands();
     void detectNewString() noexcept;
+    bool isOverHeldPower (int band, float power) noexcept;
     void pushAnalysisSample (float y) noexcept;
 
     void runCopiedStages (int blockStart, int length) noexcept;
@@ -424,6 +425,7 @@ private:
     std::vector<float> newStringPast;        // per hop of the last newStringBackHops, each band's power
     std::vector<int32_t> newStringRoseHop;   // per band, the last hop in which it rose
     std::vector<int32_t> bandRoseHop;        // per band, the last hop in which it rose, however quiet
+    std::vector<float> bandHeldPower;        // per band, the most power it held lately, falling by attackHeldFall a hop
     int32_t newStringRow = 0;                // the row of newStringPast written newStringBackHops hops ago
     bool newStringRising = false;            // bands enough rose in the previous hop
     int32_t newStringHop = -1000;            // hop that saw the last new string

@@ -64,6 +64,8 @@ constexpr int newStringHops = 20;         // how long a new string lets a strong
 constexpr float attackFloor = 1.0e-4f;    // of the loudest band's power, under which a band's rise shows no attack (40 dB)
 constexpr int attackPartials = 6;         // the partials whose bands show a new note's attack
 constexpr int attackBands = 2;            // of them, the bands that must have risen
+constexpr float attackHeldFall = 0.933f;  // per hop, how fast a band's held power falls (0.3 dB, 75 dB a second)
+constexpr float attackOverHeld = 1.41f;   // how far a rise must also pass that held power (1.5 dB)
 constexpr int hidingPartials = 4;         // up to the double octave, a note started in a hidden string's place
 
 // Velocity law
