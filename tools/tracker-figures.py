@@ -30,7 +30,9 @@ all materials of every guitar but the overdriven one, and the notes found per ma
 that this one starts later or never, each with how long the old binary held it (a note-on it
 ended within 0.2 s was a blip more than the string followed), and counts those it held longer.
 --sweep switches each rule off in turn and prints, per rule, the F1 with it off and the notes it
-loses and gains (every guitar but the overdriven one).
+loses and gains (every guitar but the overdriven one). --soundfont NAME (given once per soundfont)
+scores only those soundfonts' files. --found FILE writes the picked notes found (file:index, one a
+line), so that two builds' lists can be compared line by line.
 """
 
 import argparse
