@@ -1137,8 +1137,12 @@ TEST (NoteTrackerBrightGuitar, SoundfontBendsStayOneNote)
     // E2, picked at 0.41 s and bent a whole tone down and back: the excerpt begins in the ringing
     // strings before it, whose notes (within its first 0.3 s) do not count; on the way back the
     // moving string's partials must not start as notes, as five did when the held string's odd
-    // series lost its fading third partial. A bent string is one note: one note-on, bends that
-    // reach the bend, and no note of the pitches the bend passes.
+    // series lost its fading third partial. And its steel A2, picked at 0.32 s, bent a semitone
+    // up and let back from 1.07 s to 1.22 s, while the E2 let go before it still rings loudly at
+    // its octave: the A2's third and sixth partials, moving back, lift the bands of the E3's
+    // second and fourth, and the E2's octave stands at the E3's fundamental; the E3 started
+    // 80 ms after the bend came back. A bent string is one note: one note-on, bends that reach
+    // the bend, and no note of the pitches the bend passes.
     struct BendCase
     {
         const char* file;
@@ -1155,7 +1159,8 @@ TEST (NoteTrackerBrightGuitar, SoundfontBendsStayOneNote)
                                { "steel-e4-soft-bent-timgm.wav", { 64 }, 1.0f },
                                { "steel-e4-picked-again-bent-fast.wav", { 59, 64 }, 2.0f },
                                { "nylon-d5-bent-up-freepats.wav", { 74 }, 1.0f },
-                               { "steel-e2-bent-down-whole-tone.wav", { 40 }, -2.0f, 0.3 } };
+                               { "steel-e2-bent-down-whole-tone.wav", { 40 }, -2.0f, 0.3 },
+                               { "steel-a2-bent-up-e2-ringing.wav", { 45 }, 1.0f, 0.3 } };
     constexpr float reachedWithin = 0.3f;
     for (const auto& c : cases)
     {

@@ -296,6 +296,7 @@ private:
     bool isRisenAfterString (float frequency, const NoteSlot& slot) const noexcept;
     int32_t lastRiseNear (const std::vector<int32_t>& roseHops, float frequency) const noexcept;
     bool hasOwnAttack (float frequency) const noexcept;
+    bool isOnSoundingPartial (float frequency) const noexcept;
     bool isHiddenByItsPartials (float frequency) const noexcept;
     bool isOctaveOfUnresolvedNote (float frequency) const;
     int countSoundingNotes() const noexcept;

@@ -826,13 +826,37 @@ bool NoteTracker::hasOwnAttack (float frequency) const noexcept
     // The bands of two of the pitch's first partials (or their neighbours) rose within a strum's
     // span. However soft the note, its partials rise where a louder ringing one's do not lie (the
     // fundamental alone may share its band with a string a semitone away); one band alone may
-    // have risen with another string's partial beside it.
+    // have risen with another string's partial beside it. Where a sounding note's partial stands
+    // on one of the pitch's, that band also rises when the note's partial moves in (a bend let
+    // back) or beats: two of the pitch's other partials (or its only one), where nothing else
+    // stands, must have risen too. Only a pitch with none of its own (the octave of a sounding
+    // note) does without.
     int partials = 0;
     int risen = 0;
+    int ownPartials = 0;
+    int ownRisen = 0;
     for (int k = 1; k <= attackPartials && (double) k * frequency < newStringHighHz; ++k, ++partials)
-        if (hopIndex - lastRiseNear (bandRoseHop, (float) k * frequency) <= newStringSpanHops)
-            ++risen;
-    return risen >= std::min (attackBands, partials);
+    {
+        const float partial = (float) k * frequency;
+        const bool rose = hopIndex - lastRiseNear (bandRoseHop, partial) <= newStringSpanHops;
+        risen += rose ? 1 : 0;
+        if (! isOnSoundingPartial (partial))
+        {
+            ++ownPartials;
+            ownRisen += rose ? 1 : 0;
+        }
+    }
+    return risen >= std::min (attackBands, partials) && ownRisen >= std::min (attackBands, ownPartials);
+}
+
+bool NoteTracker::isOnSoundingPartial (float frequency) const noexcept
+{
+    return std::any_of (std::begin (slots), std::end (slots), [this, frequency] (const NoteSlot& slot)
+                        {
+                            return slot.active
+                                   && (isWithin (frequency, slot.frequency, noteHarmonicSemitones)
+                                       || isHarmonicOf (frequency, slot.frequency, noteHarmonicSemitones));
+                        });
 }
 
 bool NoteTracker::isHiddenByItsPartials (float frequency) const noexcept
