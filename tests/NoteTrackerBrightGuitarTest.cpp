@@ -1076,6 +1076,10 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
     // And the FluidR3 bank's jazz E major at 10 ms a string from 0.2 s, muted at 1.4 s: its soft
     // E4 lies on the E2's and the E3's partials, and only its own band, rising within the
     // strum's span, tells it is picked.
+    // And the same nylon D chord at 40 ms a string from 0.2 s, muted at 1.4 s: the slope
+    // detector fires on the F#4's pick, but the level, which the A3 picked hard has lifted,
+    // does not rise on after it as it does after the strum's pick. That detection is a later
+    // string of the strum: the F#4's own band, rising within it, must still show the string.
     // Each starts within a tenth of a second of its pick; those that ring on past a time are not
     // ended before it.
     struct LateString
@@ -1097,7 +1101,8 @@ TEST (NoteTrackerBrightGuitar, SoundfontChordStringsStartOnTime)
                                  { "jazz-e-chord-slow-strum-csound.wav", 52, 0.32, 1.2 },
                                  { "nylon-d-chord-strum-csound.wav", 57, 0.225, 2.4 },
                                  { "nylon-d-chord-strum-csound.wav", 66, 0.275, 2.4 },
-                                 { "jazz-e-chord-fast-strum.wav", 64, 0.25, 1.3 } };
+                                 { "jazz-e-chord-fast-strum.wav", 64, 0.25, 1.3 },
+                                 { "nylon-d-chord-slow-strum-csound.wav", 66, 0.32, 1.3 } };
     constexpr double onTime = 0.1;
     for (const auto& c : cases)
     {

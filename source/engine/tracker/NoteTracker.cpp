@@ -320,8 +320,8 @@ void NoteTracker::detectNewString() noexcept
     newStringRow = (newStringRow + 1) % newStringBackHops;
 
     const bool risen = isOn (TrackerRule::newStringPick) && levelDb > thresholdDb && rising >= newStringBands;
-    if (risen && ! newStringRising && ! onsetDetected && hopIndex - detectedOnsetHop >= newStringGapHops
-        && hopIndex - detectedOnsetHop <= newStringSpanHops)
+    const auto sincePick = hopIndex - strumPickHop();
+    if (risen && ! newStringRising && ! onsetDetected && sincePick >= newStringGapHops && sincePick <= newStringSpanHops)
         newStringHop = hopIndex;
     newStringRising = risen;
 }

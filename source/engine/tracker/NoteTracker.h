@@ -290,6 +290,7 @@ private:
     bool isResolvedSince (int32_t hop, float frequency) const noexcept;
     bool isFirstPitchShownByThirdPartial (float frequency) const;
     bool isJustPicked() const noexcept;
+    int32_t strumPickHop() const noexcept;
     bool isNewStringPicked (float frequency) const noexcept;
     bool isStringRisenInStrum (float frequency, int32_t afterHop = std::numeric_limits<int32_t>::min()) const noexcept;
     std::pair<int, int> newStringBandsNear (float frequency) const noexcept;

@@ -774,6 +774,17 @@ bool NoteTracker::isJustPicked() const noexcept
     return ! isOn (TrackerRule::pickLiftsLevel) || onsetHop >= reattackOnsetHop || pickWindow > 0;
 }
 
+int32_t NoteTracker::strumPickHop() const noexcept
+{
+    // The last detection, unless the level did not rise on after it as it does after a pick,
+    // within a strum's span of the last pick that it did rise after: then the detection was a
+    // later string of that strum, whose new energy shows in its bands as the other later strings'
+    // does, and the strum's span and the frame's attack are counted from the strum's pick.
+    const bool laterString = reattackOnsetHop < detectedOnsetHop && hopIndex - detectedOnsetHop > onsetConfirmHops
+                             && detectedOnsetHop - reattackOnsetHop <= newStringSpanHops;
+    return laterString ? reattackOnsetHop : detectedOnsetHop;
+}
+
 bool NoteTracker::isNewStringPicked (float frequency) const noexcept
 {
     // A string of a strum seen by its new energy, while the slope detector was blind. It is no
@@ -794,7 +805,7 @@ bool NoteTracker::isStringRisenInStrum (float frequency, int32_t afterHop) const
     for (int b = first; b <= last; ++b)
     {
         const auto rose = newStringRoseHop[(size_t) b];
-        const auto sincePick = rose - detectedOnsetHop;
+        const auto sincePick = rose - strumPickHop();
         if (rose > afterHop && hopIndex - rose < newStringHops && sincePick >= newStringGapHops
             && sincePick <= newStringSpanHops && isResolvedSince (rose, frequency))
             return std::none_of (std::begin (pendingNotes), std::end (pendingNotes), [frequency] (const PendingNote& pending)
