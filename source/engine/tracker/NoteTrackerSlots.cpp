@@ -802,10 +802,11 @@ bool NoteTracker::isStringRisenInStrum (float frequency, int32_t afterHop) const
     // it all the same, unless the pitch is the octave or twelfth of a pitch still waiting to
     // start (whose smeared reading may lie a semitone off): a new note's own partials rise with it.
     const auto [first, last] = newStringBandsNear (frequency);
+    const auto pick = strumPickHop();
     for (int b = first; b <= last; ++b)
     {
         const auto rose = newStringRoseHop[(size_t) b];
-        const auto sincePick = rose - strumPickHop();
+        const auto sincePick = rose - pick;
         if (rose > afterHop && hopIndex - rose < newStringHops && sincePick >= newStringGapHops
             && sincePick <= newStringSpanHops && isResolvedSince (rose, frequency))
             return std::none_of (std::begin (pendingNotes), std::end (pendingNotes), [frequency] (const PendingNote& pending)
@@ -862,6 +863,7 @@ bool NoteTracker::hasOwnAttack (float frequency) const noexcept
 
 bool NoteTracker::isOnSoundingPartial (float frequency) const noexcept
 {
+    // A sounding note, or one of its partials up to the twelfth, stands at the frequency.
     return std::any_of (std::begin (slots), std::end (slots), [this, frequency] (const NoteSlot& slot)
                         {
                             return slot.active
