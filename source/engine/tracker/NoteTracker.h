@@ -302,6 +302,7 @@ private:
     bool isOctaveOfUnresolvedNote (float frequency) const;
     int countSoundingNotes() const noexcept;
     bool isNearSoundingNote (float frequency, float semitones) const noexcept;
+    bool isPartialOfSoundingNote (float frequency) const noexcept;
     bool lacksFifthPartial (float frequency) const;
     PendingNote* pendingEntryFor (const PitchCandidate& candidate);
     bool isHarmonicOfLowerPending (const PendingNote& entry) const;

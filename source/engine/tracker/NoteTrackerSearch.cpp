@@ -577,9 +577,8 @@ bool NoteTracker::isSharedOctave (float frequency, const PitchCandidate* found, 
 {
     // A note was found a fifth above the pitch or a fourth below it in this frame, and the pitch
     // is no partial of a sounding note (the odd series of such a partial would be that note's own).
-    for (const auto& slot : slots)
-        if (slot.active && isHarmonicOf (frequency, slot.frequency, noteHarmonicSemitones))
-            return false;
+    if (isPartialOfSoundingNote (frequency))
+        return false;
     return std::any_of (found, found + numFound, [frequency] (const PitchCandidate& c)
                         { return isWithin (c.frequency, fifthRatio * frequency, noteHarmonicSemitones)
                                  || isWithin (fourthRatio * c.frequency, frequency, noteHarmonicSemitones); });

@@ -864,12 +864,7 @@ bool NoteTracker::hasOwnAttack (float frequency) const noexcept
 bool NoteTracker::isOnSoundingPartial (float frequency) const noexcept
 {
     // A sounding note, or one of its partials up to the twelfth, stands at the frequency.
-    return std::any_of (std::begin (slots), std::end (slots), [this, frequency] (const NoteSlot& slot)
-                        {
-                            return slot.active
-                                   && (isWithin (frequency, slot.frequency, noteHarmonicSemitones)
-                                       || isHarmonicOf (frequency, slot.frequency, noteHarmonicSemitones));
-                        });
+    return isNearSoundingNote (frequency, noteHarmonicSemitones) || isPartialOfSoundingNote (frequency);
 }
 
 bool NoteTracker::isHiddenByItsPartials (float frequency) const noexcept
@@ -924,6 +919,12 @@ bool NoteTracker::isNearSoundingNote (float frequency, float semitones) const no
 {
     return std::any_of (std::begin (slots), std::end (slots), [frequency, semitones] (const NoteSlot& slot)
                         { return slot.active && isWithin (frequency, slot.frequency, semitones); });
+}
+
+bool NoteTracker::isPartialOfSoundingNote (float frequency) const noexcept
+{
+    return std::any_of (std::begin (slots), std::end (slots), [this, frequency] (const NoteSlot& slot)
+                        { return slot.active && isHarmonicOf (frequency, slot.frequency, noteHarmonicSemitones); });
 }
 
 bool NoteTracker::isHarmonicOf (float a, float b, float tolerance) const noexcept
